@@ -1,0 +1,302 @@
+#include "core/store/sqlitedb.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+SqliteDatabase::~SqliteDatabase()
+{
+    close();
+}
+
+bool SqliteDatabase::open(const QString &path, Mode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    m_path = path;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (db)
+            sqlite3_close_v2(db);
+        return false;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    m_lastError.clear();
+    return true;
+}
+
+void SqliteDatabase::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteDatabase::setError(const QString &context)
+{
+    m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : context;
+}
+
+bool SqliteDatabase::exec(const QString &sql)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("database is not open");
+        return false;
+    }
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        m_lastError = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+SqliteStatement SqliteDatabase::prepare(const QString &sql)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("database is not open");
+        return {};
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr)
+        != SQLITE_OK) {
+        setError(QString());
+        if (stmt)
+            sqlite3_finalize(stmt);
+        return {};
+    }
+    return SqliteStatement(this, stmt);
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+std::int64_t SqliteDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int SqliteDatabase::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+// ---------------------------------------------------------------- statement
+
+SqliteStatement::SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt)
+    : m_db(db), m_stmt(stmt)
+{
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, int value)
+{
+    if (m_stmt)
+        sqlite3_bind_int(m_stmt, index, value);
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, std::int64_t value)
+{
+    if (m_stmt)
+        sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, double value)
+{
+    if (m_stmt)
+        sqlite3_bind_double(m_stmt, index, value);
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, const QString &value)
+{
+    if (m_stmt) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                          SQLITE_TRANSIENT);
+    }
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bindNull(int index)
+{
+    if (m_stmt)
+        sqlite3_bind_null(m_stmt, index);
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return bindNull(index);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return bind(index, value.toInt());
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return bind(index, static_cast<std::int64_t>(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(index, value.toDouble());
+    default:
+        return bind(index, value.toString());
+    }
+}
+
+SqliteStatement::Step SqliteStatement::step()
+{
+    if (!m_stmt)
+        return Step::Error;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    if (rc == SQLITE_DONE)
+        return Step::Done;
+    return Step::Error;
+}
+
+bool SqliteStatement::exec()
+{
+    Step s;
+    while ((s = step()) == Step::Row) {
+    }
+    return s == Step::Done;
+}
+
+void SqliteStatement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+int SqliteStatement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString SqliteStatement::columnName(int col) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
+}
+
+bool SqliteStatement::isNull(int col) const
+{
+    return !m_stmt || sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+
+int SqliteStatement::columnInt(int col) const
+{
+    return m_stmt ? sqlite3_column_int(m_stmt, col) : 0;
+}
+
+std::int64_t SqliteStatement::columnInt64(int col) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, col) : 0;
+}
+
+double SqliteStatement::columnDouble(int col) const
+{
+    return m_stmt ? sqlite3_column_double(m_stmt, col) : 0.0;
+}
+
+QString SqliteStatement::columnText(int col) const
+{
+    if (!m_stmt)
+        return {};
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    if (!p)
+        return {};
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
+}
+
+QVariant SqliteStatement::columnValue(int col) const
+{
+    if (!m_stmt)
+        return {};
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qlonglong>(sqlite3_column_int64(m_stmt, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, col);
+    case SQLITE_NULL: return {};
+    default: return columnText(col);
+    }
+}
+
+QString SqliteStatement::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db->handle())) : QString();
+}
+
+// ---------------------------------------------------------------- transaction
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db, Kind kind)
+    : m_db(db)
+{
+    if (!m_db.inTransaction())
+        m_began = m_db.exec(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")
+                                                    : QStringLiteral("BEGIN TRANSACTION"));
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_began)
+        rollback();
+}
+
+bool SqliteTransaction::commit()
+{
+    if (!m_began)
+        return true;
+    const bool ok = m_db.exec(QStringLiteral("COMMIT TRANSACTION"));
+    if (ok)
+        m_began = false;
+    return ok;
+}
+
+void SqliteTransaction::rollback()
+{
+    if (m_began) {
+        m_db.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+        m_began = false;
+    }
+}
