@@ -18,18 +18,31 @@ StoredRow StoredRow::ForTable(QAnyStringView table)
     return StoredRow(def ? *def : ZodiacSchema::Tables().front());
 }
 
+std::vector<int> StoredRow::ColumnMapping(const TableDef &table, const SqliteStatement &statement)
+{
+    std::vector<int> mapping(static_cast<size_t>(statement.columnCount()));
+    for (size_t c = 0; c < mapping.size(); ++c)
+        mapping[c] = table.columnIndex(statement.columnName(static_cast<int>(c)));
+    return mapping;
+}
+
 StoredRow StoredRow::FromStatement(const TableDef &table, const SqliteStatement &statement)
 {
+    return FromStatement(table, statement, ColumnMapping(table, statement));
+}
+
+StoredRow StoredRow::FromStatement(const TableDef &table, const SqliteStatement &statement,
+                                   const std::vector<int> &mapping)
+{
     StoredRow row(table);
-    const int n = statement.columnCount();
-    for (int c = 0; c < n; ++c) {
-        const int i = table.columnIndex(statement.columnName(c));
+    for (size_t c = 0; c < mapping.size(); ++c) {
+        const int i = mapping[c];
         if (i < 0)
             continue;
         if (table.columns[static_cast<size_t>(i)].kind == ColumnKind::Id)
-            row.m_id = statement.columnInt(c);
+            row.m_id = statement.columnInt(static_cast<int>(c));
         else
-            row.m_values[static_cast<size_t>(i)] = statement.columnValue(c);
+            row.m_values[static_cast<size_t>(i)] = statement.columnValue(static_cast<int>(c));
     }
     return row;
 }

@@ -28,6 +28,11 @@ public:
     // is a column of the table (SELECT * or a chosen list). Columns the
     // statement lacks stay NULL.
     static StoredRow FromStatement(const TableDef &table, const SqliteStatement &statement);
+    // The same for many rows of one statement: the column positions are
+    // matched once (ColumnMapping) and reused for every row.
+    static std::vector<int> ColumnMapping(const TableDef &table, const SqliteStatement &statement);
+    static StoredRow FromStatement(const TableDef &table, const SqliteStatement &statement,
+                                   const std::vector<int> &mapping);
 
     const TableDef &table() const { return *m_table; }
 

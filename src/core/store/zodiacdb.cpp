@@ -1,22 +1,16 @@
 #include "core/store/zodiacdb.h"
 
 #include "core/app/paths.h"
+#include "core/datetime/guid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <limits>
 #include <sqlite3.h>
 #include <string_view>
 
 namespace {
-// Stand-in for the shared GUID helper: braces, upper case, 38 characters.
-QString newGuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
-
 QString nameOf(const TableDef &t)
 {
     return QString::fromLatin1(t.name);
@@ -199,7 +193,7 @@ bool ZodiacDB::ensureDefaultLayer()
     StoredRow layer = StoredRow::ForTable(ZodiacTable::Layers);
     layer.setText("Name", QStringLiteral("Primary"));
     layer.setBoolean("Visible", true);
-    layer.setText("GUID", newGuidText());
+    layer.setText("GUID", NewGuidText());
     return InsertRow(layer) != 0;
 }
 
@@ -368,9 +362,13 @@ std::vector<StoredRow> ZodiacDB::ReadRows(QAnyStringView table)
         rowFailed(m_db.lastError());
         return rows;
     }
+    std::vector<int> mapping;
     SqliteStatement::Step s;
-    while ((s = st.step()) == SqliteStatement::Step::Row)
-        rows.push_back(StoredRow::FromStatement(*t, st));
+    while ((s = st.step()) == SqliteStatement::Step::Row) {
+        if (mapping.empty())
+            mapping = StoredRow::ColumnMapping(*t, st);
+        rows.push_back(StoredRow::FromStatement(*t, st, mapping));
+    }
     if (s == SqliteStatement::Step::Error)
         rowFailed(st.lastError());
     return rows;
@@ -392,9 +390,13 @@ std::vector<StoredRow> ZodiacDB::ReadRows(QAnyStringView table, QAnyStringView c
         return rows;
     }
     st.bind(1, value);
+    std::vector<int> mapping;
     SqliteStatement::Step s;
-    while ((s = st.step()) == SqliteStatement::Step::Row)
-        rows.push_back(StoredRow::FromStatement(*t.table, st));
+    while ((s = st.step()) == SqliteStatement::Step::Row) {
+        if (mapping.empty())
+            mapping = StoredRow::ColumnMapping(*t.table, st);
+        rows.push_back(StoredRow::FromStatement(*t.table, st, mapping));
+    }
     if (s == SqliteStatement::Step::Error)
         rowFailed(st.lastError());
     return rows;
