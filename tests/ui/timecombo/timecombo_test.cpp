@@ -175,14 +175,15 @@ TEST(TimeCombo, FollowsAChangeOfTheRegionalSettings)
     EXPECT_EQ(box.combo.currentText(), QStringLiteral("02:00 PM"));
     box.settings = TFormatSettings::german();
     // No call: the box notices by itself within its watch period.
-    QTRY_COMPARE_WITH_TIMEOUT(box.combo.itemText(0), QStringLiteral("00:00"), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.itemText(0) == QStringLiteral("00:00"); }, 1500));
     EXPECT_EQ(box.combo.itemText(47), QStringLiteral("23:30"));
     EXPECT_EQ(box.combo.currentText(), QStringLiteral("14:00"));
 
     box.settings.amString = QStringLiteral("vorm.");
     box.settings.pmString = QStringLiteral("nachm.");
     box.settings.shortTimeFormat = QStringLiteral("h:nn ampm");
-    QTRY_COMPARE_WITH_TIMEOUT(box.combo.currentText(), QStringLiteral("02:00 nachm."), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.currentText() == QStringLiteral("02:00 nachm."); }, 1500))
+        << box.combo.currentText().toStdString();
 }
 
 TEST(TimeCombo, LeavingWithABadTimeKeepsTheFocus)
@@ -198,12 +199,12 @@ TEST(TimeCombo, LeavingWithABadTimeKeepsTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     box.combo.setFocus();
-    QTRY_VERIFY(box.combo.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.hasFocus(); }, 1000));
     box.combo.SetTime(EncodeTime(10, 0));
     box.combo.setEditText(QStringLiteral("25:00"));
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(box.messages, QStringList{QStringLiteral("Invalid Time Format!")});
-    QTRY_VERIFY(box.combo.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.hasFocus(); }, 1000));
     EXPECT_DOUBLE_EQ(box.combo.storedTime(), EncodeTime(10, 0));
 
     box.combo.setEditText(QStringLiteral("1745"));
