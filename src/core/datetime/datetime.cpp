@@ -340,12 +340,17 @@ TDateTime NormalizeDateTime(int year, int month, int day, int hour, int minute, 
     int y = clamp16(year), mo = clamp16(month), d = clamp16(day);
     int h = clamp16(hour), mi = clamp16(minute), s = clamp16(second), ms = clamp16(msec);
 
-    // 1. Borrow downwards.
+    // 1. Borrow downwards. Months above 12 are carried into the year here as
+    //    well (not only in step 3), so the day borrow below always steps
+    //    back through real months: month 14, day 0 is 31 January of the next
+    //    year.
     while (ms < 0) { ms += 1000; --s; }
     while (s < 0) { s += 60; --mi; }
     while (mi < 0) { mi += 60; --h; }
     while (h < 0) { h += 24; --d; }
     while (mo < 1) { mo += 12; --y; }
+    y += (mo - 1) / 12;
+    mo = (mo - 1) % 12 + 1;
     if (y < 0)
         y = 0;
 
@@ -362,17 +367,16 @@ TDateTime NormalizeDateTime(int year, int month, int day, int hour, int minute, 
     mi += s / 60; s %= 60;
     h += mi / 60; mi %= 60;
     d += h / 24; h %= 24;
-    y += (mo - 1) / 12; mo = (mo - 1) % 12 + 1;
 
-    // 4. Days beyond the month run into the next one.
+    // 4. Days beyond the month run into the next one. The inputs are 16-bit,
+    //    so this walks at most a few thousand months.
     while (d > DaysInMonth(y, mo)) {
         d -= DaysInMonth(y, mo);
         if (mo == 12) { mo = 1; ++y; } else { ++mo; }
-        if (y > MaxYear)
-            break;
     }
 
-    // 5. Cap the year.
+    // 5. Cap the year. 29 February of a capped leap year becomes the 28th:
+    //    9999 is no leap year, and an impossible date would read as "never".
     if (y > MaxYear) {
         y = MaxYear;
         d = std::min(d, DaysInMonth(y, mo));

@@ -1,4 +1,5 @@
 #include "core/datetime/datetime.h"
+#include "qtprint.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +105,24 @@ TEST(DateTime, NormalizeDateTime)
         {9999, 12, 31, 0, 0, 0, 0, {9999, 12, 31, 0, 0, 0, 0}},
         {9999, 12, 32, 0, 0, 0, 0, {9999, 1, 1, 0, 0, 0, 0}},        // year capped
         {10005, 6, 15, 0, 0, 0, 0, {9999, 6, 15, 0, 0, 0, 0}},
+        // The days run on through the months of year 10000 (a leap year)
+        // before the year is capped.
+        {9999, 12, 100, 0, 0, 0, 0, {9999, 3, 9, 0, 0, 0, 0}},
+        {10000, 2, 29, 12, 0, 0, 0, {9999, 2, 28, 12, 0, 0, 0}},
+        // A month beyond December with a day borrow steps back from the right month.
+        {2008, 14, 0, 0, 0, 0, 0, {2009, 1, 31, 0, 0, 0, 0}},
+        {2008, 15, -1, 0, 0, 0, 0, {2009, 2, 27, 0, 0, 0, 0}},
+        {2008, -1, 15, 0, 0, 0, 0, {2007, 11, 15, 0, 0, 0, 0}},
+        {2008, 3, 1, -1, 0, 0, 0, {2008, 2, 29, 23, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DecodeDateTime(NormalizeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms)), c.expected)
             << c.y << '-' << c.mo << '-' << c.d << ' ' << c.h << ':' << c.mi << ':' << c.s << '.' << c.ms;
     }
+    // Below year 1 there is no date: the zero value.
+    EXPECT_EQ(NormalizeDateTime(-3, 1, 1, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(NormalizeDateTime(1, 1, 0, 0, 0, 0, 0), 0.0);
+    // Out-of-range 16-bit inputs end quickly.
+    EXPECT_EQ(DecodeDateTime(NormalizeDateTime(9000, 32767, 32767, 32767, 32767, 32767, 32767)).year,
+              MaxYear);
 }
