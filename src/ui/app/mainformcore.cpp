@@ -1,0 +1,64 @@
+#include "ui/app/mainformcore.h"
+
+#include "ui/app/mainform.h"
+
+TMainFormCore::TMainFormCore(TMainForm &form) : m_form(form) {}
+TMainFormCore::~TMainFormCore() = default;
+
+void TMainFormCore::OpenSky(const QString &) {}
+void TMainFormCore::CreateVisibleDays(TDateTime, bool) {}
+void TMainFormCore::ListDefinitions(const QString &, QMenu *, QActionGroup *) {}
+bool TMainFormCore::OpenDatabase(const QString &, const QString &, QString &)
+{
+    return true;
+}
+void TMainFormCore::LoadCalendarData() {}
+void TMainFormCore::CloseDatabase() {}
+void TMainFormCore::ApplyDefinition() {}
+void TMainFormCore::ApplyWeekStart(bool, bool) {}
+void TMainFormCore::LoadColors(SettingsStore &) {}
+void TMainFormCore::SaveColors(SettingsStore &) {}
+QString TMainFormCore::CheckedCalendar() const
+{
+    return QStringLiteral("Zodiac");
+}
+QString TMainFormCore::SignNameOfDate(TDateTime) const
+{
+    return QString();
+}
+QStringList TMainFormCore::DateStatusTexts(TDateTime) const
+{
+    return {};
+}
+QString TMainFormCore::SelectedDayCaption(TDateTime) const
+{
+    return QString();
+}
+void TMainFormCore::ShowSign(int, int) {}
+void TMainFormCore::ShowSignOfDate(TDateTime) {}
+void TMainFormCore::SelectDate(TDateTime) {}
+void TMainFormCore::SelectCell(int) {}
+void TMainFormCore::PreviousYear() {}
+void TMainFormCore::NextYear() {}
+void TMainFormCore::PreviousSign() {}
+void TMainFormCore::NextSign() {}
+void TMainFormCore::SyncGrid(bool) {}
+void TMainFormCore::UpdateYearHeader() {}
+void TMainFormCore::RefreshDayLists() {}
+void TMainFormCore::ReloadCalendarData() {}
+int TMainFormCore::KeyTarget(int, int, Qt::KeyboardModifiers) const
+{
+    return -2;
+}
+bool TMainFormCore::IsOutlookLayer(int) const
+{
+    return false;
+}
+QString TMainFormCore::EntryHint(int, bool) const
+{
+    return QString();
+}
+void TMainFormCore::DeleteNote(int) {}
+void TMainFormCore::DeleteAlarm(int) {}
+void TMainFormCore::ResetFind(const QString &) {}
+void TMainFormCore::FindNext() {}
