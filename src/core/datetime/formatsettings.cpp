@@ -40,7 +40,8 @@ QChar separatorOf(const QString &qtFormat, const QString &fieldLetters, QChar fa
             seenField = true;
             continue;
         }
-        if (seenField && !c.isLetter() && !c.isSpace())
+        // Direction marks (Arabic, Hebrew) stand beside the real separator.
+        if (seenField && !c.isLetter() && !c.isSpace() && c.category() != QChar::Other_Format)
             return c;
     }
     return fallback;
@@ -176,6 +177,10 @@ QString TFormatSettings::translateQtFormat(const QString &f)
         i += n;
     }
     flushLiteral();
+    // A time zone in brackets leaves the empty brackets behind.
+    out.remove(QLatin1String("()"));
+    while (out.contains(QLatin1String("  ")))
+        out.replace(QLatin1String("  "), QLatin1String(" "));
     return out.trimmed();
 }
 

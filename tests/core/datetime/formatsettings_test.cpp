@@ -106,6 +106,7 @@ TEST(TFormatSettings, TranslatesQtFormats)
         {"hh:mm:ss.zzz", "hh:nn:ss.zzz"},
         {"d. M. y", "d. m. yyyy"},
         {"d MMM yyyy", "d mmm yyyy"},
+        {"H:mm:ss (t)", "h:nn:ss"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TFormatSettings::translateQtFormat(QString::fromUtf8(c.qt)), QString::fromUtf8(c.ours))
@@ -133,6 +134,10 @@ TEST(TFormatSettings, FromLocale)
     EXPECT_TRUE(en.shortTimeFormat.contains(QStringLiteral("ampm"))) << en.shortTimeFormat.toStdString();
     EXPECT_EQ(FormatDateTime(QStringLiteral("t"), EncodeTime(14, 5), en).remove(QChar(0x202F)).remove(QLatin1Char(' ')),
               QStringLiteral("2:05PM"));
+
+    // Direction marks are not the separator.
+    const TFormatSettings ar = TFormatSettings::fromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(ar.dateSeparator, QLatin1Char('/'));
 
     // The system settings are usable whatever the machine's locale is.
     const TFormatSettings &sys = TFormatSettings::system();

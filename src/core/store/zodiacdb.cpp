@@ -1,0 +1,403 @@
+#include "core/store/zodiacdb.h"
+
+#include "core/app/paths.h"
+#include "core/datetime/guid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <sqlite3.h>
+#include <string_view>
+
+namespace {
+QString nameOf(const TableDef &t)
+{
+    return QString::fromLatin1(t.name);
+}
+
+QString nameOf(const ColumnDef &c)
+{
+    return QString::fromLatin1(c.name);
+}
+}
+
+// ---------------------------------------------------------------- open
+
+bool ZodiacDB::fail(const QString &reason)
+{
+    m_db.close();
+    m_errorText = QStringLiteral("The data file %1 cannot be opened: %2")
+                      .arg(QDir::toNativeSeparators(m_path), reason);
+    return false;
+}
+
+bool ZodiacDB::OpenDefault()
+{
+    return Open(QDir(DataFolder()).filePath(QString::fromLatin1(DataFileName)),
+                QDir(ResourceFolder()).filePath(QString::fromLatin1(TemplateFileName)));
+}
+
+bool ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
+{
+    Close();
+    m_path = dataFile;
+    m_errorText.clear();
+
+    const QFileInfo info(dataFile);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
+    // SQLite keeps its journal beside the file, so a folder without write
+    // access means no change could ever be saved.
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("the folder %1 is read-only").arg(QDir::toNativeSeparators(folder)));
+
+    bool created = false;
+    auto mode = SqliteDatabase::Mode::ReadWrite;
+    if (info.isSymLink() && !info.exists()) {
+        // A link to a file that is not there (an unmounted drive, say):
+        // making a fresh database here would hide the user's data.
+        return fail(QStringLiteral("it links to %1, which does not exist")
+                        .arg(QDir::toNativeSeparators(info.symLinkTarget())));
+    } else if (!info.exists()) {
+        if (QFileInfo(templateFile).isFile()) {
+            // QFile::copy never replaces an existing file and writes through
+            // a temporary file, so a failed copy leaves nothing behind.
+            QFile source(templateFile);
+            if (!source.copy(dataFile))
+                return fail(QStringLiteral("the template %1 cannot be copied: %2")
+                                .arg(QDir::toNativeSeparators(templateFile), source.errorString()));
+            // An installed template is read-only; the user's copy must not be.
+            QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        } else {
+            mode = SqliteDatabase::Mode::ReadWriteCreate;
+        }
+        created = true;
+    } else if (!info.isFile()) {
+        return fail(QStringLiteral("it is not a file"));
+    } else if (!info.isWritable()) {
+        return fail(QStringLiteral("the file is read-only"));
+    }
+
+    if (!m_db.open(dataFile, mode)) {
+        const QString reason = m_db.lastError();
+        if (created)
+            QFile::remove(dataFile);
+        return fail(reason);
+    }
+    if (!verifyReadable()) {
+        // Only a file made just now is removed; the user's own file stays
+        // exactly as it was.
+        if (created) {
+            m_db.close();
+            QFile::remove(dataFile);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ZodiacDB::verifyReadable()
+{
+    if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
+        return fail(QStringLiteral("the file is read-only"));
+    // Reading the schema makes SQLite check the header and parse every
+    // table definition; a file that is not a database fails here, before
+    // anything is written.
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    if (!st.isValid())
+        return fail(m_db.lastError());
+    SqliteStatement::Step s;
+    while ((s = st.step()) == SqliteStatement::Step::Row) {
+    }
+    if (s != SqliteStatement::Step::Done)
+        return fail(st.lastError());
+    // A cheap structural check of every page's b-tree (no index contents).
+    // A damaged file is reported now rather than made worse by writing to it.
+    SqliteStatement check = m_db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check.isValid())
+        return fail(m_db.lastError());
+    if (check.step() != SqliteStatement::Step::Row)
+        return fail(check.lastError());
+    const QString verdict = check.columnText(0);
+    if (verdict != QLatin1String("ok"))
+        return fail(QStringLiteral("the file is damaged (%1)").arg(verdict));
+    return true;
+}
+
+void ZodiacDB::Close()
+{
+    m_db.close();
+}
+
+bool ZodiacDB::ExecuteStatement(const QString &sql)
+{
+    if (m_db.exec(sql))
+        return true;
+    m_lastError = m_db.lastError();
+    return false;
+}
+
+// ---------------------------------------------------------------- schema
+
+bool ZodiacDB::tablePresent(const char *table, bool &ok)
+{
+    ok = true;
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT name FROM sqlite_master"));
+    if (!st.isValid()) {
+        ok = false;
+        return false;
+    }
+    SqliteStatement::Step s;
+    while ((s = st.step()) == SqliteStatement::Step::Row)
+        if (st.columnText(0).compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+            return true;
+    ok = s == SqliteStatement::Step::Done;
+    return false;
+}
+
+bool ZodiacDB::CheckSchema(bool createDefaultLayer)
+{
+    if (!m_db.isOpen())
+        return fail(QStringLiteral("the database is not open"));
+    for (const TableDef &t : ZodiacSchema::Tables()) {
+        bool ok = true;
+        if (!tablePresent(t.name, ok)) {
+            if (!ok)
+                return fail(m_db.lastError());
+            if (!m_db.exec(QString::fromLatin1(t.createSql)))
+                return fail(QStringLiteral("the table %1 cannot be created: %2")
+                                .arg(nameOf(t), m_db.lastError()));
+            // An index that cannot be made costs only speed.
+            if (t.indexSql)
+                m_db.exec(QString::fromLatin1(t.indexSql));
+        }
+        if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer())
+            return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(m_lastError));
+    }
+    return true;
+}
+
+bool ZodiacDB::ensureDefaultLayer()
+{
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT 1 FROM LAYERS LIMIT 1"));
+    if (!st.isValid())
+        return rowFailed(m_db.lastError());
+    switch (st.step()) {
+    case SqliteStatement::Step::Row: return true;
+    case SqliteStatement::Step::Error: return rowFailed(st.lastError());
+    case SqliteStatement::Step::Done: break;
+    }
+    StoredRow layer = StoredRow::ForTable(ZodiacTable::Layers);
+    layer.setText("Name", QStringLiteral("Primary"));
+    layer.setBoolean("Visible", true);
+    layer.setText("GUID", NewGuidText());
+    return InsertRow(layer) != 0;
+}
+
+// ---------------------------------------------------------------- lookups
+
+namespace {
+// The table and column of the schema that the names mean, or nulls.
+struct Target
+{
+    const TableDef *table = nullptr;
+    const ColumnDef *column = nullptr;
+};
+
+Target resolve(QAnyStringView table, QAnyStringView column)
+{
+    Target t;
+    t.table = ZodiacSchema::FindTable(table);
+    if (t.table)
+        t.column = t.table->column(column);
+    if (!t.column)
+        t.table = nullptr;
+    return t;
+}
+}
+
+int ZodiacDB::LookupIdByValue(QAnyStringView table, QAnyStringView column, const QVariant &value)
+{
+    const Target t = resolve(table, column);
+    if (!t.table)
+        return 0;
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE %2 = ? ORDER BY ID LIMIT 1")
+                                          .arg(nameOf(*t.table), nameOf(*t.column)));
+    if (!st.isValid())
+        return 0;
+    st.bind(1, value);
+    return st.step() == SqliteStatement::Step::Row ? st.columnInt(0) : 0;
+}
+
+QString ZodiacDB::LookupTextByValue(QAnyStringView table, QAnyStringView column, const QVariant &value)
+{
+    const Target t = resolve(table, column);
+    if (!t.table || !t.table->column("Text"))
+        return {};
+    SqliteStatement st = m_db.prepare(
+        QStringLiteral("SELECT Text FROM %1 WHERE %2 = ? ORDER BY ID LIMIT 1")
+            .arg(nameOf(*t.table), nameOf(*t.column)));
+    if (!st.isValid())
+        return {};
+    st.bind(1, value);
+    return st.step() == SqliteStatement::Step::Row ? st.columnText(0) : QString();
+}
+
+// ---------------------------------------------------------------- rows
+
+bool ZodiacDB::rowFailed(const QString &error)
+{
+    m_lastError = error;
+    return false;
+}
+
+int ZodiacDB::InsertRow(StoredRow &row)
+{
+    const TableDef &t = row.table();
+    QStringList names;
+    QStringList marks;
+    std::vector<int> indexes;
+    for (size_t i = 1; i < t.columns.size(); ++i) {
+        const QVariant &v = row.valueAt(static_cast<int>(i));
+        if (!v.isValid() || v.isNull())
+            continue;
+        names << nameOf(t.columns[i]);
+        marks << QStringLiteral("?");
+        indexes.push_back(static_cast<int>(i));
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING ID").arg(nameOf(t))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
+              .arg(nameOf(t), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    SqliteStatement st = m_db.prepare(sql);
+    if (!st.isValid()) {
+        rowFailed(m_db.lastError());
+        return 0;
+    }
+    for (size_t k = 0; k < indexes.size(); ++k)
+        st.bind(static_cast<int>(k) + 1, row.valueAt(indexes[k]));
+    // RETURNING hands back this statement's own id even when a worker
+    // inserts on the shared connection at the same moment.
+    if (st.step() != SqliteStatement::Step::Row) {
+        rowFailed(st.lastError());
+        return 0;
+    }
+    const std::int64_t id = st.columnInt64(0);
+    if (!st.exec()) {
+        rowFailed(st.lastError());
+        return 0;
+    }
+    if (id <= 0 || id > std::numeric_limits<int>::max()) {
+        rowFailed(QStringLiteral("record id %1 is out of range").arg(id));
+        return 0;
+    }
+    row.setId(static_cast<int>(id));
+    row.clearModified();
+    return row.id();
+}
+
+bool ZodiacDB::UpdateRow(StoredRow &row, bool allColumns)
+{
+    const TableDef &t = row.table();
+    QStringList sets;
+    std::vector<int> indexes;
+    for (size_t i = 1; i < t.columns.size(); ++i) {
+        const int ci = static_cast<int>(i);
+        if (!allColumns && !row.isModified(ci))
+            continue;
+        sets << nameOf(t.columns[i]) + QStringLiteral(" = ?");
+        indexes.push_back(ci);
+    }
+    if (sets.isEmpty())
+        return true;
+    SqliteStatement st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
+                                          .arg(nameOf(t), sets.join(QStringLiteral(", "))));
+    if (!st.isValid())
+        return rowFailed(m_db.lastError());
+    int k = 1;
+    for (int i : indexes)
+        st.bind(k++, row.valueAt(i));
+    st.bind(k, row.id());
+    if (!st.exec())
+        return rowFailed(st.lastError());
+    row.clearModified();
+    return true;
+}
+
+bool ZodiacDB::DeleteRow(QAnyStringView table, int id)
+{
+    const TableDef *t = ZodiacSchema::FindTable(table);
+    if (!t)
+        return rowFailed(QStringLiteral("no such table"));
+    SqliteStatement st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(nameOf(*t)));
+    if (!st.isValid())
+        return rowFailed(m_db.lastError());
+    st.bind(1, id);
+    if (!st.exec())
+        return rowFailed(st.lastError());
+    return true;
+}
+
+std::optional<StoredRow> ZodiacDB::ReadRow(QAnyStringView table, int id)
+{
+    std::vector<StoredRow> rows = ReadRows(table, "ID", id);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<StoredRow> ZodiacDB::ReadRows(QAnyStringView table)
+{
+    std::vector<StoredRow> rows;
+    const TableDef *t = ZodiacSchema::FindTable(table);
+    if (!t) {
+        rowFailed(QStringLiteral("no such table"));
+        return rows;
+    }
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(nameOf(*t)));
+    if (!st.isValid()) {
+        rowFailed(m_db.lastError());
+        return rows;
+    }
+    std::vector<int> mapping;
+    SqliteStatement::Step s;
+    while ((s = st.step()) == SqliteStatement::Step::Row) {
+        if (mapping.empty())
+            mapping = StoredRow::ColumnMapping(*t, st);
+        rows.push_back(StoredRow::FromStatement(*t, st, mapping));
+    }
+    if (s == SqliteStatement::Step::Error)
+        rowFailed(st.lastError());
+    return rows;
+}
+
+std::vector<StoredRow> ZodiacDB::ReadRows(QAnyStringView table, QAnyStringView column,
+                                          const QVariant &value)
+{
+    std::vector<StoredRow> rows;
+    const Target t = resolve(table, column);
+    if (!t.table) {
+        rowFailed(QStringLiteral("no such table or column"));
+        return rows;
+    }
+    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY ID")
+                                          .arg(nameOf(*t.table), nameOf(*t.column)));
+    if (!st.isValid()) {
+        rowFailed(m_db.lastError());
+        return rows;
+    }
+    st.bind(1, value);
+    std::vector<int> mapping;
+    SqliteStatement::Step s;
+    while ((s = st.step()) == SqliteStatement::Step::Row) {
+        if (mapping.empty())
+            mapping = StoredRow::ColumnMapping(*t.table, st);
+        rows.push_back(StoredRow::FromStatement(*t.table, st, mapping));
+    }
+    if (s == SqliteStatement::Step::Error)
+        rowFailed(st.lastError());
+    return rows;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/store/sqlitedb.h"
+#include "core/store/storedrow.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+// The user database "data.zdb": one SQLite file with the six tables of
+// zodiacschema.h. The connection is opened by start-up, checked, and kept
+// open until shutdown; the import and external-calendar workers share it
+// (it is opened fully serialised).
+//
+// Transactions follow one rule: a writer that groups statements begins one
+// only when none is open and commits only what it began. SqliteTransaction
+// does exactly that:
+//     SqliteTransaction tx(db.connection());                      // UI thread
+//     SqliteTransaction tx(db.connection(), SqliteTransaction::Kind::Immediate); // workers
+//     ... statements ...
+//     tx.commit();   // a transaction it began and did not commit rolls back
+class ZodiacDB
+{
+public:
+    static constexpr char DataFileName[] = "data.zdb";
+    static constexpr char TemplateFileName[] = "Res/default.zdb";
+
+    ZodiacDB() = default;
+    ~ZodiacDB() = default;
+    ZodiacDB(const ZodiacDB &) = delete;
+    ZodiacDB &operator=(const ZodiacDB &) = delete;
+
+    // Makes sure the data file exists and opens it. A missing file is made
+    // from a copy of the template, or as an empty database when the template
+    // is missing too; an existing file is never replaced. The file is checked
+    // by reading its schema before anything is written, so a file that is not
+    // a database, or a damaged one, is left exactly as it was. On failure
+    // errorText() says "The data file <path> cannot be opened: <reason>".
+    bool Open(const QString &dataFile, const QString &templateFile);
+    // data.zdb in DataFolder(), the template in ResourceFolder().
+    bool OpenDefault();
+    void Close();
+    bool IsOpen() const { return m_db.isOpen(); }
+    QString path() const { return m_path; }
+    QString errorText() const { return m_errorText; }
+
+    // Creates every missing table with its index and, when LAYERS has no
+    // row, the default layer "Primary" (visible, a new GUID text). A table
+    // counts as present when sqlite_master names it in any letter case; an
+    // existing table is taken as it is. False (with errorText()) when a
+    // table could not be created; the tables made before it stay. A failing
+    // index is ignored. `createDefaultLayer` false leaves LAYERS empty (the
+    // template file, so every user gets a layer GUID of their own).
+    bool CheckSchema(bool createDefaultLayer = true);
+
+    SqliteDatabase &connection() { return m_db; }
+    bool InTransaction() const { return m_db.inTransaction(); }
+
+    // Runs one statement without values or results. Only for SQL made of
+    // constants; every value goes through a bound parameter instead.
+    bool ExecuteStatement(const QString &sql);
+
+    // The ID of the first row (lowest ID) whose column equals the value, 0
+    // when none matches, when the table or column is not one of the schema,
+    // or on any failure. The value is bound; a text value compared with an
+    // INTEGER column is taken as a number, as a quoted literal would be.
+    int LookupIdByValue(QAnyStringView table, QAnyStringView column, const QVariant &value);
+    // The same returning the Text column of the first row, empty when none.
+    QString LookupTextByValue(QAnyStringView table, QAnyStringView column, const QVariant &value);
+
+    // Row layer. InsertRow writes every non-NULL column of the row (the ID
+    // is left to the database), puts the new ID into the row and returns it;
+    // 0 on failure. IDs ascend and are never handed out again.
+    int InsertRow(StoredRow &row);
+    // Writes the columns changed since the row was read (all set columns
+    // when `allColumns`) to the row with row.id(); true when it ran, also
+    // when no row has that ID.
+    bool UpdateRow(StoredRow &row, bool allColumns = false);
+    bool DeleteRow(QAnyStringView table, int id);
+    std::optional<StoredRow> ReadRow(QAnyStringView table, int id);
+    // Every row of the table in ascending ID order; with a column, only the
+    // rows whose column equals the value.
+    std::vector<StoredRow> ReadRows(QAnyStringView table);
+    std::vector<StoredRow> ReadRows(QAnyStringView table, QAnyStringView column, const QVariant &value);
+
+    // The last SQLite error of the row layer and lookups, for messages.
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool fail(const QString &reason);
+    bool verifyReadable();
+    bool tablePresent(const char *table, bool &ok);
+    bool ensureDefaultLayer();
+    bool rowFailed(const QString &error);
+
+    SqliteDatabase m_db;
+    QString m_path;
+    QString m_errorText;
+    QString m_lastError;
+};

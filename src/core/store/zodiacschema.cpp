@@ -1,0 +1,127 @@
+#include "core/store/zodiacschema.h"
+
+namespace {
+using K = ColumnKind;
+
+constexpr ColumnDef LayersColumns[] = {
+    {"ID", K::Id}, {"Name", K::Text, 50}, {"Visible", K::Bool}, {"SpecialLayer", K::Integer},
+    {"GUID", K::Text, 38},
+};
+constexpr ColumnDef NotesColumns[] = {
+    {"ID", K::Id},
+    {"Subject", K::Text, 256},
+    {"Text", K::Text, 512},
+    {"Layer_ID", K::Integer},
+    {"Alarm_ID", K::Integer},
+    {"Repeat_ID", K::Integer},
+    {"AllDay", K::Boolean},
+    {"StartDateTime", K::DateTime},
+    {"EndDateTime", K::DateTime},
+    {"GUID", K::Text, 38},
+};
+constexpr ColumnDef AlarmsColumns[] = {
+    {"ID", K::Id},
+    {"Subject", K::Text, 256},
+    {"Text", K::Text, 512},
+    {"Layer_ID", K::Integer},
+    {"Note_ID", K::Integer},
+    {"Repeat_ID", K::Integer},
+    {"SnoozeValue", K::Integer},
+    {"SnoozeType", K::Integer},
+    {"WAVFile", K::Text, 256},
+    {"PlayWAV", K::Boolean},
+    {"StartDateTime", K::DateTime},
+    {"LastActivated", K::DateTime},
+    {"GUID", K::Text, 38},
+};
+constexpr ColumnDef TasksColumns[] = {
+    {"ID", K::Id},         {"Subject", K::Text, 256}, {"Layer_ID", K::Integer},
+    {"No", K::Integer},    {"Done", K::Boolean},      {"StartDateTime", K::DateTime},
+    {"GUID", K::Text, 38},
+};
+constexpr ColumnDef RepeatColumns[] = {
+    {"ID", K::Id},
+    {"Note_ID", K::Integer},
+    {"Alarm_ID", K::Integer},
+    {"RecType", K::Integer},
+    {"RecSubtype", K::Integer},
+    {"RecParam_1", K::Integer},
+    {"RecParam_2", K::Integer},
+    {"RecParam_3", K::Integer},
+    {"RecParam_4", K::Integer},
+    {"EndOccurences", K::Integer},
+    {"StartDateTime", K::DateTime},
+    {"EndDateTime", K::DateTime},
+};
+constexpr ColumnDef SnoozeColumns[] = {
+    {"ID", K::Id},
+    {"Alarm_ID", K::Integer},
+    {"OriginalDateTime", K::DateTime},
+    {"AlarmDateTime", K::DateTime},
+};
+
+// The statements as the file has always held them: a tab after each comma.
+const TableDef AllTables[] = {
+    {ZodiacTable::Layers, LayersColumns,
+     "CREATE TABLE LAYERS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tName VARCHAR(50),\t"
+     "Visible BOOL,\tSpecialLayer INTEGER,\tGUID VARCHAR(38) )",
+     "CREATE INDEX Lid_index ON LAYERS ( ID )"},
+    {ZodiacTable::Notes, NotesColumns,
+     "CREATE TABLE NOTES ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tSubject VARCHAR(256),\t"
+     "Text VARCHAR(512),\tLayer_ID INTEGER,\tAlarm_ID INTEGER,\tRepeat_ID INTEGER,\t"
+     "AllDay BOOLEAN,\tStartDateTime DATETIME,\tEndDateTime DATETIME,\tGUID VARCHAR(38) )",
+     "CREATE INDEX Nid_index ON NOTES ( ID )"},
+    {ZodiacTable::Alarms, AlarmsColumns,
+     "CREATE TABLE ALARMS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tSubject VARCHAR(256),\t"
+     "Text VARCHAR(512),\tLayer_ID INTEGER,\tNote_ID INTEGER,\tRepeat_ID INTEGER,\t"
+     "SnoozeValue INTEGER,\tSnoozeType INTEGER,\tWAVFile VARCHAR(256),\tPlayWAV BOOLEAN,\t"
+     "StartDateTime DATETIME,\tLastActivated DATETIME,\tGUID VARCHAR(38) )",
+     "CREATE INDEX Aid_index ON ALARMS ( ID )"},
+    {ZodiacTable::Tasks, TasksColumns,
+     "CREATE TABLE TASKS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tSubject VARCHAR(256),\t"
+     "Layer_ID INTEGER,\tNo INTEGER,\tDone BOOLEAN,\tStartDateTime DATETIME,\tGUID VARCHAR(38) )",
+     "CREATE INDEX Tid_index ON TASKS ( ID )"},
+    {ZodiacTable::Repeat, RepeatColumns,
+     "CREATE TABLE REPEAT ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tNote_ID INTEGER,\t"
+     "Alarm_ID INTEGER,\tRecType INTEGER,\tRecSubtype INTEGER,\tRecParam_1 INTEGER,\t"
+     "RecParam_2 INTEGER,\tRecParam_3 INTEGER,\tRecParam_4 INTEGER,\tEndOccurences INTEGER,\t"
+     "StartDateTime DATETIME,\tEndDateTime DATETIME )",
+     "CREATE INDEX Rid_index ON REPEAT ( ID )"},
+    {ZodiacTable::Snooze, SnoozeColumns,
+     "CREATE TABLE SNOOZE ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tAlarm_ID INTEGER,\t"
+     "OriginalDateTime DATETIME,\tAlarmDateTime DATETIME )",
+     nullptr},
+};
+
+bool sameName(QAnyStringView a, const char *b)
+{
+    return QAnyStringView::compare(a, QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+}
+
+int TableDef::columnIndex(QAnyStringView name) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (sameName(name, columns[i].name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+const ColumnDef *TableDef::column(QAnyStringView name) const
+{
+    const int i = columnIndex(name);
+    return i < 0 ? nullptr : &columns[static_cast<size_t>(i)];
+}
+
+std::span<const TableDef> ZodiacSchema::Tables()
+{
+    return AllTables;
+}
+
+const TableDef *ZodiacSchema::FindTable(QAnyStringView name)
+{
+    for (const TableDef &t : AllTables)
+        if (sameName(name, t.name))
+            return &t;
+    return nullptr;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QString>
+#include <span>
+
+// The six tables of the user database, as the schema check creates them.
+// Table and column names can never be bound in SQL, so every name that is
+// placed into an SQL text is first looked up here and the canonical spelling
+// from this table is used.
+
+namespace ZodiacTable {
+inline constexpr char Layers[] = "LAYERS";
+inline constexpr char Notes[] = "NOTES";
+inline constexpr char Alarms[] = "ALARMS";
+inline constexpr char Tasks[] = "TASKS";
+inline constexpr char Repeat[] = "REPEAT";
+inline constexpr char Snooze[] = "SNOOZE";
+}
+
+// How a column's value is kept in the file.
+enum class ColumnKind {
+    Id,       // INTEGER PRIMARY KEY AUTOINCREMENT
+    Integer,  // INTEGER; NULL reads as 0
+    Text,     // VARCHAR(n), UTF-8, at most n characters and n bytes
+    DateTime, // DATETIME: "yyyy-mm-dd hh:nn:ss.zzz"
+    Boolean,  // BOOLEAN: "True"/"False"; true for "True" in any case or a non-zero number
+    Bool,     // BOOL: "True"/"False"; true when the first character is T, t, Y or y
+};
+
+struct ColumnDef
+{
+    const char *name;
+    ColumnKind kind;
+    int length = 0; // VARCHAR(n) limit
+};
+
+struct TableDef
+{
+    const char *name;
+    std::span<const ColumnDef> columns; // ID first
+    const char *createSql;
+    const char *indexSql; // nullptr: no index
+
+    // Position of a column (any letter case), -1 when the table has none.
+    int columnIndex(QAnyStringView column) const;
+    const ColumnDef *column(QAnyStringView column) const;
+};
+
+namespace ZodiacSchema {
+// The tables in the order the schema check takes them: LAYERS, NOTES,
+// ALARMS, TASKS, REPEAT, SNOOZE.
+std::span<const TableDef> Tables();
+// The table of that name in any letter case, nullptr when it is not ours.
+const TableDef *FindTable(QAnyStringView name);
+}
