@@ -1,3 +1,4 @@
+#include "core/app/paths.h"
 #include "core/app/productinfo.h"
 #include "ui/app/mainform.h"
 #include "ui/app/singleinstance.h"
@@ -52,7 +53,7 @@ int run(QApplication &app)
     if (!instance.Start())
         return 0;   // the running instance has been brought up
 
-    TSplashForm splash(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Res/splash.png")));
+    TSplashForm splash(QDir(ResourceFolder()).filePath(QStringLiteral("Res/splash.png")));
     splash.ShowNow();
 
     TMainForm form;

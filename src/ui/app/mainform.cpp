@@ -1,6 +1,7 @@
 #include "ui/app/mainform.h"
 
 #include "core/app/busystate.h"
+#include "core/app/paths.h"
 #include "core/app/productinfo.h"
 #include "core/settings/qsettingsstore.h"
 #include "core/settings/settingsvalues.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -122,7 +122,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
         m_ownPrompt = std::make_unique<TMessageBoxPrompt>(this);
         m_prompt = m_ownPrompt.get();
     }
-    m_resourceFolder = env.resourceFolder.isEmpty() ? QCoreApplication::applicationDirPath() : env.resourceFolder;
+    m_resourceFolder = env.resourceFolder.isEmpty() ? ::ResourceFolder() : env.resourceFolder;
     m_screenSize = env.screenSize;
     if (m_screenSize.isEmpty()) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -177,7 +177,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_core->OpenSky(m_resourceFolder);
     m_core->CreateVisibleDays(today, m_formats->firstDayOfWeek == 7);
 
-    m_dataFolder = env.dataFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmark/Selvane") : env.dataFolder;
+    m_dataFolder = env.dataFolder.isEmpty() ? ::DataFolder() : env.dataFolder;
     LoadScribble();
     m_core->ListDefinitions(m_resourceFolder, m_calendarMenu, m_calendarGroup);
 

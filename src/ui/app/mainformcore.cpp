@@ -2,18 +2,32 @@
 
 #include "ui/app/mainform.h"
 
+#include <QDir>
+
 TMainFormCore::TMainFormCore(TMainForm &form) : m_form(form) {}
 TMainFormCore::~TMainFormCore() = default;
 
 void TMainFormCore::OpenSky(const QString &) {}
 void TMainFormCore::CreateVisibleDays(TDateTime, bool) {}
 void TMainFormCore::ListDefinitions(const QString &, QMenu *, QActionGroup *) {}
-bool TMainFormCore::OpenDatabase(const QString &, const QString &, QString &)
+bool TMainFormCore::OpenDatabase(const QString &dataFolder, const QString &resourceFolder,
+                                 QString &error)
 {
+    const QString dataFile = QDir(dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
+    const QString templateFile
+        = QDir(resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
+    if (!m_db.Open(dataFile, templateFile) || !m_db.CheckSchema()) {
+        error = m_db.errorText();
+        m_db.Close();
+        return false;
+    }
     return true;
 }
 void TMainFormCore::LoadCalendarData() {}
-void TMainFormCore::CloseDatabase() {}
+void TMainFormCore::CloseDatabase()
+{
+    m_db.Close();
+}
 void TMainFormCore::ApplyDefinition() {}
 void TMainFormCore::ApplyWeekStart(bool, bool) {}
 void TMainFormCore::LoadColors(SettingsStore &) {}

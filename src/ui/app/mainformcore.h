@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
+#include "core/store/zodiacdb.h"
 
 #include <QString>
 #include <Qt>
@@ -61,6 +62,9 @@ public:
     QStringList DateStatusTexts(TDateTime date) const;
     QString SelectedDayCaption(TDateTime date) const;
 
+    ZodiacDB &database() { return m_db; }
+
 private:
     TMainForm &m_form;
+    ZodiacDB m_db;
 };

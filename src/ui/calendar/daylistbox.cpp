@@ -23,6 +23,7 @@ TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
     setItemDelegate(striped ? static_cast<QAbstractItemDelegate *>(new TSelectedDayDelegate(this))
                             : static_cast<QAbstractItemDelegate *>(new TDayListDelegate(this)));
     if (!striped) {
+        setStripeColor(Color());
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         QFont f = font();
         f.setPixelSize(11);

@@ -2,6 +2,33 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+// Rows of the list's own height on the stripe colours; owners that draw
+// their items themselves replace it with a delegate of their own.
+class StripeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit StripeDelegate(TQmStripeListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_list->ItemHeight());
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (!(option.state & QStyle::State_Selected))
+            painter->fillRect(option.rect, m_list->RowColor(index.row()));
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    TQmStripeListBox *m_list;
+};
+} // namespace
 
 TQmStripeListBox::TQmStripeListBox(QWidget *parent) : QListView(parent)
 {
@@ -9,6 +36,7 @@ TQmStripeListBox::TQmStripeListBox(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setItemDelegate(new StripeDelegate(this));
 }
 
 void TQmStripeListBox::setStripeColor(const QColor &color)
@@ -44,6 +72,8 @@ QColor TQmStripeListBox::RowColor(int position) const
 void TQmStripeListBox::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    if (m_stripe == Color())
+        return;   // plain list: nothing to continue
 
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     int y = 0;
