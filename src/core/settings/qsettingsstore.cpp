@@ -7,9 +7,21 @@ namespace {
 constexpr auto Group = SELVANE_VERSION_TEXT;
 }
 
-QSettingsStore::QSettingsStore() : m_filePath(DefaultFilePath()) {}
+QSettingsStore::QSettingsStore() : QSettingsStore(DefaultFilePath()) {}
 
-QSettingsStore::QSettingsStore(const QString &filePath) : m_filePath(filePath) {}
+QSettingsStore::QSettingsStore(const QString &filePath)
+    : m_filePath(filePath), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+    m_settings->beginGroup(QString::fromLatin1(Group));
+}
+
+QSettingsStore::~QSettingsStore() = default;
+
+bool QSettingsStore::Flush()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
 
 QString QSettingsStore::DefaultFilePath()
 {
@@ -22,10 +34,7 @@ QString QSettingsStore::DefaultFilePath()
 
 std::optional<QString> QSettingsStore::readRaw(const QString &name) const
 {
-    // Reading never creates the file or its folder.
-    QSettings s(m_filePath, QSettings::IniFormat);
-    s.beginGroup(QString::fromLatin1(Group));
-    const QVariant v = s.value(name);
+    const QVariant v = m_settings->value(name);
     if (!v.isValid())
         return std::nullopt;
     // A hand-written text with an unquoted comma comes back as a list.
@@ -38,12 +47,8 @@ std::optional<QString> QSettingsStore::readRaw(const QString &name) const
 
 bool QSettingsStore::writeRaw(const QString &name, const QString &text)
 {
-    QSettings s(m_filePath, QSettings::IniFormat);
-    if (!s.isWritable())
+    if (!m_settings->isWritable())
         return false;
-    s.beginGroup(QString::fromLatin1(Group));
-    s.setValue(name, text);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    m_settings->setValue(name, text);
+    return m_settings->status() == QSettings::NoError;
 }

@@ -27,6 +27,12 @@ public:
     virtual bool WriteFloat(const QString &name, double value);
     virtual bool WriteText(const QString &name, const QString &value);
 
+    // Writes out values a store holds back (the settings file gathers a
+    // burst of writes into one file write). False when that failed. Held
+    // values are also written by the event loop shortly after and when the
+    // store goes away.
+    virtual bool Flush() { return true; }
+
     // True when the value exists.
     bool Contains(const QString &name) const { return readRaw(name).has_value(); }
 

@@ -121,5 +121,5 @@ bool ProgramSettings::Write(SettingsStore &store) const
         if (!WriteSetting(store, v, QVariant::fromValue(field)))
             all = false;
     });
-    return all;
+    return store.Flush() && all;
 }

@@ -91,7 +91,7 @@ struct ProgramSettings
 
     static ProgramSettings Defaults(const QSize &screen);
     static ProgramSettings Read(const SettingsStore &store, const QSize &screen);
-    // True when every value was written.
+    // True when every value was written; flushes the store.
     bool Write(SettingsStore &store) const;
 
     friend bool operator==(const ProgramSettings &, const ProgramSettings &) = default;

@@ -14,7 +14,8 @@ StoredRow::StoredRow(const TableDef &table)
 StoredRow StoredRow::ForTable(QAnyStringView table)
 {
     const TableDef *def = ZodiacSchema::FindTable(table);
-    Q_ASSERT(def);
+    if (!def)
+        qWarning() << "StoredRow: no table" << table.toString();
     return StoredRow(def ? *def : ZodiacSchema::Tables().front());
 }
 

@@ -20,8 +20,9 @@ class StoredRow
 {
 public:
     explicit StoredRow(const TableDef &table);
-    // The row for a table of the schema, by name in any case; nullptr-safe
-    // callers check ZodiacSchema::FindTable first.
+    // The row for a table of the schema, by name in any case. A name that is
+    // not one of the six is a programming error: it warns and gives a LAYERS
+    // row; callers with names from outside check ZodiacSchema::FindTable.
     static StoredRow ForTable(QAnyStringView table);
 
     // The current row of a statement, taking every result column whose name

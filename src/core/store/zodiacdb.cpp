@@ -136,8 +136,7 @@ bool ZodiacDB::ExecuteStatement(const QString &sql)
 {
     if (m_db.exec(sql))
         return true;
-    m_lastError = m_db.lastError();
-    return false;
+    return rowFailed(m_db.lastError());
 }
 
 // ---------------------------------------------------------------- schema
@@ -175,7 +174,7 @@ bool ZodiacDB::CheckSchema(bool createDefaultLayer)
                 m_db.exec(QString::fromLatin1(t.indexSql));
         }
         if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer())
-            return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(m_lastError));
+            return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(lastError()));
     }
     return true;
 }
@@ -250,8 +249,15 @@ QString ZodiacDB::LookupTextByValue(QAnyStringView table, QAnyStringView column,
 
 bool ZodiacDB::rowFailed(const QString &error)
 {
+    QMutexLocker lock(&m_errorMutex);
     m_lastError = error;
     return false;
+}
+
+QString ZodiacDB::lastError() const
+{
+    QMutexLocker lock(&m_errorMutex);
+    return m_lastError;
 }
 
 int ZodiacDB::InsertRow(StoredRow &row)

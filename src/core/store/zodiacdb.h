@@ -3,6 +3,7 @@
 #include "core/store/sqlitedb.h"
 #include "core/store/storedrow.h"
 
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -85,7 +86,7 @@ public:
     std::vector<StoredRow> ReadRows(QAnyStringView table, QAnyStringView column, const QVariant &value);
 
     // The last SQLite error of the row layer and lookups, for messages.
-    QString lastError() const { return m_lastError; }
+    QString lastError() const;
 
 private:
     bool fail(const QString &reason);
@@ -97,5 +98,7 @@ private:
     SqliteDatabase m_db;
     QString m_path;
     QString m_errorText;
+    // Workers share this object; their failures may land here at any time.
+    mutable QMutex m_errorMutex;
     QString m_lastError;
 };

@@ -75,6 +75,7 @@ TEST(QSettingsStoreTest, WritesTheUsersIniFileInVersionGroup)
 
     ASSERT_TRUE(store.WriteInteger("SizeWidth", 1015));
     ASSERT_TRUE(store.WriteBool("LaunchOnStartup", true));
+    ASSERT_TRUE(store.Flush());
     QSettings raw(store.filePath(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("1.0/SizeWidth").toString(), "1015");
     EXPECT_EQ(raw.value("1.0/LaunchOnStartup").toString(), "1");
@@ -87,8 +88,8 @@ TEST(QSettingsStoreTest, FailedWriteIsReported)
     const QString path = env.filePath("blocked.ini");
     ASSERT_TRUE(QDir().mkpath(path));
     QSettingsStore store(path);
-    EXPECT_FALSE(store.WriteInteger("SizeWidth", 1));
-    EXPECT_EQ(store.ReadInteger("SizeWidth", 5), 5);
+    EXPECT_FALSE(store.WriteInteger("SizeWidth", 1) && store.Flush());
+    EXPECT_FALSE(ProgramSettings::Defaults(QSize(1024, 768)).Write(store));
 }
 
 // ---------------------------------------------------------------- values
@@ -135,13 +136,17 @@ TEST(SettingValuesTest, DefaultsOfEveryValue)
 TEST(SettingValuesTest, FirstRunStoresDefaultsAndReadsThemBack)
 {
     TempEnv env;
+    ProgramSettings first;
+    {
+        QSettingsStore store;
+        first = ProgramSettings::Read(store, QSize(1280, 1024));
+        first.lastRun = 39508.5;
+        ASSERT_TRUE(first.Write(store));
+    }
+    // A later start, on another screen, keeps what was stored.
     QSettingsStore store;
-    ProgramSettings first = ProgramSettings::Read(store, QSize(1280, 1024));
-    first.lastRun = 39508.5;
-    ASSERT_TRUE(first.Write(store));
     EXPECT_EQ(store.ReadInteger("SizeWidth", 0), 1015);
     EXPECT_EQ(store.ReadInteger("SizeHeight", 0), 850);
-    // A later start on another screen keeps what was stored.
     const ProgramSettings second = ProgramSettings::Read(store, QSize(1024, 768));
     EXPECT_EQ(second, first);
     EXPECT_FALSE(store.Contains("SLVHandle")) << "only start-up writes the handle";

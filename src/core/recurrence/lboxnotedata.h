@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// One note, or one alarm without a note, as the day lists show it and the
+// alarm scheduler reads it. The same entry stands in every day it covers.
+class TLBoxNoteData
+{
+public:
+    enum Flag : int {
+        IsNote = 1,   // clear for an alarm without a note
+        HasAlarm = 2, // a note with an alarm; always set for an alarm
+        Recurs = 4,
+        AllDay = 8,   // never set for an alarm
+    };
+
+    int flags = 0;
+    QString subject; // the row's Text when its Subject is blank
+    QString text;
+    int id = 0;      // NOTES id, or ALARMS id for an alarm without a note
+    int layerId = 0;
+    int ruleId = 0;
+    TDateTime start = 0;
+    TDateTime end = 0;
+    TDateTime alarmTime = 0;     // due time of a note's alarm; 0 otherwise
+    TDateTime lastActivated = 0; // when the alarm last rang
+    // Days (midnight) on which an occurrence starts.
+    std::vector<TDateTime> days;
+
+    bool isNote() const { return flags & IsNote; }
+    bool hasAlarm() const { return flags & HasAlarm; }
+    bool recurs() const { return flags & Recurs; }
+    bool isAllDay() const { return flags & AllDay; }
+
+    // The entry of a NOTES row. `alarmTime` and `lastActivated` come from the
+    // note's ALARMS row when it has one.
+    static TLBoxNoteData fromNote(int id, const QString &subject, const QString &text, int layerId,
+                                  int alarmId, int repeatId, bool allDay, TDateTime start,
+                                  TDateTime end, TDateTime alarmTime, TDateTime lastActivated);
+    // The entry of an ALARMS row without a note. It has no end of its own and
+    // ends at its start.
+    static TLBoxNoteData fromAlarm(int id, const QString &subject, const QString &text,
+                                   int layerId, int repeatId, TDateTime start,
+                                   TDateTime lastActivated);
+
+    // Puts a day (midnight) into the day list unless it is there.
+    void addDay(TDateTime day);
+    bool hasDay(TDateTime day) const;
+    // Number of days one occurrence covers (1 for an entry within one day).
+    int spanDays() const;
+    // True when `day` lies strictly inside one of the occurrences (after its
+    // first day and before its last).
+    bool dayInsideOccurrence(TDateTime day) const;
+    // The occurrence that covers `day`: its first day, or -1 when none does.
+    TDateTime occurrenceStartCovering(TDateTime day) const;
+
+    // Lower-case subject, the key of the in-bucket order.
+    const QString &sortText() const;
+
+private:
+    mutable QString m_sortText;
+    mutable bool m_sortTextValid = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+#include "core/store/userprompt.h"
+#include "core/store/zodiacdb.h"
+#include "support/tempenv.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <memory>
+
+// A user database in a temporary folder with the schema checked, and helpers
+// that write rows the way the program stores them, for tests of the
+// calendar store.
+class StoreTestDb
+{
+public:
+    StoreTestDb();
+
+    ZodiacDB &zodiac() { return m_db; }
+    SqliteDatabase &db() { return m_db.connection(); }
+    int primaryId();
+
+    // One value of a raw query; invalid when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    int count(const QString &table);
+
+    int addLayer(const QString &name, bool visible = true, int special = 0);
+    int addNote(const QString &subject, TDateTime start, TDateTime end, int layerId, bool allDay = false,
+                const QString &text = QString());
+    // An alarm row; `noteId` 0 for an alarm without a note.
+    int addAlarm(const QString &subject, TDateTime start, int layerId, int noteId = 0,
+                 TDateTime lastActivated = 0);
+    // A rule row owned by a note (or an alarm when `ownerIsNote` is false);
+    // the owner's Repeat_ID is set to it.
+    int addRule(int ownerId, bool ownerIsNote, int type, int subtype, int p1, int p2, int p3, int endOcc,
+                TDateTime start, TDateTime end);
+    void linkAlarm(int noteId, int alarmId);
+    int addTask(const QString &subject, int layerId, int no, bool done = false);
+
+private:
+    TempEnv m_env;
+    ZodiacDB m_db;
+};
+
+// Answers questions from a script (Yes when the script is empty unless told
+// otherwise) and records everything asked and shown.
+class ScriptedPrompt : public UserPrompt
+{
+public:
+    bool AskYesNo(const QString &caption, const QString &question) override;
+    void ShowMessage(Icon icon, const QString &caption, const QString &text) override;
+
+    void answer(bool yes) { answers.push_back(yes); }
+
+    std::deque<bool> answers;
+    bool defaultAnswer = true;
+    QStringList questions; // "caption|question"
+    QStringList messages;  // "caption|text"
+    std::vector<Icon> icons;
+};
