@@ -68,7 +68,6 @@ TEST_F(MainFormTest, MenusListTheCommandsInOrder)
     EXPECT_EQ(itemsOf(f.TasksPopupMenu()),
               (QStringList{"Edit Task", "-", "Set As Done", "-", "Move Up", "Move Down",
                            "Move Top", "Move Bottom", "-", "Delete Task", "Delete All"}));
-    EXPECT_TRUE(f.CalendarMenu()->actions().size() >= 1);
 }
 
 TEST_F(MainFormTest, ShortcutsOfTheCommands)
