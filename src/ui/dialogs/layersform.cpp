@@ -1,0 +1,235 @@
+#include "ui/dialogs/layersform.h"
+
+#include "core/store/layerlist.h"
+#include "ui/dialogs/layernameform.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int DefaultOutlookRefreshSeconds = 300;
+}
+
+TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent)
+    : QDialog(parent), m_state(layers, prompt), m_prompt(prompt)
+{
+    setObjectName(QStringLiteral("LayersForm"));
+    setWindowTitle(QStringLiteral("Control data layers"));
+    m_nameForm = new TLayerNameForm(layers, prompt, this);
+    m_nameRunner = [](TLayerNameForm &form) { return form.exec() == QDialog::Accepted; };
+    m_outlookTimer.setObjectName(QStringLiteral("OutlookRefreshTimer"));
+    m_outlookTimer.setInterval(DefaultOutlookRefreshSeconds * 1000);
+
+    auto *label = new QLabel(QStringLiteral("Select layers to display:"), this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("clboxLayers"));
+    label->setBuddy(m_list);
+
+    auto button = [this](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_add = button(QStringLiteral("Add New Layer"), "btnAddLayer");
+    m_rename = button(QStringLiteral("Rename Layer"), "btnRenameLayer");
+    m_remove = button(QStringLiteral("Remove Layer"), "btnRemoveLayer");
+    m_clear = button(QStringLiteral("Clear Layer Data"), "btnClearLayer");
+    m_import = button(QStringLiteral("Import"), "btnImport");
+    m_export = button(QStringLiteral("Export"), "btnExport");
+    m_addOutlook = button(QStringLiteral("Add Outlook Layer"), "btnAddOutlookLayer");
+    m_ok = button(QStringLiteral("OK"), "btnOk");
+    m_ok->setDefault(true);
+    m_cancel = button(QStringLiteral("Cancel"), "btnCancel");
+
+    auto group = [this](const QString &title, std::initializer_list<QPushButton *> buttons) {
+        auto *g = new QGroupBox(title, this);
+        auto *l = new QVBoxLayout(g);
+        for (QPushButton *b : buttons)
+            l->addWidget(b);
+        return g;
+    };
+    auto *right = new QVBoxLayout;
+    right->addWidget(group(QStringLiteral("Layer management"), {m_add, m_rename, m_remove, m_clear}));
+    right->addWidget(group(QStringLiteral("Export/Import"), {m_import, m_export}));
+    right->addWidget(group(QStringLiteral("Outlook layer"), {m_addOutlook}));
+    right->addStretch();
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(label);
+    left->addWidget(m_list, 1);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    resize(440, 360);
+
+    connect(m_list, &QListWidget::itemChanged, this, &TLayersForm::itemChanged);
+    connect(m_list, &QListWidget::currentRowChanged, this, &TLayersForm::UpdateButtons);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &TLayersForm::UpdateButtons);
+    connect(m_add, &QPushButton::clicked, this, &TLayersForm::btnAddLayerClick);
+    connect(m_rename, &QPushButton::clicked, this, &TLayersForm::btnRenameLayerClick);
+    connect(m_remove, &QPushButton::clicked, this, &TLayersForm::btnRemoveLayerClick);
+    connect(m_clear, &QPushButton::clicked, this, &TLayersForm::btnClearLayerClick);
+    connect(m_addOutlook, &QPushButton::clicked, this, &TLayersForm::addOutlookLayerRequested);
+    connect(m_ok, &QPushButton::clicked, this, &TLayersForm::btnOkClick);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TLayersForm::~TLayersForm() = default;
+
+void TLayersForm::setNameDialogRunner(std::function<bool(TLayerNameForm &)> runner)
+{
+    m_nameRunner = std::move(runner);
+}
+
+void TLayersForm::bindCommands(QAction *importAction, QAction *exportAction)
+{
+    auto bind = [this](QPushButton *button, QAction *action) {
+        if (!action)
+            return;
+        button->setEnabled(action->isEnabled());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button, [button, action] {
+            button->setEnabled(action->isEnabled());
+        });
+    };
+    bind(m_import, importAction);
+    bind(m_export, exportAction);
+}
+
+void TLayersForm::setOutlookRefreshSeconds(int seconds)
+{
+    m_outlookTimer.setInterval(seconds * 1000);
+}
+
+void TLayersForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TLayersForm::FormShow()
+{
+    m_state.Show();
+    fillList(-1);
+    UpdateOutlookButton();
+}
+
+void TLayersForm::fillList(int selectIndex)
+{
+    m_filling = true;
+    m_list->clear();
+    for (const TLayerItem &layer : m_state.items()) {
+        auto *item = new QListWidgetItem(layer.name, m_list);
+        item->setData(Qt::UserRole, layer.id);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(layer.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    m_list->setCurrentRow(selectIndex);
+    if (selectIndex < 0)
+        m_list->clearSelection();
+    m_filling = false;
+    UpdateButtons();
+}
+
+int TLayersForm::selectedIndex() const
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    return item && item->isSelected() ? m_list->row(item) : -1;
+}
+
+void TLayersForm::itemChanged(QListWidgetItem *item)
+{
+    if (m_filling)
+        return;
+    m_state.SetChecked(m_list->row(item), item->checkState() == Qt::Checked);
+}
+
+void TLayersForm::UpdateButtons()
+{
+    if (m_filling)
+        return;
+    const TLayersDialogState::ButtonStates states = m_state.buttonStates(selectedIndex());
+    m_rename->setEnabled(states.rename);
+    m_remove->setEnabled(states.remove);
+    m_clear->setEnabled(states.clear);
+}
+
+void TLayersForm::UpdateOutlookButton()
+{
+    m_addOutlook->setEnabled(m_state.addOutlookLayerEnabled());
+}
+
+void TLayersForm::btnAddLayerClick()
+{
+    m_nameForm->SetAddMode();
+    if (!m_nameRunner(*m_nameForm))
+        return;
+    const int index = m_state.AddLayer(m_nameForm->layerName());
+    fillList(index < 0 ? selectedIndex() : index);
+}
+
+void TLayersForm::btnRenameLayerClick()
+{
+    const int index = selectedIndex();
+    if (index < 0 || !m_state.buttonStates(index).rename)
+        return;
+    m_nameForm->SetRenameMode(m_state.items()[size_t(index)].name);
+    if (!m_nameRunner(*m_nameForm))
+        return;
+    fillList(m_state.RenameLayer(index, m_nameForm->layerName()));
+}
+
+void TLayersForm::btnClearLayerClick()
+{
+    const int index = selectedIndex();
+    if (index >= 0)
+        m_state.ClearLayerData(index);
+}
+
+void TLayersForm::btnRemoveLayerClick()
+{
+    const int index = selectedIndex();
+    if (index < 0 || !m_state.RemoveLayer(index))
+        return;
+    UpdateOutlookButton();
+    fillList(-1);
+}
+
+void TLayersForm::btnOkClick()
+{
+    if (m_state.CanClose()) {
+        accept();
+        return;
+    }
+    // Nothing was checked: the first layer has been checked for the user.
+    fillList(m_state.items().empty() ? -1 : 0);
+}
+
+TLayersDialogState::LayerChanges TLayersForm::ApplyResult(int result)
+{
+    return result == QDialog::Accepted ? m_state.ApplyOk() : m_state.ApplyCancel();
+}
+
+TLayersDialogState::LayerChanges TLayersForm::Execute(bool *accepted)
+{
+    const int result = exec();
+    if (accepted)
+        *accepted = result == QDialog::Accepted;
+    return ApplyResult(result);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/store/layersdialogstate.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class TLayerList;
+class TLayerNameForm;
+class UserPrompt;
+
+// "Control data layers": shows and hides layers and manages them. A thin
+// view over TLayersDialogState, which does the bookkeeping of one opening;
+// check marks, additions and renames are written at once, clearing and
+// removing happen when the dialog closes with OK, Cancel undoes everything.
+class TLayersForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent = nullptr);
+    ~TLayersForm() override;
+
+    TLayersDialogState &state() { return m_state; }
+    TLayerNameForm &nameForm() { return *m_nameForm; }
+    QListWidget *list() const { return m_list; }
+
+    // Runs the layer-name dialog; by default modally. Tests put their own
+    // runner here to type and confirm.
+    void setNameDialogRunner(std::function<bool(TLayerNameForm &)> runner);
+
+    // The main window's Import and Export commands, run by the dialog's
+    // buttons (which follow the commands' enabled state).
+    void bindCommands(QAction *importAction, QAction *exportAction);
+
+    // The Outlook layer's refresh timer lives as long as this dialog.
+    QTimer &outlookRefreshTimer() { return m_outlookTimer; }
+    int outlookRefreshSeconds() const { return m_outlookTimer.interval() / 1000; }
+    void setOutlookRefreshSeconds(int seconds);
+
+    // Runs the dialog modally and then applies its result (OK or Cancel);
+    // the caller refreshes the calendar with the returned changes.
+    TLayersDialogState::LayerChanges Execute(bool *accepted = nullptr);
+    // The second half of Execute, for a dialog that was shown otherwise.
+    TLayersDialogState::LayerChanges ApplyResult(int result);
+
+    void FormShow();
+    void btnAddLayerClick();
+    void btnRenameLayerClick();
+    void btnRemoveLayerClick();
+    void btnClearLayerClick();
+    void btnOkClick();
+    void UpdateButtons();
+    // Refreshes the "Add Outlook Layer" button; also called by the Outlook
+    // layer's machinery when it adds or drops that layer.
+    void UpdateOutlookButton();
+
+signals:
+    // "Add Outlook Layer" was pressed.
+    void addOutlookLayerRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillList(int selectIndex);
+    void itemChanged(QListWidgetItem *item);
+    int selectedIndex() const;
+
+    TLayersDialogState m_state;
+    UserPrompt &m_prompt;
+    TLayerNameForm *m_nameForm;
+    std::function<bool(TLayerNameForm &)> m_nameRunner;
+    QListWidget *m_list;
+    QPushButton *m_add;
+    QPushButton *m_rename;
+    QPushButton *m_remove;
+    QPushButton *m_clear;
+    QPushButton *m_import;
+    QPushButton *m_export;
+    QPushButton *m_addOutlook;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    QTimer m_outlookTimer;
+    bool m_filling = false;
+};
