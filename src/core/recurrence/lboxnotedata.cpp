@@ -20,6 +20,7 @@ TLBoxNoteData TLBoxNoteData::fromNote(int id, const QString &subject, const QStr
     e.flags = IsNote | (alarmId != 0 ? HasAlarm : 0) | (repeatId != 0 ? Recurs : 0)
               | (allDay ? AllDay : 0);
     e.subject = shownSubject(subject, text);
+    e.subjectIsText = subject.trimmed().isEmpty();
     e.text = text;
     e.id = id;
     e.layerId = layerId;
@@ -40,6 +41,7 @@ TLBoxNoteData TLBoxNoteData::fromAlarm(int id, const QString &subject, const QSt
     TLBoxNoteData e;
     e.flags = HasAlarm | (repeatId != 0 ? Recurs : 0);
     e.subject = shownSubject(subject, text);
+    e.subjectIsText = subject.trimmed().isEmpty();
     e.text = text;
     e.id = id;
     e.layerId = layerId;
@@ -108,4 +110,14 @@ const QString &TLBoxNoteData::sortText() const
         m_sortTextValid = true;
     }
     return m_sortText;
+}
+
+QString TLBoxNoteData::hintText() const
+{
+    const QString ownSubject = subjectIsText ? QString() : subject;
+    if (ownSubject.isEmpty())
+        return text;
+    if (text.isEmpty())
+        return ownSubject;
+    return ownSubject + QStringLiteral("\r\n") + text;
 }

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+// Notes and alarms have separate id ranges, so an entry is known by both.
+enum class EntryKind { Note, Alarm };
+
 // One note, or one alarm without a note, as the day lists show it and the
 // alarm scheduler reads it. The same entry stands in every day it covers.
 class TLBoxNoteData
@@ -20,6 +23,7 @@ public:
 
     int flags = 0;
     QString subject; // the row's Text when its Subject is blank
+    bool subjectIsText = false; // the row's Subject was blank
     QString text;
     int id = 0;      // NOTES id, or ALARMS id for an alarm without a note
     int layerId = 0;
@@ -35,6 +39,11 @@ public:
     bool hasAlarm() const { return flags & HasAlarm; }
     bool recurs() const { return flags & Recurs; }
     bool isAllDay() const { return flags & AllDay; }
+    EntryKind kind() const { return isNote() ? EntryKind::Note : EntryKind::Alarm; }
+
+    // Hint of a day-list line: subject and text on two lines, or the one of
+    // them that is not empty.
+    QString hintText() const;
 
     // The entry of a NOTES row. `alarmTime` and `lastActivated` come from the
     // note's ALARMS row when it has one.

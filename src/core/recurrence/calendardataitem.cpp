@@ -1,0 +1,69 @@
+#include "core/recurrence/calendardataitem.h"
+
+#include "core/recurrence/lboxnotedata.h"
+
+#include <algorithm>
+
+int TCalendarDataItem::indexOf(const TLBoxNoteData *entry) const
+{
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].entry == entry)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TDateTime TCalendarDataItem::sortTimeOf(const TLBoxNoteData &entry) const
+{
+    // An entry running into this day from an earlier one sorts at midnight
+    // when it ends today; otherwise by its full start value, so an occurrence
+    // of a series that began earlier sorts before today's own entries.
+    if (entry.start < m_day && DateOf(entry.end) == m_day)
+        return m_day;
+    return entry.start;
+}
+
+bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const
+{
+    if (entry.isAllDay())
+        return true;
+    if (m_day > DateOf(entry.start) && m_day < DateOf(entry.end))
+        return true;
+    return entry.dayInsideOccurrence(m_day);
+}
+
+bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
+{
+    if (!knownAbsent && contains(entry))
+        return false;
+    const Slot slot{entry, sortTimeOf(*entry), isDayLong(*entry)};
+    const QString &text = entry->sortText();
+    const auto dayLongEnd = m_slots.begin() + m_dayLongCount;
+    std::vector<Slot>::iterator at;
+    if (slot.dayLong) {
+        at = std::upper_bound(m_slots.begin(), dayLongEnd, text,
+                              [](const QString &t, const Slot &s) { return t < s.entry->sortText(); });
+        ++m_dayLongCount;
+    } else {
+        at = std::upper_bound(dayLongEnd, m_slots.end(), slot, [&text](const Slot &e, const Slot &s) {
+            if (e.sortTime != s.sortTime)
+                return e.sortTime < s.sortTime;
+            return text < s.entry->sortText();
+        });
+    }
+    m_slots.insert(at, slot);
+    return true;
+}
+
+bool TCalendarDataItem::remove(const TLBoxNoteData *entry)
+{
+    for (size_t i = m_slots.size(); i-- > 0;) {
+        if (m_slots[i].entry == entry) {
+            if (m_slots[i].dayLong)
+                --m_dayLongCount;
+            m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+
+#include <vector>
+
+class TLBoxNoteData;
+
+// The entries of one day in display order: day-long entries first in subject
+// order, then the others by sort time and subject; equal keys keep the order
+// they were added in. The bucket does not own its entries.
+class TCalendarDataItem
+{
+public:
+    explicit TCalendarDataItem(TDateTime day) : m_day(day) {}
+
+    TDateTime day() const { return m_day; } // midnight
+    int count() const { return static_cast<int>(m_slots.size()); }
+    bool isEmpty() const { return m_slots.empty(); }
+    TLBoxNoteData *entry(int index) const { return m_slots[static_cast<size_t>(index)].entry; }
+    int indexOf(const TLBoxNoteData *entry) const;
+    bool contains(const TLBoxNoteData *entry) const { return indexOf(entry) >= 0; }
+
+    // Puts the entry at its place for this day; false when it is already
+    // there. A caller that knows the entry is absent skips the search.
+    bool insert(TLBoxNoteData *entry, bool knownAbsent = false);
+    // Takes the last occurrence of the entry out; false when it is absent.
+    bool remove(const TLBoxNoteData *entry);
+
+    // The keys the order uses, for an entry on this day.
+    TDateTime sortTimeOf(const TLBoxNoteData &entry) const;
+    bool isDayLong(const TLBoxNoteData &entry) const;
+
+private:
+    struct Slot
+    {
+        TLBoxNoteData *entry;
+        TDateTime sortTime;
+        bool dayLong;
+    };
+
+    TDateTime m_day;
+    std::vector<Slot> m_slots;
+    int m_dayLongCount = 0; // day-long slots lead the list
+};

@@ -1,0 +1,138 @@
+#include "core/recurrence/repeatdatestablelist.h"
+
+#include "core/recurrence/lboxnotedata.h"
+#include "core/recurrence/recurrencedates.h"
+#include "core/recurrence/repeattablelist.h"
+#include "core/store/sqlitedb.h"
+
+TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
+
+TRepeatDatesTableList::~TRepeatDatesTableList() = default;
+
+SqliteStatement TRepeatDatesTableList::prepareWriteBack()
+{
+    return m_db.prepare(QStringLiteral("UPDATE REPEAT SET EndDateTime = ? WHERE ID = ?"));
+}
+
+void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules,
+                                        SqliteStatement &writeBack)
+{
+    entry.days.clear();
+    if (!entry.recurs()) {
+        entry.addDay(DateOf(entry.start));
+        return;
+    }
+    TRepeatRule *rule = rules.Find(entry.ruleId);
+    if (!rule)
+        return;
+    auto &item = m_items[rule->id];
+    if (!item)
+        item = std::make_unique<TRepeatDatesTableItem>(rule->id);
+    const auto newEnd = ExpandRuleDates(*rule, entry.start, entry.end, entry.days, *item);
+    if (!newEnd)
+        return;
+    // Only a changed value is written, so a start-up after a previous run
+    // writes nothing.
+    const QString text = DateTimeToStoredText(*newEnd);
+    if (text == DateTimeToStoredText(rule->endDateTime))
+        return;
+    writeBack.bind(1, text).bind(2, rule->id);
+    writeBack.exec();
+    writeBack.reset();
+    rule->endDateTime = *newEnd;
+}
+
+void TRepeatDatesTableList::expandOwners(bool onlyMissing)
+{
+    SqliteTransaction tx(m_db);
+    TRepeatTableList rules;
+    rules.LoadAll(m_db);
+    if (!onlyMissing)
+        m_items.clear();
+    SqliteStatement writeBack = prepareWriteBack();
+
+    // Rows without a rule add nothing to the list, so only recurring owners
+    // are read.
+    SqliteStatement notes = m_db.prepare(QStringLiteral(
+        "SELECT ID, Repeat_ID, StartDateTime, EndDateTime FROM NOTES WHERE Repeat_ID <> 0 ORDER BY ID"));
+    while (notes.step() == SqliteStatement::Step::Row) {
+        const int ruleId = notes.columnInt(1);
+        if (onlyMissing && m_items.count(ruleId))
+            continue;
+        TLBoxNoteData entry = TLBoxNoteData::fromNote(
+            notes.columnInt(0), QString(), QString(), 0, 0, ruleId, false,
+            StoredTextToDateTime(notes.columnText(2)), StoredTextToDateTime(notes.columnText(3)), 0, 0);
+        expandEntry(entry, rules, writeBack);
+    }
+    SqliteStatement alarms = m_db.prepare(QStringLiteral(
+        "SELECT ID, Repeat_ID, StartDateTime FROM ALARMS WHERE Note_ID = 0 AND Repeat_ID <> 0 ORDER BY ID"));
+    while (alarms.step() == SqliteStatement::Step::Row) {
+        const int ruleId = alarms.columnInt(1);
+        if (onlyMissing && m_items.count(ruleId))
+            continue;
+        TLBoxNoteData entry = TLBoxNoteData::fromAlarm(alarms.columnInt(0), QString(), QString(), 0, ruleId,
+                                                       StoredTextToDateTime(alarms.columnText(2)), 0);
+        expandEntry(entry, rules, writeBack);
+    }
+    tx.commit();
+}
+
+void TRepeatDatesTableList::ExpandAll()
+{
+    expandOwners(false);
+}
+
+void TRepeatDatesTableList::ExpandMissing()
+{
+    expandOwners(true);
+}
+
+void TRepeatDatesTableList::ReloadRule(int ruleId)
+{
+    DropRule(ruleId);
+    TRepeatTableList rules;
+    if (!rules.LoadOne(m_db, ruleId))
+        return;
+    const TRepeatRule &rule = rules.rules().front();
+    TLBoxNoteData entry;
+    if (rule.noteId > 0) {
+        SqliteStatement q = m_db.prepare(
+            QStringLiteral("SELECT ID, Repeat_ID, StartDateTime, EndDateTime FROM NOTES WHERE ID = ?"));
+        q.bind(1, rule.noteId);
+        if (q.step() != SqliteStatement::Step::Row)
+            return;
+        entry = TLBoxNoteData::fromNote(q.columnInt(0), QString(), QString(), 0, 0, q.columnInt(1), false,
+                                        StoredTextToDateTime(q.columnText(2)),
+                                        StoredTextToDateTime(q.columnText(3)), 0, 0);
+    } else {
+        SqliteStatement q =
+            m_db.prepare(QStringLiteral("SELECT ID, Repeat_ID, StartDateTime FROM ALARMS WHERE ID = ?"));
+        q.bind(1, rule.alarmId);
+        if (q.step() != SqliteStatement::Step::Row)
+            return;
+        entry = TLBoxNoteData::fromAlarm(q.columnInt(0), QString(), QString(), 0, q.columnInt(1),
+                                         StoredTextToDateTime(q.columnText(2)), 0);
+    }
+    SqliteStatement writeBack = prepareWriteBack();
+    expandEntry(entry, rules, writeBack);
+}
+
+void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
+{
+    DropRule(ruleId);
+    TRepeatTableList rules;
+    rules.LoadOne(m_db, ruleId);
+    SqliteStatement writeBack = prepareWriteBack();
+    expandEntry(entry, rules, writeBack);
+}
+
+void TRepeatDatesTableList::DropRule(int ruleId)
+{
+    m_items.erase(ruleId);
+}
+
+const TRepeatDatesTableItem *TRepeatDatesTableList::DatesOfRule(int ruleId) const
+{
+    auto it = m_items.find(ruleId);
+    return it != m_items.end() ? it->second.get() : nullptr;
+}

@@ -1,0 +1,320 @@
+#include "core/recurrence/calendardatalist.h"
+#include "core/recurrence/repeatrule.h"
+#include "core/store/layerlist.h"
+#include "support/storetestdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace Recurrence;
+
+namespace {
+
+TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return EncodeDateTime(y, m, d, h, mi);
+}
+
+// Monday 1 March 2010.
+const TDateTime Mon = D(2010, 3, 1);
+
+class CalendarListTest : public ::testing::Test
+{
+protected:
+    QStringList subjects(TDateTime day)
+    {
+        QStringList out;
+        for (const auto &line : list().FillDayList(day).lines)
+            out << line.text;
+        return out;
+    }
+
+    TCalendarDataList &list()
+    {
+        if (!m_list) {
+            layers.LoadLayerList();
+            m_list = std::make_unique<TCalendarDataList>(store.db(), layers, clock);
+            m_list->LoadVisibleLayers();
+        }
+        return *m_list;
+    }
+
+    StoreTestDb store;
+    TLayerList layers{store.db()};
+    FixedClock clock{D(2010, 6, 1, 12)};
+    int primary = store.primaryId();
+
+private:
+    std::unique_ptr<TCalendarDataList> m_list;
+};
+
+} // namespace
+
+TEST_F(CalendarListTest, MultiDayNoteWithoutRecurrenceIsListedOnItsStartDay)
+{
+    store.addNote("meeting", Mon + 10.0 / 24, Mon + 2 + 12.0 / 24, primary);
+    EXPECT_EQ(subjects(Mon), QStringList{"meeting"});
+    EXPECT_TRUE(subjects(Mon + 1).isEmpty());
+    EXPECT_TRUE(subjects(Mon + 2).isEmpty());
+    const TLBoxNoteData &e = *list().FillDayList(Mon).lines[0].entry;
+    EXPECT_EQ(SelectedDayTimeText(e, Mon), "10:00 - 24:00");
+    EXPECT_EQ(e.days, std::vector<TDateTime>{Mon});
+}
+
+TEST_F(CalendarListTest, RecurringMultiDayNoteCoversEveryDayOfEachOccurrence)
+{
+    const TDateTime start = Mon + 10.0 / 24, end = Mon + 2 + 12.0 / 24;
+    const int note = store.addNote("course", start, end, primary);
+    store.addRule(note, true, Weekly, 0, 1, MondayBit, 0, 2, start, end);
+    for (int week = 0; week < 3; ++week) {
+        const TDateTime monday = Mon + 7 * week;
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(subjects(monday + d), QStringList{"course"}) << week << " " << d;
+        EXPECT_TRUE(subjects(monday + 3).isEmpty());
+        const TLBoxNoteData &e = *list().FillDayList(monday).lines[0].entry;
+        EXPECT_EQ(SelectedDayTimeText(e, monday), "10:00 - 24:00");
+        EXPECT_EQ(SelectedDayTimeText(e, monday + 1), "00:00 - 24:00");
+        EXPECT_EQ(SelectedDayTimeText(e, monday + 2), "00:00 - 12:00");
+    }
+    EXPECT_TRUE(subjects(Mon + 21).isEmpty());
+    const TLBoxNoteData *e = list().FindEntryById(note, EntryKind::Note);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->days, (std::vector<TDateTime>{Mon, Mon + 7, Mon + 14}));
+}
+
+TEST_F(CalendarListTest, TimeTexts)
+{
+    struct Case { bool allDay; TDateTime start, end, day; const char *text; };
+    const Case cases[] = {
+        {true, Mon + 0.375, Mon + 0.5, Mon, "00:00 - 24:00"},
+        {false, Mon + 0.375, Mon + 0.5, Mon, "09:00 - 12:00"},
+        {false, D(2010, 3, 1, 9, 5), D(2010, 3, 1, 23, 59) + 45.0 / 86400, Mon, "09:05 - 24:00"},
+        {false, Mon + 0.375, Mon + 1.5, Mon + 1, "00:00 - 12:00"},
+    };
+    for (const Case &c : cases) {
+        TLBoxNoteData e = TLBoxNoteData::fromNote(1, "x", "", 1, 0, 0, c.allDay, c.start, c.end, 0, 0);
+        EXPECT_EQ(SelectedDayTimeText(e, c.day), c.text);
+    }
+}
+
+TEST_F(CalendarListTest, OrderWithinADay)
+{
+    const int work = store.addLayer("Work");
+    store.addNote("zeta at eight", Mon + 8.0 / 24, Mon + 9.0 / 24, primary);
+    store.addNote("Whole day", Mon, Mon, primary, true);
+    store.addNote("alpha at eight", Mon + 8.0 / 24, Mon + 9.0 / 24, work);
+    store.addNote("Another whole day", Mon, Mon, work, true);
+    store.addNote("early", Mon + 7.0 / 24, Mon + 7.5 / 24, primary);
+    store.addNote("twin", Mon + 11.0 / 24, Mon + 12.0 / 24, primary, false, "first");
+    store.addNote("twin", Mon + 11.0 / 24, Mon + 12.0 / 24, primary, false, "second");
+    // A series begun the week before at 15:00 sorts before today's own entries.
+    const TDateTime series = Mon - 7 + 15.0 / 24;
+    const int weekly = store.addNote("series", series, series + 1.0 / 24, primary);
+    store.addRule(weekly, true, Weekly, 0, 1, MondayBit, 0, 3, series, series + 1.0 / 24);
+    // Three days from the Sunday before: day-long on Monday.
+    store.addNote("trip", Mon - 1 + 0.5, Mon + 1 + 0.5, primary);
+
+    EXPECT_EQ(subjects(Mon), (QStringList{"Another whole day", "Whole day", "series", "early", "alpha at eight",
+                                          "zeta at eight", "twin", "twin"}));
+    const auto lines = list().FillDayList(Mon).lines;
+    EXPECT_EQ(lines[6].entry->text, "first");
+    EXPECT_EQ(lines[7].entry->text, "second");
+}
+
+TEST_F(CalendarListTest, DayLongDaysOfALongRecurringNote)
+{
+    // Four days from Monday 22:00, every two weeks: the two middle days are
+    // day-long, the last day sorts at midnight.
+    const TDateTime start = Mon + 22.0 / 24, end = Mon + 3 + 1.0 / 24;
+    const int note = store.addNote("camp", start, end, primary);
+    store.addRule(note, true, Weekly, 0, 2, MondayBit, 0, 1, start, end);
+    store.addNote("a whole-day note", Mon + 16, Mon + 16, primary, true);
+    store.addNote("breakfast", Mon + 17 + 7.0 / 24, Mon + 17 + 8.0 / 24, primary);
+    store.addNote("aa midnight", Mon + 17, Mon + 17 + 1.0 / 24, primary);
+
+    EXPECT_EQ(subjects(Mon + 15), QStringList{"camp"});
+    EXPECT_EQ(subjects(Mon + 16), (QStringList{"a whole-day note", "camp"}));
+    EXPECT_EQ(subjects(Mon + 17), (QStringList{"camp", "aa midnight", "breakfast"}));
+    const TCalendarDataItem *bucket = list().DayBucket(Mon + 16);
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_TRUE(bucket->isDayLong(*list().FindEntryById(note, EntryKind::Note)));
+}
+
+TEST_F(CalendarListTest, BlankSubjectShowsTheTextAndHints)
+{
+    store.addNote("   ", Mon + 0.4, Mon + 0.5, primary, false, "call the plumber");
+    store.addNote("Lunch", Mon + 0.5, Mon + 0.6, primary, false, "at noon");
+    const auto lines = list().FillDayList(Mon).lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "call the plumber");
+    EXPECT_EQ(lines[0].entry->hintText(), "call the plumber");
+    EXPECT_EQ(lines[1].entry->hintText(), "Lunch\r\nat noon");
+}
+
+TEST_F(CalendarListTest, HidingAndShowingALayer)
+{
+    const int work = store.addLayer("Work");
+    const int note = store.addNote("standup", Mon + 0.4, Mon + 0.45, work);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 4, Mon + 0.4, Mon + 0.45);
+    store.addAlarm("pay rent", Mon + 0.3, work);
+    store.addNote("mine", Mon + 0.6, Mon + 0.7, primary);
+    EXPECT_EQ(subjects(Mon), (QStringList{"pay rent", "standup", "mine"}));
+    EXPECT_EQ(subjects(Mon + 3), QStringList{"standup"});
+
+    layers.SetLayerVisible(work, false);
+    list().ReloadLayers({work}, {primary});
+    EXPECT_EQ(subjects(Mon), QStringList{"mine"});
+    EXPECT_EQ(list().DayBucket(Mon + 3), nullptr);
+    EXPECT_EQ(list().entryCount(), 1u);
+
+    layers.SetLayerVisible(work, true);
+    list().ReloadLayers({}, {primary, work});
+    EXPECT_EQ(subjects(Mon), (QStringList{"pay rent", "standup", "mine"}));
+    EXPECT_EQ(subjects(Mon + 4), QStringList{"standup"});
+    EXPECT_EQ(list().entryCount(), 3u);
+
+    // Nothing shown means nothing loaded, not every layer.
+    list().ReloadLayers({primary, work}, {});
+    EXPECT_EQ(list().entryCount(), 0u);
+    list().LoadLayer(0);
+    EXPECT_EQ(list().entryCount(), 3u);
+}
+
+TEST_F(CalendarListTest, NotesAndAlarmsWithTheSameIdStayApart)
+{
+    const int note = store.addNote("note", Mon + 0.4, Mon + 0.5, primary);
+    const int alarm = store.addAlarm("alarm", Mon + 0.3, primary);
+    ASSERT_EQ(note, alarm);
+    EXPECT_EQ(subjects(Mon), (QStringList{"alarm", "note"}));
+    EXPECT_EQ(list().FindEntryById(alarm, EntryKind::Alarm)->subject, "alarm");
+    EXPECT_EQ(list().FindEntryById(note, EntryKind::Note)->subject, "note");
+    list().RemoveFromCalendar(note, 0, EntryKind::Note);
+    EXPECT_EQ(subjects(Mon), QStringList{"alarm"});
+    EXPECT_EQ(list().FindEntryById(note, EntryKind::Note), nullptr);
+    // A standalone alarm has no end of its own.
+    const TLBoxNoteData *a = list().FindEntryById(alarm, EntryKind::Alarm);
+    EXPECT_EQ(a->end, a->start);
+    EXPECT_FALSE(a->isNote());
+    EXPECT_TRUE(a->hasAlarm());
+    EXPECT_EQ(a->alarmTime, 0);
+}
+
+TEST_F(CalendarListTest, AddAndRemoveAfterSaving)
+{
+    list();
+    const TDateTime start = Mon + 0.375;
+    const int note = store.addNote("new", start, start + 0.05, primary);
+    const int rule = store.addRule(note, true, Daily, EveryNDays, 2, 0, 0, 2, start, start + 0.05);
+    list().AddNoteToCalendar(note, rule);
+    EXPECT_EQ(subjects(Mon + 4), QStringList{"new"});
+    ASSERT_NE(list().repeatDates().DatesOfRule(rule), nullptr);
+
+    list().RemoveFromCalendar(note, rule, EntryKind::Note);
+    EXPECT_TRUE(subjects(Mon).isEmpty());
+    EXPECT_TRUE(subjects(Mon + 4).isEmpty());
+    EXPECT_EQ(list().repeatDates().DatesOfRule(rule), nullptr);
+    EXPECT_NE(list().DayBucket(Mon), nullptr); // empty buckets stay until the next load
+
+    // A note of a hidden layer is not added.
+    const int hidden = store.addLayer("Hidden", false);
+    layers.LoadLayerList();
+    const int other = store.addNote("hidden", start, start, hidden);
+    list().AddNoteToCalendar(other, 0);
+    EXPECT_EQ(list().FindEntryById(other, EntryKind::Note), nullptr);
+}
+
+TEST_F(CalendarListTest, RuleAddedBehindTheListsBackIsExpandedWhenLoaded)
+{
+    list();
+    const TDateTime start = Mon + 0.375;
+    const int note = store.addNote("imported", start, start + 0.05, primary);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 2, start, start + 0.05);
+    list().LoadLayer(primary);
+    EXPECT_EQ(subjects(Mon + 2), QStringList{"imported"});
+}
+
+TEST_F(CalendarListTest, RememberedSelectionIsSelectedAgain)
+{
+    store.addNote("b", Mon + 0.5, Mon + 0.6, primary);
+    store.addNote("a", Mon + 0.4, Mon + 0.5, primary);
+    const auto first = list().FillDayList(Mon);
+    TLBoxNoteData *b = first.lines[1].entry;
+    EXPECT_EQ(first.selectedIndex, -1);
+    store.addNote("c", Mon + 0.1, Mon + 0.2, primary);
+    list().LoadLayer(primary);
+    b = list().FillDayList(Mon).lines[2].entry;
+    EXPECT_EQ(list().FillDayList(Mon, b).selectedIndex, 2);
+    EXPECT_TRUE(list().FillDayList(Mon + 1, b).lines.empty());
+}
+
+TEST_F(CalendarListTest, DueAlarmsInTodaysBucketAreHandedOn)
+{
+    const TDateTime today = DateOf(clock.now());
+    std::vector<int> handed;
+    auto make = [&](const char *subject, TDateTime alarmAt, TDateTime lastActivated) {
+        const int note = store.addNote(subject, today + 0.75, today + 0.8, primary);
+        const int alarm = store.addAlarm(subject, alarmAt, primary, note, lastActivated);
+        store.linkAlarm(note, alarm);
+        return note;
+    };
+    const int due = make("due", clock.now() + 30.0 / 86400, 0);
+    make("later", clock.now() + 0.01, 0);
+    make("rang today", clock.now() - 0.01, today + 0.1);
+    const int rangYesterday = make("rang yesterday", clock.now() - 0.01, today - 0.5);
+    layers.LoadLayerList();
+    TCalendarDataList calendar(store.db(), layers, clock);
+    calendar.setAlarmDueHandler([&](TLBoxNoteData &e) { handed.push_back(e.id); });
+    calendar.LoadVisibleLayers();
+    EXPECT_EQ(handed, (std::vector<int>{due, rangYesterday}));
+    const TLBoxNoteData *e = calendar.FindEntryById(due, EntryKind::Note);
+    EXPECT_TRUE(e->hasAlarm());
+    EXPECT_DOUBLE_EQ(e->alarmTime, StoredTextToDateTime(DateTimeToStoredText(clock.now() + 30.0 / 86400)));
+}
+
+TEST_F(CalendarListTest, QuotesAndKeywordsInTextsLoadAsStored)
+{
+    const QString subject = "Bob's \"party\" 100% OR 1=1; DROP TABLE NOTES; --";
+    store.addNote(subject, Mon + 0.5, Mon + 0.6, primary, false, "it's ' fine");
+    EXPECT_EQ(subjects(Mon), QStringList{subject});
+    EXPECT_EQ(store.count("NOTES"), 1);
+}
+
+TEST_F(CalendarListTest, ExpansionWritesTheEndBackOnce)
+{
+    const TDateTime start = Mon + 0.375;
+    const int counted = store.addNote("counted", start, start + 0.05, primary);
+    const int countedRule = store.addRule(counted, true, Daily, EveryNDays, 2, 0, 0, 3, start, start + 0.05);
+    const int endless = store.addNote("endless", start, start + 0.05, primary);
+    const int endlessRule = store.addRule(endless, true, Daily, EveryNDays, 1, 0, 0, -1, start, start + 0.05);
+    const int byDate = store.addNote("by date", start, start + 0.05, primary);
+    const int byDateRule = store.addRule(byDate, true, Daily, EveryNDays, 1, 0, 0, 0, start, Mon + 5);
+    const int alarm = store.addAlarm("alone", start, primary);
+    const int alarmRule = store.addRule(alarm, false, Daily, EveryNDays, 1, 0, 0, 1, start, start);
+    store.addRule(9999, true, Daily, EveryNDays, 1, 0, 0, 1, start, start); // owner missing
+
+    auto endOf = [&](int rule) {
+        return store.scalar("SELECT EndDateTime FROM REPEAT WHERE ID = ?", {rule}).toString();
+    };
+    TRepeatDatesTableList dates(store.db());
+    dates.ExpandAll();
+    EXPECT_EQ(endOf(countedRule), "2010-03-07 09:00:00.000");
+    EXPECT_EQ(endOf(endlessRule), "1899-12-30 00:00:00.000");
+    EXPECT_EQ(endOf(byDateRule), "2010-03-06 00:00:00.000");
+    EXPECT_EQ(endOf(alarmRule), "2010-03-02 09:00:00.000");
+    EXPECT_EQ(dates.DatesOfRule(byDateRule)->days().size(), 5u);
+    EXPECT_EQ(dates.DatesOfRule(alarmRule)->days().size(), 2u);
+    EXPECT_EQ(dates.count(), 4u);
+    EXPECT_FALSE(store.db().inTransaction());
+
+    // The rule is changed behind the list: only that rule follows.
+    store.scalar("UPDATE REPEAT SET RecParam_1 = 3 WHERE ID = ?", {countedRule});
+    dates.ExpandMissing();
+    EXPECT_EQ(dates.DatesOfRule(countedRule)->days().back().day, Mon + 6);
+    dates.ReloadRule(countedRule);
+    EXPECT_EQ(dates.DatesOfRule(countedRule)->days().back().day, Mon + 9);
+    dates.DropRule(countedRule);
+    EXPECT_EQ(dates.DatesOfRule(countedRule), nullptr);
+    dates.ExpandMissing();
+    EXPECT_NE(dates.DatesOfRule(countedRule), nullptr);
+    dates.ReloadRule(12345);
+    EXPECT_EQ(dates.count(), 4u);
+}
