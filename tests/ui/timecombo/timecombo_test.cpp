@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -91,7 +93,16 @@ TEST_P(TimeComboParse, EnterNormalisesOrRejects)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TimeComboParse, ::testing::ValuesIn(ParseCases));
+// Test names show what was typed ("9_30pm", "empty").
+std::string caseName(const ::testing::TestParamInfo<ParseCase> &info)
+{
+    std::string name;
+    for (const char *c = info.param.typed; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return std::to_string(info.index) + "_" + (name.empty() ? "empty" : name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimeComboParse, ::testing::ValuesIn(ParseCases), caseName);
 
 TEST(TimeCombo, DisplayFormatHasTwoDigitFields)
 {
