@@ -211,7 +211,6 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_alarmTimer.setInterval(1000);
     connect(&m_alarmTimer, &QTimer::timeout, this, &TMainForm::AlarmTimerTimer);
     m_alarmTimer.start();
-    m_lastDayButton = -1;
     m_busy->SetActivity(TBusyState::ActivityIdle);
     m_startedUp = true;
 }
