@@ -95,9 +95,9 @@ public:
     void PressSignButton(int k);
     void ShowDateStatus(TDateTime date);
     void RefreshDayLists();
-    TDateTime SelectedDate() const { return m_selectedDate; }
+    TDateTime SelectedDate() const;
     int CurrentSign() const;
-    int ShownZodiacYear() const { return m_shownYear; }
+    int ShownZodiacYear() const;
 
     // --- the current entry (the note or alarm selected in a list)
     int CurrentNoteId() const { return m_currentNoteId; }
@@ -292,8 +292,6 @@ private:
 
     // Navigation state.
     int m_todayYear = 0, m_todayMonth = 0, m_todayDay = 0;
-    int m_shownYear = 0;
-    TDateTime m_selectedDate = 0;
 
     // Current entry.
     int m_currentNoteId = 0;

@@ -45,6 +45,16 @@ void TMainForm::connectGrid()
     wireList(m_selectedDayList);
 }
 
+TDateTime TMainForm::SelectedDate() const
+{
+    return m_core->days().SelectedDate();
+}
+
+int TMainForm::ShownZodiacYear() const
+{
+    return m_core->days().ShownZodiacYear();
+}
+
 int TMainForm::CurrentSign() const
 {
     return m_core->days().CurrentSign();
