@@ -85,10 +85,11 @@ int SegmentOf(Tracker tracker, double angle)
 // it lies on opposite sides of it at a and b. Regula falsi with the Illinois
 // modification, and a plain bisection every third step, so the bracket at
 // least halves every three evaluations.
-double FindBoundary(Tracker tracker, double boundary, double a, double b)
+// The angles at a and b are known from the scan.
+double FindBoundary(Tracker tracker, double boundary, double a, double angleA, double b, double angleB)
 {
     auto g = [&](double t) { return Wrap180(Angle(tracker, t) - boundary); };
-    double fa = g(a), fb = g(b);
+    double fa = Wrap180(angleA - boundary), fb = Wrap180(angleB - boundary);
     int lastSide = 0;
     for (int step = 1; b - a > BracketWidth; ++step) {
         if (step > 200)
@@ -184,7 +185,7 @@ std::vector<Crossing> FindCrossings(Tracker tracker, double jdStart, double jdEn
                 boundary = seg * info.segmentSize;
             else
                 throw std::runtime_error("a segment was skipped by tracker " + std::to_string(tracker));
-            out.push_back({FindBoundary(tracker, boundary, t, next), tracker, seg, nextSeg});
+            out.push_back({FindBoundary(tracker, boundary, t, angle, next, nextAngle), tracker, seg, nextSeg});
         }
         t = next;
         angle = nextAngle;

@@ -112,6 +112,9 @@ void TSignList::load(const QString &planetsPath)
     if (planetsPath.isEmpty() || !QFileInfo(planetsPath).isFile()
         || !m_db.open(planetsPath, SqliteDatabase::Mode::ReadOnly))
         return;
+    // Nobody writes the file: keep the shared lock from the first read on, so
+    // each lookup does not lock, unlock and re-check the file again.
+    m_db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
 
     // A statement that fails counts as giving no rows.
     QStringList names;
@@ -160,6 +163,12 @@ void TSignList::load(const QString &planetsPath)
     for (const auto &[date, id] : sun) {
         m_sunDates.push_back(date);
         m_sunSignIds.push_back(id);
+    }
+
+    q = m_db.prepare(QStringLiteral("SELECT MIN(Date), MAX(Date) FROM MOON_PHASES"));
+    if (q.step() == SqliteStatement::Step::Row && !q.isNull(0)) {
+        m_firstPhase = linearday::FromDateTime(ColumnDate(q, 0));
+        m_lastPhase = linearday::FromDateTime(ColumnDate(q, 1));
     }
 
     m_planetsQuery = m_db.prepare(QString::fromLatin1(PlanetsSql));
@@ -422,6 +431,9 @@ bool TSignList::LookupMoonPhases(TDateTime x, MoonPhaseInfo &result)
     if (!q.isValid())
         return false;
     const double lx = linearday::FromDateTime(x);
+    // The lookup needs an event before x and one not before it.
+    if (lx <= m_firstPhase || lx > m_lastPhase)
+        return false;
     q.reset();
     q.bind(1, DayTextAt(lx, -PhasesWindowDays));
     q.bind(2, DayTextAt(lx, PhasesWindowDays));

@@ -125,6 +125,10 @@ private:
     // Prepared once, run with the window's day texts bound.
     SqliteStatement m_planetsQuery;
     SqliteStatement m_phasesQuery;
+    // First and last instant of the moon phase table (linear day counts):
+    // outside them a lookup cannot succeed and is not run.
+    double m_firstPhase = 0;
+    double m_lastPhase = -1;
     std::vector<PhaseRow> m_phaseRows; // reused buffer
 
     bool m_inRange = false;

@@ -63,6 +63,7 @@ protected:
         ASSERT_TRUE(db.open(PlanetsPath(), SqliteDatabase::Mode::ReadOnly));
     }
 
+    TempEnv env;
     SqliteDatabase db;
 };
 

@@ -249,6 +249,84 @@ TEST_F(SignListTest, PlaceCodesBesideTheSun)
     EXPECT_NEAR(list.sign(10)->angle, -15 * M_PI / 180 + list.rotation(), 1e-12);
 }
 
+// The moon phase table is read in a window of whole days round the date:
+// for 1 March 2008 from the first moment of 16 February up to the end of
+// 14 March. Where the window gives no answer the phases are computed.
+TEST_F(SignListTest, MoonPhaseLookupWindow)
+{
+    struct Row
+    {
+        const char *date;
+        int phase, eclipse;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<Row> rows;
+        bool found;
+        int curPhase, curEclipse;
+        const char *prevDate, *nextDate;
+    };
+    const Case cases[] = {
+        {"first moment of the first day", {{"2008-02-16 00:00:00.000", 0, 0}, {"2008-03-05 12:00:00.000", 1, 0}},
+         true, WaxingCrescent, 0, "2008-02-16 00:00:00.000", "2008-03-05 12:00:00.000"},
+        {"day before the window", {{"2008-02-15 23:59:59.999", 0, 0}, {"2008-03-05 12:00:00.000", 1, 0}},
+         false, 0, 0, nullptr, nullptr},
+        {"end of the last day", {{"2008-02-20 00:00:00.000", 2, 0}, {"2008-03-14 23:59:59.999", 3, 0}},
+         true, WaningGibbous, 0, "2008-02-20 00:00:00.000", "2008-03-14 23:59:59.999"},
+        {"day after the window", {{"2008-02-20 00:00:00.000", 2, 0}, {"2008-03-15 00:00:00.000", 3, 0}},
+         false, 0, 0, nullptr, nullptr},
+        {"the date's event is the window's last", {{"2008-02-25 02:00:00.000", 3, 0}, {"2008-03-01 06:00:00.000", 0, 4}},
+         false, 0, 0, nullptr, nullptr},
+        {"date before the table", {{"2008-03-05 12:00:00.000", 1, 0}, {"2008-03-12 12:00:00.000", 2, 0}},
+         false, 0, 0, nullptr, nullptr},
+        {"event at 00:00 of the date", {{"2008-02-25 02:00:00.000", 3, 0}, {"2008-03-01 00:00:00.000", 0, 4}, {"2008-03-08 10:00:00.000", 1, 0}},
+         true, NewMoon, PartialSolarEclipse, "2008-02-25 02:00:00.000", "2008-03-08 10:00:00.000"},
+        {"between a first quarter and an eclipsed full moon", {{"2008-02-26 00:00:00.000", 1, 0}, {"2008-03-04 03:30:00.000", 2, 5}, {"2008-03-11 09:00:00.000", 3, 0}},
+         true, WaxingGibbous, 0, "2008-02-26 00:00:00.000", "2008-03-04 03:30:00.000"},
+    };
+    const TDateTime x = EncodeDate(2008, 3, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile::remove(path);
+            PlanetsFixture f(path);
+            for (const Row &r : c.rows)
+                f.addPhase(QString::fromLatin1(r.date), r.phase, r.eclipse);
+        }
+        TSignList list(path);
+        MoonPhaseInfo m;
+        ASSERT_EQ(list.LookupMoonPhases(x, m), c.found);
+        if (!c.found) {
+            MoonPhaseInfo computed;
+            ComputeMoonPhases(x, computed);
+            EXPECT_EQ(list.GetMoonPhaseInfo(x), computed);
+            EXPECT_EQ(computed.CurEclipse, 0);
+            continue;
+        }
+        EXPECT_EQ(list.GetMoonPhaseInfo(x), m);
+        EXPECT_EQ(m.CurPhase, c.curPhase);
+        EXPECT_EQ(m.CurEclipse, c.curEclipse);
+        EXPECT_EQ(m.CurDate, x); // an event at 00:00 or the date itself
+        EXPECT_EQ(m.PrevDate, At(c.prevDate));
+        EXPECT_EQ(m.NextDate, At(c.nextDate));
+    }
+
+    // The last file: the day of its eclipsed full moon.
+    TSignList list(path);
+    MoonPhaseInfo m;
+    ASSERT_TRUE(list.LookupMoonPhases(EncodeDate(2008, 3, 4), m));
+    EXPECT_EQ(m.CurPhase, FullMoon);
+    EXPECT_EQ(m.CurDate, At("2008-03-04 03:30:00.000"));
+    EXPECT_EQ(m.CurEclipse, TotalLunarEclipse);
+    EXPECT_EQ(m.PrevPhase, FirstQuarter);
+    EXPECT_EQ(m.NextPhase, LastQuarter);
+    // The day before, the eclipse is announced with the next event.
+    ASSERT_TRUE(list.LookupMoonPhases(EncodeDate(2008, 3, 3), m));
+    EXPECT_EQ(m.NextEclipse, TotalLunarEclipse);
+    EXPECT_EQ(m.CurEclipse, NoEclipse);
+}
+
 // Without a usable file the list still works: built-in signs and entry days,
 // an empty range, only the Sun placed, moon phases computed.
 TEST_F(SignListTest, UnusableFileFallsBack)

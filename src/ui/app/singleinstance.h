@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// The single-instance rule. The first instance listens on a local socket
+// that only its own user can reach; a later start connects, sends the one
+// request "show" and ends. Anything else a peer sends is ignored.
+class TSingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The socket name of this user's instance: "SelvaneMutex-<uid>".
+    static QString DefaultName();
+    static constexpr char ShowRequest[] = "show";
+
+    explicit TSingleInstance(const QString &name = DefaultName(), QObject *parent = nullptr);
+    ~TSingleInstance() override;
+
+    // True when this process is the first instance and now listens. False
+    // when another instance answered; it has been asked to show itself.
+    bool Start();
+    // Sends "show" to a running instance; true when one took the request.
+    bool SendShow(int timeoutMs = 1000) const;
+
+    QString name() const { return m_name; }
+
+signals:
+    void showRequested();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket *socket);
+
+    QString m_name;
+    QLocalServer *m_server = nullptr;
+};

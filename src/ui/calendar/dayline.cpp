@@ -1,0 +1,45 @@
+#include "ui/calendar/dayline.h"
+
+TDayListModel::TDayListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int TDayListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+}
+
+QVariant TDayListModel::data(const QModelIndex &index, int role) const
+{
+    const TDayLine *l = line(index.row());
+    if (!l)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return l->subject;
+    default:
+        return {};
+    }
+}
+
+void TDayListModel::setLines(QVector<TDayLine> lines)
+{
+    if (lines.isEmpty() && m_lines.isEmpty())
+        return;
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
+}
+
+const TDayLine *TDayListModel::line(int row) const
+{
+    return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
+}
+
+int TDayListModel::rowOfEntry(const void *entry) const
+{
+    if (!entry)
+        return -1;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].entry == entry)
+            return i;
+    return -1;
+}

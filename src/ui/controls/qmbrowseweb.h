@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+enum class TBrowserState { wsNormal, wsMaximized };
+
+// Opens a web address in the user's browser, or a mail link in the mail
+// program, through the desktop's default handlers.
+class TQmBrowseWeb : public QObject
+{
+    Q_OBJECT
+public:
+    using Opener = std::function<bool(const QUrl &)>;
+
+    explicit TQmBrowseWeb(QObject *parent = nullptr);
+
+    QString Url;
+    QString EMail;
+    QString EmailSubject;
+    // Kept for callers that set them; the desktop decides how its browser opens.
+    TBrowserState BrowserState = TBrowserState::wsNormal;
+    bool WideOrUnicode = false;
+
+    // Opens Url. True when that failed; false on success or when Url is empty.
+    bool Execute();
+    // Opens "mailto:" EMail with EmailSubject. True when that failed.
+    bool SendEMail();
+
+    // Replaces how addresses are opened (tests); an empty opener restores
+    // the desktop's default handler.
+    static void setOpener(Opener opener);
+
+private:
+    static bool open(const QUrl &url);
+};

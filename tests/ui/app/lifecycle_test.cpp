@@ -1,0 +1,146 @@
+#include "fixture.h"
+
+#include "core/app/busystate.h"
+#include "core/settings/settingsvalues.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+TEST_F(MainFormTest, FirstRunStoresDefaultsAndRecordsTheInstance)
+{
+    TMainForm &f = makeForm();
+    ASSERT_TRUE(f.StartedUp());
+    EXPECT_TRUE(f.IsFirstRun());
+    // Defaults for a 1280 x 1024 screen, written at once.
+    EXPECT_EQ(f.size(), QSize(1015, 850));
+    EXPECT_EQ(settings.ReadInteger("SizeWidth", 0), 1015);
+    EXPECT_EQ(settings.ReadInteger("SizeHeight", 0), 850);
+    EXPECT_EQ(settings.ReadInteger("PosLeft", -1), (1280 - 1015) / 2);
+    EXPECT_EQ(settings.ReadInteger("SLVHandle", 0), static_cast<int>(::getpid()));
+    EXPECT_EQ(settings.ReadText("Calendar", QString()), QStringLiteral("Zodiac"));
+    EXPECT_TRUE(QFile::exists(env.filePath("data/data.zdb")));
+
+    form.reset();
+    settings.WriteInteger("SizeWidth", 900);
+    TMainForm &again = makeForm();
+    EXPECT_FALSE(again.IsFirstRun());
+    EXPECT_EQ(again.width(), 900);
+}
+
+TEST_F(MainFormTest, SavedSizeBelowTheMinimumIsRaised)
+{
+    settings.WriteInteger("SLVHandle", 1);
+    settings.WriteInteger("SizeWidth", 300);
+    settings.WriteInteger("SizeHeight", 200);
+    TMainForm &f = makeForm();
+    EXPECT_EQ(f.size(), QSize(800, 680));
+}
+
+TEST_F(MainFormTest, UnreadableDatabaseStopsStartUpWithItsError)
+{
+    QDir().mkpath(env.filePath("data"));
+    QFile bad(env.filePath("data/data.zdb"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+
+    TMainForm &f = makeForm();
+    EXPECT_FALSE(f.StartedUp());
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0].kind, QStringLiteral("error"));
+    EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("Selvane"));
+    EXPECT_TRUE(prompt.messages[0].text.startsWith(QStringLiteral("The data file ")));
+    // Nothing of the failed start is stored, and the file is left alone.
+    EXPECT_FALSE(settings.Contains("SLVHandle"));
+    QFile check(env.filePath("data/data.zdb"));
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST_F(MainFormTest, CloseHidesToTrayAndExitEnds)
+{
+    TMainForm &f = makeForm(1);
+    QSignalSpy exits(&f, &TMainForm::exitConfirmed);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    settings.WriteFloat("LastRun", 0);
+
+    EXPECT_FALSE(f.close());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(exits.size(), 0);
+    EXPECT_EQ(settings.ReadFloat("LastRun", -1), 0.0);   // not written by a hide
+
+    f.ShowCalendar();
+    EXPECT_TRUE(f.isVisible());
+
+    f.Exit->trigger();
+    EXPECT_EQ(exits.size(), 1);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
+}
+
+TEST_F(MainFormTest, WithoutTrayCloseMinimises)
+{
+    TMainForm &f = makeForm(0);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isMinimized());
+}
+
+TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
+{
+    TMainForm &f = makeForm();
+    QSignalSpy exits(&f, &TMainForm::exitConfirmed);
+    f.SetActivity(TBusyState::ActivityImport);
+    f.Exit->trigger();
+    EXPECT_EQ(exits.size(), 0);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0].kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompt.messages[0].text,
+              QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data."));
+    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+    EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
+
+    // Export chosen meanwhile keeps the exit waiting.
+    f.SetPendingAction(TBusyState::PendingExport);
+    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+
+    f.BackgroundJobEnded(TBusyState::ActivityImport);
+    EXPECT_EQ(exits.size(), 1);
+}
+
+TEST_F(MainFormTest, SilentRefreshLetsExitThroughAndQueuesExport)
+{
+    TMainForm &f = makeForm();
+    f.SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.Export->trigger();
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exporting..."));
+    f.BackgroundJobEnded(TBusyState::ActivityOutlookRefresh);
+    EXPECT_EQ(f.StatusPanel(4)->text(), QString());
+    EXPECT_EQ(f.busy()->PendingAction(), TBusyState::PendingNone);
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+
+    QSignalSpy exits(&f, &TMainForm::exitConfirmed);
+    f.SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.Exit->trigger();
+    EXPECT_EQ(exits.size(), 1);
+}
+
+TEST_F(MainFormTest, SessionEndSavesLikeExit)
+{
+    TMainForm &f = makeForm();
+    QSignalSpy exits(&f, &TMainForm::exitConfirmed);
+    settings.WriteFloat("LastRun", 0);
+    f.SessionEnding();
+    EXPECT_EQ(exits.size(), 1);
+    EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
+}
