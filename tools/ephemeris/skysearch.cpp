@@ -17,7 +17,9 @@ constexpr int32 EphemerisFlags = SEFLG_MOSEPH; // geocentric, apparent, tropical
 // Largest rate of change, degrees per day, of each tracked angle over the
 // centuries we cover, with a margin. A step never longer than
 // (distance to the nearest boundary) / rate cannot jump over a boundary, so no
-// change of sign is missed. Every step checks the bound (see Scanner::advance).
+// change of sign is missed; an angle that never moves backwards may step past
+// one boundary (the change is then bracketed), never past two. Every step
+// checks the bound (see FindCrossings).
 struct TrackerInfo
 {
     double maxRate;     // degrees per day
@@ -164,11 +166,25 @@ std::vector<Crossing> FindCrossings(Tracker tracker, double jdStart, double jdEn
     double t = jdStart;
     double angle = Angle(tracker, t);
     int seg = SegmentOf(tracker, angle);
+    double prevT = 0, prevAngle = 0;
+    bool havePrev = false;
     while (t < jdEnd) {
         const double lower = seg * info.segmentSize;
         const double upper = lower + info.segmentSize;
         const double distance = info.monotonic ? upper - angle : std::min(angle - lower, upper - angle);
         double step = std::max(distance / info.maxRate, info.minStep);
+        if (info.monotonic && havePrev) {
+            // Aim a little short of the crossing predicted from the recent
+            // rate; the step after that then brackets it closely. A step may
+            // overshoot the boundary, never the one after it.
+            const double rate = Wrap180(angle - prevAngle) / (t - prevT);
+            if (rate > 0) {
+                constexpr double Probe = 0.005; // days
+                const double predicted = distance / rate;
+                step = predicted > 3 * Probe ? predicted - Probe : predicted + Probe;
+                step = std::min(step, (distance + 0.9 * info.segmentSize) / info.maxRate);
+            }
+        }
         const double next = std::min(t + step, jdEnd);
         step = next - t;
 
@@ -187,6 +203,9 @@ std::vector<Crossing> FindCrossings(Tracker tracker, double jdStart, double jdEn
                 throw std::runtime_error("a segment was skipped by tracker " + std::to_string(tracker));
             out.push_back({FindBoundary(tracker, boundary, t, angle, next, nextAngle), tracker, seg, nextSeg});
         }
+        prevT = t;
+        prevAngle = angle;
+        havePrev = true;
         t = next;
         angle = nextAngle;
         seg = nextSeg;

@@ -3,6 +3,7 @@
 #include "core/app/busystate.h"
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
+#include "core/calendar/visibledays.h"
 #include "core/settings/qsettingsstore.h"
 #include "core/settings/settingsvalues.h"
 #include "core/settings/startupentry.h"
@@ -170,8 +171,6 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     // loaded from it, the settings, then today's sign.
     const TDateTime today = m_clock->today();
     DecodeDate(today, m_todayYear, m_todayMonth, m_todayDay);
-    m_shownYear = m_todayYear;
-    m_selectedDate = today;
 
     m_core = std::make_unique<TMainFormCore>(*this);
     m_core->OpenSky(m_resourceFolder);
@@ -205,13 +204,12 @@ void TMainForm::construct(const TMainFormEnvironment &env)
 
     m_pages->setCurrentIndex(0);
     m_statusPanels[0]->setText(QStringLiteral("Ready"));
-    ShowDateStatus(m_selectedDate);
+    ShowDateStatus(SelectedDate());
     UpdateHeader();
 
     m_alarmTimer.setInterval(1000);
     connect(&m_alarmTimer, &QTimer::timeout, this, &TMainForm::AlarmTimerTimer);
     m_alarmTimer.start();
-    m_lastDayButton = -1;
     m_busy->SetActivity(TBusyState::ActivityIdle);
     m_startedUp = true;
 }
@@ -701,6 +699,12 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // The week may start on another day since the last show.
     m_core->ApplyWeekStart(m_formats->firstDayOfWeek == 7, true);
+    if (!m_shownOnce || !focusWidget()) {
+        // Keys work on the grid at once: the selected day's list has the focus.
+        const int cell = m_core->days().SelectedCell();
+        if (cell >= 0)
+            m_grid->list(cell)->setFocus(Qt::OtherFocusReason);
+    }
     m_shownOnce = true;
 }
 

@@ -3,7 +3,6 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -96,9 +95,9 @@ public:
     void PressSignButton(int k);
     void ShowDateStatus(TDateTime date);
     void RefreshDayLists();
-    TDateTime SelectedDate() const { return m_selectedDate; }
+    TDateTime SelectedDate() const;
     int CurrentSign() const;
-    int ShownZodiacYear() const { return m_shownYear; }
+    int ShownZodiacYear() const;
 
     // --- the current entry (the note or alarm selected in a list)
     int CurrentNoteId() const { return m_currentNoteId; }
@@ -130,6 +129,14 @@ public:
     TDayGrid *grid() const { return m_grid; }
     TSignBar *signBar() const { return m_signBar; }
     TDayListBox *selectedDayList() const { return m_selectedDayList; }
+    QTextBrowser *richSign() const { return m_richSign; }
+    QLabel *picture() const { return m_picture; }
+    QLabel *header() const { return m_header; }
+    QLabel *selectedDayCaption() const { return m_selectedDayCaption; }
+    QTabWidget *pages() const { return m_pages; }
+    // 0 Previous Year, 1 Previous Sign, 2 Go to Today, 3 Next Sign, 4 Next Year.
+    QToolButton *navButton(int index) const { return m_navButtons[size_t(index)]; }
+    TMainFormCore *core() const { return m_core.get(); }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
@@ -174,6 +181,9 @@ signals:
     // Background job completion asked for the external calendar layer to be
     // removed (the layers dialog acts on it).
     void removeOutlookLayerRequested();
+    // The colour scheme was applied to the grid and the selected-day list;
+    // the task list takes its colours from it too.
+    void colorSchemeApplied();
 
 public slots:
     // Commands whose windows are built elsewhere. Each is wired to its action
@@ -282,10 +292,6 @@ private:
 
     // Navigation state.
     int m_todayYear = 0, m_todayMonth = 0, m_todayDay = 0;
-    int m_shownYear = 0;
-    TDateTime m_selectedDate = 0;
-    int m_lastDayButton = -1;
-    QElapsedTimer m_lastDayButtonTime;
 
     // Current entry.
     int m_currentNoteId = 0;

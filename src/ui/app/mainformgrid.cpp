@@ -4,6 +4,7 @@
 #include "ui/app/mainform.h"
 
 #include "core/app/productinfo.h"
+#include "core/calendar/visibledays.h"
 #include "ui/app/mainformcore.h"
 #include "ui/app/prompt.h"
 #include "ui/calendar/daybutton.h"
@@ -22,9 +23,7 @@
 
 void TMainForm::connectGrid()
 {
-    connect(m_signBar, &TSignBar::signClicked, this, [this](int k) {
-        ShowSign(k, -1);
-    });
+    connect(m_signBar, &TSignBar::signClicked, this, [this](int k) { m_core->SignButtonClick(k); });
     connect(m_signBar, &TSignBar::headerResizedByUser, this, [this] { m_core->UpdateYearHeader(); });
 
     auto wireList = [this](TDayListBox *list) {
@@ -46,14 +45,24 @@ void TMainForm::connectGrid()
     wireList(m_selectedDayList);
 }
 
+TDateTime TMainForm::SelectedDate() const
+{
+    return m_core->days().SelectedDate();
+}
+
+int TMainForm::ShownZodiacYear() const
+{
+    return m_core->days().ShownZodiacYear();
+}
+
 int TMainForm::CurrentSign() const
 {
-    return m_signBar->CurrentSign();
+    return m_core->days().CurrentSign();
 }
 
 void TMainForm::PressSignButton(int k)
 {
-    m_signBar->PressSignButton(k);
+    m_core->days().PressSignButton(k);
 }
 
 // ------------------------------------------------------------------ navigation
@@ -61,50 +70,43 @@ void TMainForm::PressSignButton(int k)
 void TMainForm::ShowSign(int k, int year)
 {
     m_core->ShowSign(k, year);
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::ShowSignOfDate(TDateTime date)
 {
     m_core->ShowSignOfDate(date);
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::SelectDate(TDateTime date)
 {
     m_core->SelectDate(date);
-    m_core->SyncGrid(false);
 }
 
 void TMainForm::PreviousYear()
 {
     m_core->PreviousYear();
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::NextYear()
 {
     m_core->NextYear();
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::PreviousSign()
 {
     m_core->PreviousSign();
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::NextSign()
 {
     m_core->NextSign();
-    m_core->SyncGrid(true);
 }
 
 void TMainForm::GoToToday()
 {
     const TDateTime today = m_clock->today();
     DecodeDate(today, m_todayYear, m_todayMonth, m_todayDay);
-    ShowSignOfDate(today);
+    m_core->GoToToday();
 }
 
 void TMainForm::RefreshDayLists()
@@ -119,10 +121,9 @@ void TMainForm::focusCell(int index)
     // Focusing a cell's list selects the cell (see dayListFocused).
     m_grid->list(index)->setFocus(Qt::OtherFocusReason);
     if (!m_grid->list(index)->hasFocus()) {
-        // Not visible (in the tray, or offscreen before the first show):
-        // select the cell all the same.
-        m_core->SelectCell(index);
-        m_core->SyncGrid(false);
+        // Not visible (in the tray, or before the first show): select the
+        // cell all the same.
+        m_core->FocusCell(index);
     }
 }
 
@@ -130,26 +131,19 @@ void TMainForm::focusCell(int index)
 
 void TMainForm::dayButtonClicked(int index)
 {
-    m_core->SelectCell(index);
-    m_core->SyncGrid(false);
-    m_grid->list(index)->setFocus(Qt::MouseFocusReason);
     // A second click on the same button within the double-click time makes a
     // new note for the day.
-    const bool again = m_lastDayButton == index && m_lastDayButtonTime.isValid()
-        && m_lastDayButtonTime.elapsed() <= QApplication::doubleClickInterval();
-    m_lastDayButton = index;
-    m_lastDayButtonTime.start();
-    if (again) {
-        m_lastDayButton = -1;
+    const bool again
+        = m_core->ClickDayButton(index, m_clock->now(), QApplication::doubleClickInterval());
+    focusCell(index);
+    if (again)
         NewNote->trigger();
-    }
 }
 
 void TMainForm::dayButtonRightPressed(int index, const QPoint &globalPos)
 {
-    m_core->SelectCell(index);
-    m_core->SyncGrid(false);
-    m_grid->list(index)->setFocus(Qt::MouseFocusReason);
+    m_core->ClickDayButton(index, m_clock->now(), QApplication::doubleClickInterval());
+    focusCell(index);
     m_grid->list(index)->clearLineSelection();
     SetCurrentEntry(0, 0, 0);
     m_notesPopup->popup(globalPos);
@@ -164,8 +158,7 @@ void TMainForm::dayListFocused(TDayListBox *list)
         updateCurrentEntryFrom(list);
         return;
     }
-    m_core->SelectCell(index);
-    m_core->SyncGrid(false);
+    m_core->FocusCell(index);
     list->clearLineSelection();
     SetCurrentEntry(0, 0, 0);
 }
@@ -197,21 +190,7 @@ bool TMainForm::dayListKey(TDayListBox *list, QKeyEvent *event)
     const int index = m_grid->indexOfList(list);
     if (index < 0)
         return false;   // the selected-day list keeps its own keys
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
-    if (ctrl && key == Qt::Key_PageUp) {
-        PreviousSign();
-        return true;
-    }
-    if (ctrl && key == Qt::Key_PageDown) {
-        NextSign();
-        return true;
-    }
-    if (key == Qt::Key_Home && !(mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
-        GoToToday();
-        return true;
-    }
-    const int target = m_core->KeyTarget(index, key, mods);
+    const int target = m_core->HandleKey(index, key, event->modifiers());
     if (target == -2)
         return false;   // not a grid key: the list handles it
     if (target >= 0 && target != index)

@@ -125,6 +125,7 @@ TEST_F(MainFormTest, HelpHomepageAndSupportOpenTheirAddresses)
 
 TEST_F(MainFormTest, AboutDialogButtonsAndKeys)
 {
+    TQmBrowseWeb::setOpener([](const QUrl &) { return true; });
     TMainForm &f = makeForm();
     TAboutForm *about = f.aboutForm();
     QSignalSpy help(about, &TAboutForm::helpRequested);
@@ -140,4 +141,5 @@ TEST_F(MainFormTest, AboutDialogButtonsAndKeys)
     EXPECT_EQ(web.size(), 1);
     QTest::keyClick(about, Qt::Key_Escape);
     EXPECT_FALSE(about->isVisible());
+    TQmBrowseWeb::setOpener({});
 }

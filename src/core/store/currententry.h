@@ -1,0 +1,24 @@
+#pragma once
+
+class TLBoxNoteData;
+
+// The entry selected in a day list: a note or an alarm without a note, and
+// its layer. All 0 when nothing is selected.
+struct TCurrentEntry
+{
+    int noteId = 0;
+    int alarmId = 0;
+    int layerId = 0;
+
+    // Sets the state from a selected line's entry; nullptr clears it.
+    void Select(const TLBoxNoteData *entry);
+    void Clear() { noteId = alarmId = layerId = 0; }
+
+    bool hasEntry() const { return noteId > 0 || alarmId > 0; }
+    // "Edit" needs an entry; "Delete" one that is not of the Outlook layer.
+    bool EditEnabled() const { return hasEntry(); }
+    bool DeleteEnabled(int outlookLayerId) const
+    {
+        return hasEntry() && !(outlookLayerId != 0 && layerId == outlookLayerId);
+    }
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+#include "core/recurrence/recurrencecontrols.h"
+
+#include <QString>
+
+// Everything the note editor holds: what it shows when it opens, what it
+// hands over on saving and what is kept when an edit is interrupted.
+struct TNoteEditorContent
+{
+    enum Mode { NewNote = 0, EditNote = 1, NewAlarm = 2, EditAlarm = 3 };
+    enum SnoozeUnit { Minutes = 0, Hours, Days, Weeks, Months, Years };
+    static constexpr int NoAlarmChoice = -1;
+    static constexpr int DefaultAlarmChoice = 2; // "15 minutes"
+
+    int mode = NewNote;
+    bool changed = false;
+    int editedId = 0;   // the note (edit note) or alarm (edit alarm), else 0
+    int layerId = 0;    // the main window's layer id kept with an interrupted edit
+    int layerIndex = -1; // position in the layer box, -1 for none
+    QString layerName;  // the chosen layer; empty means "Primary"
+
+    bool allDay = true;
+    TDateTime start = 0; // date plus time
+    TDateTime end = 0;
+    QString subject;
+    QString text;
+
+    bool alarmOn = false;
+    int alarmChoice = DefaultAlarmChoice; // 0..11, or NoAlarmChoice
+    bool playSound = true;
+    QString soundFile;
+    int snoozeValue = 5;
+    int snoozeType = Minutes;
+
+    bool recurrenceOn = false;
+    TRecurrenceControls recurrence;
+
+    // What a new note (or, in the alarm modes, a new alarm) shows for a
+    // selected day: 09:00 to 09:30, all day, layer "Primary", alarm off with
+    // "15 minutes", snooze 5 minutes, the given sound file played, recurrence
+    // off with "Weekly" on that weekday.
+    static TNoteEditorContent DefaultsFor(int mode, TDateTime selectedDate, TDateTime today,
+                                          const QString &soundFile);
+
+    TRepeatRule RuleFromControls() const { return recurrence.RuleFromControls(start, end); }
+    void ControlsFromRule(const TRepeatRule &rule) { recurrence.ControlsFromRule(rule); }
+
+    // The checks made on saving when the end is not before the start
+    // (false, nothing changed, otherwise): a weekly rule without days and a
+    // yearly date that never exists switch recurrence off; an end-by date
+    // before the start becomes the start date.
+    bool ApplySaveChecks();
+
+    // The layer to write: the chosen one, or "Primary".
+    QString layerToWrite() const;
+
+    friend bool operator==(const TNoteEditorContent &, const TNoteEditorContent &) = default;
+};

@@ -1,0 +1,453 @@
+#include "core/store/notestore.h"
+
+#include "core/datetime/alarmchoice.h"
+#include "core/datetime/guid.h"
+#include "core/datetime/texthelpers.h"
+#include "core/recurrence/calendardatalist.h"
+#include "core/recurrence/repeattablelist.h"
+#include "core/store/deletionconfirm.h"
+#include "core/store/layerlist.h"
+#include "core/store/sqlitedb.h"
+#include "core/store/storedrow.h"
+#include "core/store/userprompt.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int SubjectLength = 256;
+constexpr int TextLength = 512;
+constexpr int FileNameLength = 256;
+
+QString storedSubject(const QString &subject)
+{
+    return StoredRow::CutToColumnLength(CutToStorageLength(subject, SubjectStorageLimit), SubjectLength);
+}
+
+QString storedText(const QString &text)
+{
+    return StoredRow::CutToColumnLength(text, TextLength);
+}
+
+} // namespace
+
+NoteStore::NoteStore(SqliteDatabase &db, TLayerList &layers, TCalendarDataList &calendar, UserPrompt &prompt)
+    : m_db(db), m_layers(layers), m_calendar(calendar), m_prompt(prompt)
+{
+}
+
+void NoteStore::refresh()
+{
+    if (m_refresh)
+        m_refresh();
+}
+
+QString NoteStore::lastSqliteError() const
+{
+    return m_db.handle() ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : QString();
+}
+
+void NoteStore::fail(const QString &what, const QString &reason)
+{
+    QString text = what;
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(), text);
+}
+
+int NoteStore::layerIdFor(const TNoteEditorContent &content) const
+{
+    const int id = m_layers.LayerIdByName(content.layerToWrite());
+    // A layer that vanished meanwhile must not leave the row in no layer.
+    return id > 0 ? id : m_layers.LayerIdByName(TLayerList::PrimaryName());
+}
+
+bool NoteStore::deleteById(const char *table, int id)
+{
+    // `table` is one of our own table names, never user input.
+    SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1StringView(table)));
+    q.bind(1, id);
+    return q.exec();
+}
+
+bool NoteStore::writeNoteFields(int noteId, const QString &guid, const TNoteEditorContent &content, bool insert,
+                                int &newId)
+{
+    SqliteStatement q = m_db.prepare(
+        insert ? QStringLiteral("INSERT INTO NOTES (Subject, Text, Layer_ID, AllDay, StartDateTime, EndDateTime, "
+                                "Alarm_ID, Repeat_ID, GUID) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?)")
+               : QStringLiteral("UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, AllDay = ?, "
+                                "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
+    q.bind(1, storedSubject(content.subject))
+        .bind(2, storedText(content.text))
+        .bind(3, layerIdFor(content))
+        .bind(4, BoolToStoredText(content.allDay))
+        .bind(5, DateTimeToStoredText(content.start))
+        .bind(6, DateTimeToStoredText(content.end));
+    if (insert)
+        q.bind(7, guid);
+    else
+        q.bind(7, noteId);
+    if (!q.exec())
+        return false;
+    newId = insert ? static_cast<int>(m_db.lastInsertRowId()) : noteId;
+    return true;
+}
+
+bool NoteStore::WriteRule(int &ruleId, int ownerId, bool ownerIsNote, const TNoteEditorContent &content)
+{
+    bool exists = false;
+    if (ruleId > 0) {
+        SqliteStatement find = m_db.prepare(QStringLiteral("SELECT ID FROM REPEAT WHERE ID = ?"));
+        find.bind(1, ruleId);
+        exists = find.step() == SqliteStatement::Step::Row;
+    }
+    const TRepeatRule r = content.RuleFromControls();
+    SqliteStatement q = m_db.prepare(
+        exists ? QStringLiteral("UPDATE REPEAT SET Note_ID = ?, Alarm_ID = ?, RecType = ?, RecSubtype = ?, "
+                                "RecParam_1 = ?, RecParam_2 = ?, RecParam_3 = ?, RecParam_4 = ?, "
+                                "EndOccurences = ?, StartDateTime = ?, EndDateTime = ? WHERE ID = ?")
+               : QStringLiteral("INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, "
+                                "RecParam_2, RecParam_3, RecParam_4, EndOccurences, StartDateTime, EndDateTime) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.bind(1, ownerIsNote ? ownerId : 0)
+        .bind(2, ownerIsNote ? 0 : ownerId)
+        .bind(3, r.recType)
+        .bind(4, r.recSubtype)
+        .bind(5, r.recParam1)
+        .bind(6, r.recParam2)
+        .bind(7, r.recParam3)
+        .bind(8, r.recParam4)
+        .bind(9, r.endOccurences)
+        .bind(10, DateTimeToStoredText(r.startDateTime))
+        .bind(11, DateTimeToStoredText(r.endDateTime));
+    if (exists)
+        q.bind(12, ruleId);
+    if (!q.exec())
+        return false;
+    if (!exists)
+        ruleId = static_cast<int>(m_db.lastInsertRowId());
+    return true;
+}
+
+bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int layerId, int noteRuleId,
+                           bool standalone, const TNoteEditorContent &content)
+{
+    if (layerId < 1)
+        layerId = layerIdFor(content);
+    bool exists = false;
+    int currentRule = 0;
+    if (alarmId > 0) {
+        SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM ALARMS WHERE ID = ?"));
+        find.bind(1, alarmId);
+        if (find.step() == SqliteStatement::Step::Row) {
+            exists = true;
+            currentRule = find.columnInt(0);
+        }
+    }
+    const int choice = content.alarmChoice >= 0 && content.alarmChoice < AlarmChoiceCount ? content.alarmChoice : 0;
+    SqliteStatement q = m_db.prepare(
+        exists ? QStringLiteral("UPDATE ALARMS SET GUID = ?, Subject = ?, Text = ?, Layer_ID = ?, Note_ID = ?, "
+                                "SnoozeValue = ?, SnoozeType = ?, WAVFile = ?, PlayWAV = ?, StartDateTime = ?, "
+                                "LastActivated = ? WHERE ID = ?")
+               : QStringLiteral("INSERT INTO ALARMS (GUID, Subject, Text, Layer_ID, Note_ID, SnoozeValue, "
+                                "SnoozeType, WAVFile, PlayWAV, StartDateTime, LastActivated, Repeat_ID) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+    q.bind(1, guid)
+        .bind(2, storedSubject(content.subject))
+        .bind(3, storedText(content.text))
+        .bind(4, layerId)
+        .bind(5, noteId)
+        .bind(6, content.snoozeValue)
+        .bind(7, content.snoozeType)
+        .bind(8, StoredRow::CutToColumnLength(content.soundFile, FileNameLength))
+        .bind(9, BoolToStoredText(content.playSound))
+        .bind(10, DateTimeToStoredText(AlarmTimeFromChoice(choice, content.start)))
+        // Saving makes an alarm that has rung due again.
+        .bind(11, DateTimeToStoredText(0));
+    if (exists)
+        q.bind(12, alarmId);
+    if (!q.exec())
+        return false;
+    if (!exists)
+        alarmId = static_cast<int>(m_db.lastInsertRowId());
+
+    int ruleId = noteRuleId;
+    if (standalone) {
+        ruleId = currentRule;
+        if (content.recurrenceOn) {
+            if (!WriteRule(ruleId, alarmId, false, content))
+                return false;
+        } else {
+            if (ruleId > 0 && !deleteById("REPEAT", ruleId))
+                return false;
+            ruleId = 0;
+        }
+    }
+    SqliteStatement link = m_db.prepare(QStringLiteral("UPDATE ALARMS SET Repeat_ID = ? WHERE ID = ?"));
+    link.bind(1, ruleId).bind(2, alarmId);
+    return link.exec();
+}
+
+bool NoteStore::WriteNote(int noteId, const QString &guid, const TNoteEditorContent &content, NoteLinks &links)
+{
+    const int layerId = layerIdFor(content);
+    if (content.recurrenceOn) {
+        if (!WriteRule(links.repeatId, noteId, true, content))
+            return false;
+    } else {
+        if (links.repeatId > 0 && !deleteById("REPEAT", links.repeatId))
+            return false;
+        links.repeatId = 0;
+    }
+    if (content.alarmOn) {
+        if (!WriteAlarm(guid, links.alarmId, noteId, layerId, links.repeatId, false, content))
+            return false;
+    } else {
+        if (links.alarmId > 0 && !deleteById("ALARMS", links.alarmId))
+            return false;
+        links.alarmId = 0;
+    }
+    SqliteStatement q = m_db.prepare(QStringLiteral("UPDATE NOTES SET Repeat_ID = ?, Alarm_ID = ? WHERE ID = ?"));
+    q.bind(1, links.repeatId).bind(2, links.alarmId).bind(3, noteId);
+    return q.exec();
+}
+
+int NoteStore::SaveNewNote(const TNoteEditorContent &content)
+{
+    SqliteTransaction tx(m_db);
+    const QString guid = NewGuidText();
+    int noteId = 0;
+    NoteLinks links;
+    if (!writeNoteFields(0, guid, content, true, noteId) || !WriteNote(noteId, guid, content, links)
+        || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The note could not be saved."), reason);
+        return 0;
+    }
+    m_calendar.AddNoteToCalendar(noteId, links.repeatId);
+    refresh();
+    return noteId;
+}
+
+bool NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
+{
+    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID FROM NOTES WHERE ID = ?"));
+    find.bind(1, noteId);
+    if (find.step() != SqliteStatement::Step::Row)
+        return false;
+    NoteLinks links{find.columnInt(0), find.columnInt(1)};
+    QString guid = find.columnText(2);
+    find.reset();
+    const NoteLinks before = links;
+
+    m_calendar.RemoveFromCalendar(noteId, before.repeatId, EntryKind::Note);
+    SqliteTransaction tx(m_db);
+    int unused = 0;
+    if (!writeNoteFields(noteId, guid, content, false, unused) || !WriteNote(noteId, guid, content, links)
+        || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The note could not be saved."), reason);
+        m_calendar.AddNoteToCalendar(noteId, before.repeatId);
+        refresh();
+        return false;
+    }
+    m_calendar.AddNoteToCalendar(noteId, links.repeatId);
+    refresh();
+    return true;
+}
+
+int NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
+{
+    SqliteTransaction tx(m_db);
+    int alarmId = 0;
+    if (!WriteAlarm(NewGuidText(), alarmId, 0, 0, 0, true, content) || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The alarm could not be saved."), reason);
+        return 0;
+    }
+    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM ALARMS WHERE ID = ?"));
+    q.bind(1, alarmId);
+    const int ruleId = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
+    q.reset();
+    m_calendar.AddAlarmToCalendar(alarmId, ruleId);
+    refresh();
+    return alarmId;
+}
+
+bool NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &content)
+{
+    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT GUID, Repeat_ID FROM ALARMS WHERE ID = ?"));
+    find.bind(1, alarmId);
+    if (find.step() != SqliteStatement::Step::Row)
+        return false;
+    const QString guid = find.columnText(0);
+    const int before = find.columnInt(1);
+    find.reset();
+
+    m_calendar.RemoveFromCalendar(alarmId, before, EntryKind::Alarm);
+    SqliteTransaction tx(m_db);
+    int id = alarmId;
+    if (!WriteAlarm(guid, id, 0, 0, 0, true, content) || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The alarm could not be saved."), reason);
+        m_calendar.AddAlarmToCalendar(alarmId, before);
+        refresh();
+        return false;
+    }
+    find.bind(1, alarmId);
+    const int ruleId = find.step() == SqliteStatement::Step::Row ? find.columnInt(1) : 0;
+    find.reset();
+    m_calendar.AddAlarmToCalendar(alarmId, ruleId);
+    refresh();
+    return true;
+}
+
+bool NoteStore::DeleteNote(int noteId)
+{
+    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Alarm_ID, Repeat_ID FROM NOTES WHERE ID = ?"));
+    find.bind(1, noteId);
+    if (find.step() != SqliteStatement::Step::Row)
+        return false;
+    const int alarmId = find.columnInt(0);
+    const int ruleId = find.columnInt(1);
+    find.reset();
+    if (!ConfirmDeletion(m_prompt, DeletionKind::Note, ruleId > 0))
+        return false;
+
+    // The whole series goes: there is no deleting of one occurrence. Snooze
+    // rows of the alarm are left to the alarm scheduler.
+    SqliteTransaction tx(m_db);
+    const bool ok = (alarmId <= 0 || deleteById("ALARMS", alarmId)) && (ruleId <= 0 || deleteById("REPEAT", ruleId))
+                    && deleteById("NOTES", noteId) && tx.commit();
+    if (!ok) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The note could not be deleted."), reason);
+        return false;
+    }
+    m_calendar.RemoveFromCalendar(noteId, ruleId, EntryKind::Note);
+    refresh();
+    return true;
+}
+
+bool NoteStore::DeleteAlarm(int alarmId)
+{
+    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Note_ID, Repeat_ID FROM ALARMS WHERE ID = ?"));
+    find.bind(1, alarmId);
+    if (find.step() != SqliteStatement::Step::Row)
+        return false;
+    const int noteId = find.columnInt(0);
+    const int ruleId = find.columnInt(1);
+    find.reset();
+    if (!ConfirmDeletion(m_prompt, DeletionKind::Alarm, ruleId > 0))
+        return false;
+
+    SqliteTransaction tx(m_db);
+    bool ok = true;
+    if (noteId > 0) {
+        SqliteStatement unlink = m_db.prepare(QStringLiteral("UPDATE NOTES SET Alarm_ID = 0 WHERE ID = ?"));
+        unlink.bind(1, noteId);
+        ok = unlink.exec();
+    } else if (ruleId > 0) {
+        // An attached alarm's rule belongs to its note and stays.
+        ok = deleteById("REPEAT", ruleId);
+    }
+    ok = ok && deleteById("ALARMS", alarmId) && tx.commit();
+    if (!ok) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        fail(QStringLiteral("The alarm could not be deleted."), reason);
+        return false;
+    }
+    if (noteId > 0) {
+        // The note stays and only loses its alarm mark.
+        SqliteStatement note = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM NOTES WHERE ID = ?"));
+        note.bind(1, noteId);
+        const int noteRule = note.step() == SqliteStatement::Step::Row ? note.columnInt(0) : 0;
+        note.reset();
+        m_calendar.RemoveFromCalendar(noteId, noteRule, EntryKind::Note);
+        m_calendar.AddNoteToCalendar(noteId, noteRule);
+    } else {
+        m_calendar.RemoveFromCalendar(alarmId, ruleId, EntryKind::Alarm);
+    }
+    refresh();
+    return true;
+}
+
+void NoteStore::loadRule(int ruleId, TNoteEditorContent &content) const
+{
+    TRepeatTableList rules;
+    if (rules.LoadOne(m_db, ruleId))
+        content.ControlsFromRule(rules.rules().front());
+}
+
+bool NoteStore::LoadNote(int noteId, TNoteEditorContent &content) const
+{
+    SqliteStatement q = m_db.prepare(QStringLiteral(
+        "SELECT Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime "
+        "FROM NOTES WHERE ID = ?"));
+    q.bind(1, noteId);
+    if (q.step() != SqliteStatement::Step::Row)
+        return false;
+    content.editedId = noteId;
+    content.layerName = m_layers.LayerNameById(q.columnInt(2));
+    content.subject = q.columnText(0);
+    content.text = q.columnText(1);
+    content.allDay = StoredBooleanToBool(q.columnText(5));
+    content.start = StoredTextToDateTime(q.columnText(6));
+    content.end = StoredTextToDateTime(q.columnText(7));
+    const int alarmId = q.columnInt(3);
+    const int ruleId = q.columnInt(4);
+    q.reset();
+
+    content.recurrenceOn = ruleId > 0;
+    if (ruleId > 0)
+        loadRule(ruleId, content);
+    content.alarmOn = alarmId > 0;
+    if (alarmId > 0) {
+        SqliteStatement a = m_db.prepare(QStringLiteral(
+            "SELECT SnoozeValue, SnoozeType, WAVFile, PlayWAV, StartDateTime FROM ALARMS WHERE ID = ?"));
+        a.bind(1, alarmId);
+        if (a.step() == SqliteStatement::Step::Row) {
+            content.snoozeValue = a.columnInt(0);
+            content.snoozeType = a.columnInt(1);
+            content.soundFile = a.columnText(2);
+            content.playSound = StoredBooleanToBool(a.columnText(3));
+            const int choice = AlarmChoiceFromTimes(StoredTextToDateTime(a.columnText(4)), content.start);
+            content.alarmChoice = choice < AlarmChoiceCount ? choice : TNoteEditorContent::NoAlarmChoice;
+        }
+    }
+    return true;
+}
+
+bool NoteStore::LoadAlarm(int alarmId, TNoteEditorContent &content) const
+{
+    SqliteStatement q = m_db.prepare(QStringLiteral(
+        "SELECT Subject, Text, Layer_ID, Repeat_ID, SnoozeValue, SnoozeType, WAVFile, PlayWAV, StartDateTime "
+        "FROM ALARMS WHERE ID = ?"));
+    q.bind(1, alarmId);
+    if (q.step() != SqliteStatement::Step::Row)
+        return false;
+    content.editedId = alarmId;
+    content.subject = q.columnText(0);
+    content.text = q.columnText(1);
+    content.layerName = m_layers.LayerNameById(q.columnInt(2));
+    const int ruleId = q.columnInt(3);
+    content.snoozeValue = q.columnInt(4);
+    content.snoozeType = q.columnInt(5);
+    content.soundFile = q.columnText(6);
+    content.playSound = StoredBooleanToBool(q.columnText(7));
+    content.start = content.end = StoredTextToDateTime(q.columnText(8));
+    content.alarmChoice = TNoteEditorContent::NoAlarmChoice;
+    content.allDay = false;
+    q.reset();
+    content.recurrenceOn = ruleId > 0;
+    if (ruleId > 0)
+        loadRule(ruleId, content);
+    return true;
+}

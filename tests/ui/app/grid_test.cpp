@@ -1,0 +1,195 @@
+#include "fixture.h"
+
+#include "core/calendar/visibledays.h"
+#include "ui/app/mainformcore.h"
+#include "ui/calendar/daybutton.h"
+#include "ui/calendar/daygrid.h"
+#include "ui/calendar/daylistbox.h"
+#include "ui/calendar/signbar.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+class GridTest : public MainFormTest
+{
+protected:
+    TMainForm &shownForm()
+    {
+        TMainForm &f = makeForm();
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        return f;
+    }
+    int selectedCell(TMainForm &f) { return f.core()->days().SelectedCell(); }
+    TDayListBox *focusedList(TMainForm &f)
+    {
+        return qobject_cast<TDayListBox *>(QApplication::focusWidget());
+    }
+};
+} // namespace
+
+TEST_F(GridTest, StartShowsTodaysSignWithHeaderAndStatus)
+{
+    TMainForm &f = makeForm();
+    // 29 February 2008 lies in the computed Pisces of zodiac year 2007.
+    EXPECT_EQ(f.CurrentSign(), 11);
+    EXPECT_TRUE(f.signBar()->signButton(11)->isChecked());
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+    EXPECT_EQ(f.HeaderText(),
+              QStringLiteral("Today is Freitag, 29. Februar 2008 - Pisces - Current time: 14:05"));
+    EXPECT_EQ(f.header()->text(), f.HeaderText());
+    EXPECT_EQ(f.StatusPanel(0)->text(), QStringLiteral("Selected date: 29.02.08"));
+    EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("60/366"));
+    EXPECT_EQ(f.StatusPanel(2)->text(), QStringLiteral("JDN: 2454527"));
+    EXPECT_EQ(f.StatusPanel(3)->text(), QStringLiteral("Selected date sign: Pisces"));
+    EXPECT_EQ(f.selectedDayCaption()->text(), QStringLiteral("Today"));
+    EXPECT_EQ(f.pages()->currentIndex(), 0);
+
+    // Pisces runs from 19 February to 19 March 2008; with Monday weeks cell 0
+    // is Monday 18 February, outside the period.
+    const TVisibleDays &days = f.core()->days();
+    EXPECT_EQ(days.Day(0).date, EncodeDate(2008, 2, 18));
+    EXPECT_FALSE(days.Day(0).inPeriod);
+    EXPECT_EQ(f.grid()->button(0)->text(), QStringLiteral("18. Februar"));
+    EXPECT_EQ(f.grid()->weekdayPanel(0)->text(), QStringLiteral("Montag"));
+    EXPECT_EQ(f.signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("2007"));
+    // The boundary falls inside Capricorn's button: (31 - 20) * 40 / 30 + 9 * 40 + 2.
+    EXPECT_EQ(f.signBar()->firstSectionWidth(), 376);
+    EXPECT_EQ(f.signBar()->secondSectionWidth(), 12 * 40 + 2 - 376 + 42);
+}
+
+TEST_F(GridTest, DefaultColoursOfTheCells)
+{
+    TMainForm &f = makeForm();
+    const int today = selectedCell(f);
+    ASSERT_GE(today, 0);
+    // The selected day's list is light yellow; a day outside the period grey;
+    // today, once not selected, light steel blue.
+    EXPECT_EQ(f.grid()->list(today)->Color(), QColor(255, 255, 153));
+    EXPECT_EQ(f.grid()->list(0)->Color(), QColor(210, 210, 210));
+    f.SelectDate(EncodeDate(2008, 3, 3));
+    EXPECT_EQ(f.grid()->list(today)->Color(), QColor(156, 185, 216));
+}
+
+TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
+{
+    TMainForm &f = shownForm();
+    const int start = selectedCell(f);
+    ASSERT_EQ(focusedList(f), f.grid()->list(start));
+
+    QTest::keyClick(focusedList(f), Qt::Key_Right);
+    EXPECT_EQ(selectedCell(f), start + 1);
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 1));
+    EXPECT_EQ(focusedList(f), f.grid()->list(start + 1));
+
+    QTest::keyClick(focusedList(f), Qt::Key_Down);
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 8));
+    QTest::keyClick(focusedList(f), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(selectedCell(f), (start + 1) % 7);
+    QTest::keyClick(focusedList(f), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(selectedCell(f), 0);
+    QTest::keyClick(focusedList(f), Qt::Key_Left);   // column 0: stays
+    EXPECT_EQ(selectedCell(f), 0);
+    QTest::keyClick(focusedList(f), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(selectedCell(f), 41);
+
+    // Ctrl+End: the last day of the period, 19 March 2008.
+    QTest::keyClick(focusedList(f), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 19));
+    QTest::keyClick(focusedList(f), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 19));
+
+    // Ctrl+Page Down: the next sign, Aries of the next zodiac year.
+    QTest::keyClick(focusedList(f), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f.CurrentSign(), 0);
+    EXPECT_TRUE(f.signBar()->signButton(0)->isChecked());
+    EXPECT_EQ(f.signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("2008"));
+    ASSERT_NE(focusedList(f), nullptr);
+    QTest::keyClick(focusedList(f), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(f.CurrentSign(), 11);
+
+    // Home: back to today.
+    QTest::keyClick(focusedList(f), Qt::Key_Down);
+    QTest::keyClick(focusedList(f), Qt::Key_Home);
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+}
+
+TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
+{
+    TMainForm &f = shownForm();
+    QSignalSpy newNote(f.NewNote, &QAction::triggered);
+    QSignalSpy edit(f.EditNoteAlarm, &QAction::triggered);
+    QTest::keyClick(focusedList(f), Qt::Key_Return);
+    EXPECT_EQ(newNote.size(), 1);
+    EXPECT_EQ(edit.size(), 0);
+}
+
+TEST_F(GridTest, SecondClickOnTheSameDayButtonMakesANewNote)
+{
+    TMainForm &f = shownForm();
+    QSignalSpy newNote(f.NewNote, &QAction::triggered);
+    TDayButton *a = f.grid()->button(10);
+    TDayButton *b = f.grid()->button(11);
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_EQ(selectedCell(f), 10);
+    EXPECT_EQ(focusedList(f), f.grid()->list(10));
+    QTest::mouseClick(b, Qt::LeftButton);   // another button: no new note
+    EXPECT_EQ(newNote.size(), 0);
+    QTest::mouseClick(b, Qt::LeftButton);   // same button, within the time
+    EXPECT_EQ(newNote.size(), 1);
+
+    QTest::mouseClick(a, Qt::LeftButton);
+    clock.set(clock.now() + (QApplication::doubleClickInterval() + 50) / double(MsPerDay));
+    QTest::mouseClick(a, Qt::LeftButton);   // too late
+    EXPECT_EQ(newNote.size(), 1);
+}
+
+TEST_F(GridTest, NavigationButtonsAndSignButtons)
+{
+    TMainForm &f = makeForm();
+    QTest::mouseClick(f.navButton(3), Qt::LeftButton);   // Next Sign
+    EXPECT_EQ(f.CurrentSign(), 0);
+    QTest::mouseClick(f.navButton(0), Qt::LeftButton);   // Previous Year
+    EXPECT_EQ(f.CurrentSign(), 0);
+    EXPECT_EQ(f.core()->days().ShownZodiacYear(), 2007);
+    QTest::mouseClick(f.navButton(2), Qt::LeftButton);   // Go to Today
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+    QTest::mouseClick(f.signBar()->signButton(4), Qt::LeftButton);   // Leo
+    EXPECT_EQ(f.CurrentSign(), 4);
+    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 7, 23));
+    EXPECT_EQ(f.navButton(3)->toolTip(), QStringLiteral("Next Sign"));
+}
+
+TEST_F(GridTest, TimerTickRewritesOnlyTheHeader)
+{
+    TMainForm &f = makeForm();
+    QSignalSpy resets(f.grid()->list(5)->lineModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy layoutResets(f.grid()->list(5)->lineModel(), &QAbstractItemModel::layoutChanged);
+    clock.set(EncodeDateTime(2008, 2, 29, 14, 6, 0));
+    f.AlarmTimerTimer();
+    EXPECT_TRUE(f.header()->text().endsWith(QStringLiteral("14:06")));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(layoutResets.size(), 0);
+}
+
+TEST_F(GridTest, StatusPanelsWidenButNeverNarrow)
+{
+    TMainForm &f = makeForm();
+    QLabel *sign = f.StatusPanel(3);
+    const int before = sign->minimumWidth();
+    f.SelectDate(EncodeDate(2008, 3, 10));
+    EXPECT_GE(sign->minimumWidth(), before);
+    sign->setText(QString());
+    const int wide = sign->minimumWidth();
+    f.ShowDateStatus(EncodeDate(2008, 3, 10));
+    EXPECT_EQ(sign->minimumWidth(), wide);
+}
