@@ -19,6 +19,10 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/dialogs/layersform.h"
+#include "ui/dialogs/noteediting.h"
+#include "ui/store/taskstab.h"
+#include "core/store/tasklist.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -192,6 +196,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     SetCurrentEntry(0, 0, 0);
     m_core->LoadCalendarData();
+    CreateEditingWindows();
 
     // First run: no running instance has ever recorded itself.
     m_firstRun = m_settings->ReadInteger(QString::fromLatin1(SettingName::SLVHandle), 0) == 0;
@@ -775,6 +780,10 @@ void TMainForm::ReadSettings()
     m_prevOTLNotes = s.prevOTLNotes;
     m_nextOTLNotes = s.nextOTLNotes;
     m_groupTasksByLayer = s.groupTasksByLayer;
+    if (m_tasksTab)
+        m_tasksTab->SetGroupTasksByLayer(m_groupTasksByLayer);
+    if (m_layersForm)
+        m_layersForm->setOutlookRefreshSeconds(s.otlRefreshTime);
     m_core->LoadColors(*m_settings);
 }
 
@@ -792,8 +801,9 @@ void TMainForm::WriteSettings()
     s.northernHemisphere = m_northernHemisphere;
     s.prevOTLNotes = m_prevOTLNotes;
     s.nextOTLNotes = m_nextOTLNotes;
-    // The refresh period stays as stored until the layers dialog, which owns
-    // the refresh timer, writes its own.
+    // The refresh period is the layers dialog's refresh timer.
+    if (m_layersForm)
+        s.otlRefreshTime = m_layersForm->outlookRefreshSeconds();
     s.groupTasksByLayer = m_groupTasksByLayer;
     s.calendar = m_core->CheckedCalendar();
     s.Write(*m_settings);

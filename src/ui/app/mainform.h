@@ -30,6 +30,12 @@ class TMainFormCore;
 class TPrompt;
 class TQmBrowseWeb;
 class TSignBar;
+class TaskList;
+class TLayersForm;
+class TNoteEditing;
+class TNotesDetailsForm;
+class TSettingsForm;
+class TTasksTab;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -144,6 +150,14 @@ public:
     TAboutForm *aboutForm() const { return m_aboutForm; }
     TQmBrowseWeb *browseWeb() const { return m_browseWeb; }
     QTimer *alarmTimer() { return &m_alarmTimer; }
+
+    // --- editing windows (mainformediting.cpp)
+    TTasksTab *tasksTab() const { return m_tasksTab; }
+    TaskList *taskList() const { return m_taskList.get(); }
+    TNotesDetailsForm *notesForm() const { return m_notesForm; }
+    TNoteEditing *noteEditing() const { return m_noteEditing.get(); }
+    TLayersForm *layersForm() const { return m_layersForm; }
+    TSettingsForm *settingsForm() const { return m_settingsForm; }
 
     // The commands (objectNames are the command names).
     QAction *NewNote = nullptr;
@@ -276,6 +290,17 @@ private:
 
     // The calendar, store and sky objects behind the window.
     std::unique_ptr<TMainFormCore> m_core;
+
+    // Editing windows (mainformediting.cpp); they go before the core.
+    void CreateEditingWindows();
+    void PagesChanged(int index);
+    std::unique_ptr<TaskList> m_taskList;
+    std::unique_ptr<TNoteEditing> m_noteEditing;
+    TTasksTab *m_tasksTab = nullptr;
+    TNotesDetailsForm *m_notesForm = nullptr;
+    TLayersForm *m_layersForm = nullptr;
+    TSettingsForm *m_settingsForm = nullptr;
+    bool m_outlookRefreshWasActive = false;
 
     TBusyState *m_busy = nullptr;
     bool m_startedUp = false;

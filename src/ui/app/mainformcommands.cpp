@@ -16,36 +16,11 @@
 
 #include <QDesktopServices>
 
-// ------------------------------------------------------------------ note editor
-
-// New note for the selected day.
-void TMainForm::NewNoteExecute() {}
-
-// New standalone alarm; the command's menu items are hidden.
-void TMainForm::NewAlarmExecute() {}
-
-// The selected note or alarm in the editor.
-void TMainForm::EditNoteAlarmExecute() {}
-
-// ------------------------------------------------------------------ tasks
-
-void TMainForm::NewTaskExecute() {}
-void TMainForm::EditTaskExecute() {}
-void TMainForm::DeleteTaskExecute() {}
-void TMainForm::DeleteAllTasksExecute() {}
-void TMainForm::SetTaskAsDoneExecute() {}
-void TMainForm::MoveTaskUpExecute() {}
-void TMainForm::MoveTaskDownExecute() {}
-void TMainForm::MoveTaskTopExecute() {}
-void TMainForm::MoveTaskBottomExecute() {}
-
-// Sets the task commands' enabled states; runs when a task menu opens.
-void TMainForm::EnableTasksToolBtnsExecute() {}
+// The note editor, the task commands, the layers and settings dialogs are in
+// mainformediting.cpp.
 
 // ------------------------------------------------------------------ other windows
 
-void TMainForm::LayersExecute() {}
-void TMainForm::SettingsExecute() {}
 void TMainForm::PrintNotesTasksExecute() {}
 
 // Import and export run as background jobs under the busy protocol: they

@@ -8,6 +8,7 @@
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
 #include "ui/app/mainform.h"
+#include "ui/store/taskstab.h"
 #include "ui/app/prompt.h"
 #include "ui/app/rtfview.h"
 #include "ui/calendar/daybutton.h"
@@ -218,6 +219,8 @@ void TMainFormCore::ApplyColors()
     selected->setStripeColor(m_colors.GetQColor(TabSelectedBackColor2));
     selected->setHighlightColors(m_colors.GetQColor(TabHighNoteBackColor),
                                  m_colors.GetQColor(TabHighNoteFontColor));
+    if (TTasksTab *tasks = m_form.tasksTab())
+        tasks->ApplyColors(m_colors);
     selected->viewport()->update();
     emit m_form.colorSchemeApplied();
 }

@@ -5,6 +5,8 @@
 #include "support/tempenv.h"
 #include "ui/app/mainform.h"
 #include "ui/app/prompt.h"
+#include "ui/dialogs/noteediting.h"
+#include "ui/dialogs/notesdetailsform.h"
 
 #include <QStringList>
 #include <QVector>
@@ -67,6 +69,9 @@ protected:
     TMainForm &makeForm(int tray = 1)
     {
         form = std::make_unique<TMainForm>(environment(tray));
+        // The note editor answers Cancel at once unless a test drives it.
+        if (form->noteEditing())
+            form->noteEditing()->setRunner([](TNotesDetailsForm &) { return int(QDialog::Rejected); });
         return *form;
     }
 
