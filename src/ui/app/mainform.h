@@ -105,6 +105,8 @@ public:
     int CurrentLayerId() const { return m_currentLayerId; }
     void SetCurrentEntry(int noteId, int alarmId, int layerId);
     void UpdateNoteCommands();
+    // The current entry becomes the selected line of `list`.
+    void SelectEntryOf(TDayListBox *list);
 
     // --- header line and status bar
     QString HeaderText() const;

@@ -6,6 +6,7 @@
 #include "core/settings/settingsvalues.h"
 #include "core/sky/signlist.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 #include "ui/app/mainform.h"
 #include "ui/app/prompt.h"
 #include "ui/app/rtfview.h"
@@ -42,6 +43,7 @@ TMainFormCore::~TMainFormCore()
 {
     // The grid model refers to the definition; it goes first.
     m_days.reset();
+    m_notes.reset();
     m_data.reset();
     m_layers.reset();
 }
@@ -130,11 +132,14 @@ void TMainFormCore::LoadCalendarData()
     m_layers->LoadLayerList();
     m_data = std::make_unique<TCalendarDataList>(m_db.connection(), *m_layers, m_form.clock());
     m_data->LoadVisibleLayers();
+    m_notes = std::make_unique<NoteStore>(m_db.connection(), *m_layers, *m_data, *m_form.prompt());
+    m_notes->setRefreshHandler([this] { RefreshDayLists(); });
 }
 
 void TMainFormCore::CloseDatabase()
 {
     // The lists hold prepared statements of the connection: they go first.
+    m_notes.reset();
     m_data.reset();
     m_layers.reset();
     m_db.Close();
@@ -506,17 +511,38 @@ QString TMainFormCore::EntryHint(int id, bool isNote) const
     return entry ? entry->hintText() : QString();
 }
 
-void TMainFormCore::DeleteNote(int) {}
-void TMainFormCore::DeleteAlarm(int) {}
+void TMainFormCore::DeleteNote(int id)
+{
+    if (m_notes)
+        m_notes->DeleteNote(id);
+}
+
+void TMainFormCore::DeleteAlarm(int id)
+{
+    if (m_notes)
+        m_notes->DeleteAlarm(id);
+}
 
 void TMainFormCore::ResetFind(const QString &text)
 {
-    m_findText = text;
-    m_findDay = 0;
-    m_findPosition = -1;
+    m_search.Start(text);
 }
 
-void TMainFormCore::FindNext() {}
+void TMainFormCore::FindNext()
+{
+    if (!m_data)
+        return;
+    const TNoteSearch::Hit hit = m_search.FindNext(*m_data, *m_form.prompt());
+    if (!hit.found)
+        return;
+    m_days->ShowSignOfDate(hit.date);
+    const int cell = m_days->SelectedCell();
+    if (cell < 0)
+        return;
+    TDayListBox *list = m_form.grid()->list(cell);
+    list->selectRow(hit.position);
+    m_form.SelectEntryOf(list);
+}
 
 // ------------------------------------------------------------------ texts
 

@@ -5,6 +5,7 @@
 #include "core/calendar/standarddescriptions.h"
 #include "core/calendar/zodiacdefinition.h"
 #include "core/datetime/datetime.h"
+#include "core/store/notesearch.h"
 #include "core/store/zodiacdb.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class SettingsStore;
+class NoteStore;
 class TCalendarDataList;
 class TDayListBox;
 class TLBoxNoteData;
@@ -83,6 +85,7 @@ public:
 
     // --- entries
     TCalendarDataList *calendarData() { return m_data.get(); }
+    NoteStore *notes() { return m_notes.get(); }
     TLayerList *layers() { return m_layers.get(); }
     bool IsOutlookLayer(int layerId) const;
     QString EntryHint(int id, bool isNote) const;
@@ -124,14 +127,12 @@ private:
     ZodiacDB m_db;
     std::unique_ptr<TLayerList> m_layers;
     std::unique_ptr<TCalendarDataList> m_data;
+    std::unique_ptr<NoteStore> m_notes;
+    TNoteSearch m_search;
     QString m_weekdayCaption0;
     // What the Sign tab shows now: sign, text sign and definition, so the
     // text is only loaded again when it would change.
     int m_shownTextSign = -1;
     int m_shownStandardSign = -1;
     bool m_inFocusChange = false;
-    // Find state.
-    QString m_findText;
-    TDateTime m_findDay = 0;
-    int m_findPosition = -1;
 };

@@ -229,6 +229,11 @@ void TMainForm::updateCurrentEntryFrom(TDayListBox *list)
         SetCurrentEntry(0, line->id, line->layerId);
 }
 
+void TMainForm::SelectEntryOf(TDayListBox *list)
+{
+    updateCurrentEntryFrom(list);
+}
+
 void TMainForm::SetCurrentEntry(int noteId, int alarmId, int layerId)
 {
     m_currentNoteId = noteId;

@@ -100,6 +100,13 @@ int TDayListBox::rowAtPos(const QPoint &viewportPos) const
 void TDayListBox::focusInEvent(QFocusEvent *event)
 {
     TQmStripeListBox::focusInEvent(event);
+    if (m_popupFocus && event->reason() == Qt::PopupFocusReason) {
+        // Back from the pop-up menu: nothing changed for the day.
+        m_popupFocus = false;
+        viewport()->update();
+        return;
+    }
+    m_popupFocus = false;
     viewport()->update();
     emit focusEntered(this);
 }
@@ -107,6 +114,13 @@ void TDayListBox::focusInEvent(QFocusEvent *event)
 void TDayListBox::focusOutEvent(QFocusEvent *event)
 {
     TQmStripeListBox::focusOutEvent(event);
+    // A pop-up menu of the list only borrows the focus; the line it acts on
+    // stays selected.
+    if (event->reason() == Qt::PopupFocusReason) {
+        m_popupFocus = true;
+        return;
+    }
+    m_popupFocus = false;
     viewport()->update();
     emit focusLeft(this);
 }

@@ -36,6 +36,8 @@ public:
     void clearLineSelection();
     const TDayLine *selectedLine() const;
     int rowAtPos(const QPoint &viewportPos) const;
+    // True while a pop-up menu opened over this list has the focus.
+    bool isActiveForPopup() const { return m_popupFocus; }
 
     // The hint of a line ("subject\ntext"); set by the window.
     std::function<QString(const TDayLine &)> hintProvider;
@@ -66,4 +68,5 @@ private:
     TDayListModel *m_model;
     QColor m_highBack;
     QColor m_highFont;
+    bool m_popupFocus = false;
 };

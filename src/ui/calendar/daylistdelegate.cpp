@@ -103,7 +103,8 @@ void TDayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!line)
         return;
     const bool selected = option.state & QStyle::State_Selected;
-    const bool highlighted = selected && m_list->hasFocus();
+    // A pop-up menu borrows the focus but the line it acts on stays highlighted.
+    const bool highlighted = selected && (m_list->hasFocus() || m_list->isActiveForPopup());
     QColor back = highlighted ? m_list->HighlightBackColor() : m_list->Color();
     QColor text = highlighted ? m_list->HighlightFontColor() : m_list->FontColor();
     if (!selected && !line->isNote)

@@ -479,9 +479,13 @@ void TQmTimeComboBox::keyPressEvent(QKeyEvent *event)
 void TQmTimeComboBox::focusOutEvent(QFocusEvent *event)
 {
     // The list popping up or another window becoming active is no exit.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    const bool exit = event->reason() != Qt::PopupFocusReason &&
+                      event->reason() != Qt::ActiveWindowFocusReason;
+    if (exit)
         ParseTime(true);
     QComboBox::focusOutEvent(event);
+    if (exit)
+        emit exited();
 }
 
 void TQmTimeComboBox::changeEvent(QEvent *event)

@@ -65,6 +65,8 @@ signals:
     void closedUp();
     // Enter was pressed in the edit field (after the text was read).
     void enterPressed();
+    // The focus left the box for another control (after the text was read).
+    void exited();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -91,7 +93,16 @@ TEST_P(TimeComboParse, EnterNormalisesOrRejects)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TimeComboParse, ::testing::ValuesIn(ParseCases));
+// Test names show what was typed ("9_30pm", "empty").
+std::string caseName(const ::testing::TestParamInfo<ParseCase> &info)
+{
+    std::string name;
+    for (const char *c = info.param.typed; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return std::to_string(info.index) + "_" + (name.empty() ? "empty" : name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimeComboParse, ::testing::ValuesIn(ParseCases), caseName);
 
 TEST(TimeCombo, DisplayFormatHasTwoDigitFields)
 {
@@ -175,14 +186,15 @@ TEST(TimeCombo, FollowsAChangeOfTheRegionalSettings)
     EXPECT_EQ(box.combo.currentText(), QStringLiteral("02:00 PM"));
     box.settings = TFormatSettings::german();
     // No call: the box notices by itself within its watch period.
-    QTRY_COMPARE_WITH_TIMEOUT(box.combo.itemText(0), QStringLiteral("00:00"), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.itemText(0) == QStringLiteral("00:00"); }, 1500));
     EXPECT_EQ(box.combo.itemText(47), QStringLiteral("23:30"));
     EXPECT_EQ(box.combo.currentText(), QStringLiteral("14:00"));
 
     box.settings.amString = QStringLiteral("vorm.");
     box.settings.pmString = QStringLiteral("nachm.");
     box.settings.shortTimeFormat = QStringLiteral("h:nn ampm");
-    QTRY_COMPARE_WITH_TIMEOUT(box.combo.currentText(), QStringLiteral("02:00 nachm."), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.currentText() == QStringLiteral("02:00 nachm."); }, 1500))
+        << box.combo.currentText().toStdString();
 }
 
 TEST(TimeCombo, LeavingWithABadTimeKeepsTheFocus)
@@ -198,12 +210,12 @@ TEST(TimeCombo, LeavingWithABadTimeKeepsTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     box.combo.setFocus();
-    QTRY_VERIFY(box.combo.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.hasFocus(); }, 1000));
     box.combo.SetTime(EncodeTime(10, 0));
     box.combo.setEditText(QStringLiteral("25:00"));
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(box.messages, QStringList{QStringLiteral("Invalid Time Format!")});
-    QTRY_VERIFY(box.combo.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.combo.hasFocus(); }, 1000));
     EXPECT_DOUBLE_EQ(box.combo.storedTime(), EncodeTime(10, 0));
 
     box.combo.setEditText(QStringLiteral("1745"));

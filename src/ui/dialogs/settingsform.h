@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/calendar/colorscheme.h"
+
+#include <QDialog>
+#include <QList>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TColorPickButton;
+
+// "Settings": the program options (General) and the colour scheme (Colors).
+// Colour changes are tried on the main window with Apply and stepped through
+// a history with Undo and Redo; Cancel puts back the colours the window had
+// when the dialog opened.
+class TSettingsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // The values of the General tab.
+    struct Options
+    {
+        bool launchOnStartup = true;
+        bool showOnStart = true;
+        bool northernHemisphere = true;
+        int prevOTLNotes = 0;
+        int nextOTLNotes = 2;
+        int refreshSeconds = 300; // 300, 900 or 1800
+        bool groupTasksByLayer = true;
+        friend bool operator==(const Options &, const Options &) = default;
+    };
+
+    explicit TSettingsForm(QWidget *parent = nullptr);
+
+    // The main window's colour scheme: read on opening, replaced and applied
+    // by Apply, Ok and Cancel.
+    void setSchemeAccess(std::function<TSLVColorScheme()> get,
+                         std::function<void(const TSLVColorScheme &)> apply);
+
+    // The General tab shows these when the dialog opens.
+    void setOptions(const Options &options) { m_options = options; }
+    // What the General tab holds now.
+    Options options() const;
+
+    // Runs the dialog modally; on Ok `options` takes the General tab.
+    bool Execute(Options &options);
+
+    // Colour history.
+    void SetHistoryIndex(int index);
+    void RecordColors();
+    int historyIndex() const { return m_index; }
+    int historyCount() const { return int(m_history.size()); }
+
+    // The scheme the colour buttons show.
+    TSLVColorScheme FromDialog() const;
+    void ToDialog(const TSLVColorScheme &scheme);
+    TColorPickButton *colorButton(int index) const { return m_buttons[size_t(index)]; }
+
+    static int RefreshIndexOf(int seconds);
+    static int RefreshSecondsOf(int index);
+
+    void FormShow();
+    void btnApplyClick();
+    void btnUndoClick();
+    void btnRedoClick();
+    void btnDefaultClick();
+    void btnOkClick();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildGeneralTab();
+    QWidget *buildColorsTab();
+    void colorPicked();
+
+    std::function<TSLVColorScheme()> m_getScheme;
+    std::function<void(const TSLVColorScheme &)> m_applyScheme;
+    Options m_options;
+    QList<TSLVColorScheme> m_history;
+    int m_index = -1;
+
+    QTabWidget *m_tabs;
+    QCheckBox *m_launch;
+    QCheckBox *m_show;
+    QCheckBox *m_group;
+    QRadioButton *m_north;
+    QRadioButton *m_south;
+    QComboBox *m_prev;
+    QComboBox *m_next;
+    QComboBox *m_refresh;
+    std::array<TColorPickButton *, ColorCount> m_buttons{};
+    QPushButton *m_apply;
+    QPushButton *m_undo;
+    QPushButton *m_redo;
+    QPushButton *m_default;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+};

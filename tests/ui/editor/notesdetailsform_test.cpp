@@ -1,0 +1,547 @@
+#include "core/recurrence/repeatrule.h"
+#include "core/store/layerlist.h"
+#include "support/storetestdb.h"
+#include "ui/controls/qmtimecombobox.h"
+#include "ui/dialogs/notesdetailsform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TDateTime Wednesday = EncodeDate(2024, 5, 15);
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        work = store.addLayer("Work");
+        store.addLayer("Hidden", false);
+        layers.LoadLayerList();
+        form.setSettingsProvider([this] { return fs; });
+        form.setClock(&clock);
+        form.setDefaultSoundFile("/res/DefaultAlarm.wav");
+    }
+
+    template <typename T = QWidget>
+    T *w(const char *name)
+    {
+        T *found = form.findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void open(int mode, TNotesDetailsForm::Context context = {})
+    {
+        if (context.selectedDate == 0)
+            context.selectedDate = Wednesday;
+        form.SetEditorMode(mode, context);
+        form.show();
+    }
+    void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+    bool enabled(const char *name) { return w(name)->isEnabled(); }
+    QString date(const char *picker) { return w<QDateEdit>(picker)->date().toString(Qt::ISODate); }
+    QString time(const char *box) { return w<TQmTimeComboBox>(box)->currentText(); }
+    int closeResult(const char *button)
+    {
+        form.setResult(-1);
+        click(button);
+        return form.isVisible() ? -1 : form.result();
+    }
+
+    StoreTestDb store;
+    ScriptedPrompt prompt;
+    TLayerList layers{store.db()};
+    FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
+    TFormatSettings fs = TFormatSettings::german();
+    TNotesDetailsForm form{layers, prompt};
+    int work = 0;
+};
+
+TEST_F(EditorTest, NewNoteDefaults)
+{
+    open(TNotesDetailsForm::NewNote);
+    EXPECT_EQ(form.windowTitle(), "Editing Note");
+    EXPECT_EQ(date("pickStartDate"), "2024-05-15");
+    EXPECT_EQ(date("pickEndDate"), "2024-05-15");
+    EXPECT_EQ(time("tcmbStartTime"), "09:00");
+    EXPECT_EQ(time("tcmbEndTime"), "09:30");
+    EXPECT_TRUE(w<QCheckBox>("ckboxAllDay")->isChecked());
+    EXPECT_FALSE(w("tcmbStartTime")->isVisible());
+    EXPECT_FALSE(w("tcmbEndTime")->isVisible());
+
+    auto *layer = w<QComboBox>("cmbLayer");
+    EXPECT_EQ(layer->currentText(), "Primary");
+    EXPECT_EQ(layer->count(), 2) << "hidden layers are not offered";
+
+    EXPECT_FALSE(w<QCheckBox>("ckboxAlarm")->isChecked());
+    EXPECT_TRUE(enabled("ckboxAlarm"));
+    EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentText(), "15 minutes");
+    EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->count(), 12);
+    EXPECT_EQ(w<QSpinBox>("spinSnooze")->value(), 5);
+    EXPECT_EQ(w<QComboBox>("cmbSnoozeUnit")->currentText(), "minutes");
+    EXPECT_TRUE(w<QCheckBox>("ckboxPlaySound")->isChecked());
+
+    const TNoteEditorState state = form.ReadState();
+    EXPECT_EQ(state.wavFile, "/res/DefaultAlarm.wav");
+    EXPECT_FALSE(state.recurrenceOn);
+    EXPECT_EQ(state.recurrence.kind, TRecurrenceControls::Weekly);
+    EXPECT_EQ(state.recurrence.weekdayMask, Recurrence::WednesdayBit);
+    EXPECT_EQ(state.recurrence.monthlyDay, 15);
+    EXPECT_EQ(state.recurrence.monthlyOrdinal, 2) << "the 15th is in the third week";
+    EXPECT_EQ(state.recurrence.monthlyDayKind, 6) << "Wednesday";
+    EXPECT_EQ(state.recurrence.yearlyMonth, 4);
+    EXPECT_EQ(state.recurrence.endMode, TRecurrenceControls::NoEndDate);
+    EXPECT_EQ(state.recurrence.endAfterText, "2");
+    EXPECT_EQ(date("pickEndBy"), "2024-05-10") << "end-by starts at today";
+    EXPECT_EQ(state.start, Wednesday + EncodeTime(9, 0));
+    EXPECT_EQ(state.end, Wednesday + EncodeTime(9, 30));
+
+    // Nothing typed yet: nothing to save; a new note cannot be deleted.
+    EXPECT_FALSE(enabled("btnSave"));
+    EXPECT_FALSE(enabled("btnSaveNew"));
+    EXPECT_FALSE(enabled("btnDelete"));
+    EXPECT_TRUE(w("edSubject")->hasFocus() || !QApplication::activeWindow());
+}
+
+TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
+{
+    open(TNotesDetailsForm::NewNote);
+    EXPECT_EQ(form.dayBox(0)->text(), "Montag");
+    EXPECT_EQ(form.dayBit(0), Recurrence::MondayBit);
+    EXPECT_EQ(form.dayBox(6)->text(), "Sonntag");
+    EXPECT_EQ(form.dayBit(6), Recurrence::SundayBit);
+    EXPECT_TRUE(form.dayBox(2)->isChecked()) << "Mittwoch";
+    EXPECT_EQ(w<QRadioButton>("rbDailyWeekday")->text(), "Every weekday (Mo-Fr)");
+    EXPECT_EQ(w<QRadioButton>("rbDailyWeekend")->text(), "Every weekend day (Sa-So)");
+    EXPECT_EQ(w<QComboBox>("cmbMonthlyDayKind")->itemText(3), "Sonntag");
+    EXPECT_EQ(w<QComboBox>("cmbYearlyMonth")->itemText(2), "März");
+
+    fs = TFormatSettings::us();
+    open(TNotesDetailsForm::NewNote);
+    EXPECT_EQ(form.dayBox(0)->text(), "Sunday");
+    EXPECT_EQ(form.dayBit(0), Recurrence::SundayBit);
+    EXPECT_TRUE(form.dayBox(3)->isChecked()) << "Wednesday";
+    EXPECT_EQ(w<QComboBox>("cmbMonthlyDayKind")->itemText(9), "Saturday");
+    EXPECT_EQ(time("tcmbStartTime"), "09:00 AM");
+}
+
+TEST_F(EditorTest, EnablingRules)
+{
+    open(TNotesDetailsForm::NewNote);
+    QTest::keyClicks(w("edSubject"), "Dentist");
+    EXPECT_TRUE(enabled("btnSave"));
+    EXPECT_TRUE(enabled("btnSaveNew"));
+    w<QLineEdit>("edSubject")->clear();
+    EXPECT_FALSE(enabled("btnSave"));
+    w<QPlainTextEdit>("memoText")->setPlainText("text only");
+    EXPECT_TRUE(enabled("btnSave"));
+
+    w<QCheckBox>("ckboxAllDay")->setChecked(false);
+    EXPECT_TRUE(w("tcmbStartTime")->isVisible());
+    EXPECT_TRUE(w("tcmbEndTime")->isVisible());
+    w<QCheckBox>("ckboxAllDay")->setChecked(true);
+    EXPECT_FALSE(w("tcmbStartTime")->isVisible());
+
+    // Alarm.
+    for (const char *name : {"cmbAlarmTime", "spinSnooze", "cmbSnoozeUnit", "ckboxPlaySound", "btnPlay", "btnBrowse"})
+        EXPECT_FALSE(enabled(name)) << name;
+    w<QCheckBox>("ckboxAlarm")->setChecked(true);
+    for (const char *name : {"cmbAlarmTime", "spinSnooze", "cmbSnoozeUnit", "ckboxPlaySound", "btnPlay", "btnBrowse"})
+        EXPECT_TRUE(enabled(name)) << name;
+    w<QCheckBox>("ckboxPlaySound")->setChecked(false);
+    EXPECT_FALSE(enabled("btnPlay"));
+    EXPECT_FALSE(enabled("btnBrowse"));
+
+    // Recurrence: kinds, pages, variants, range.
+    EXPECT_FALSE(enabled("rbDaily"));
+    EXPECT_FALSE(enabled("ckboxDay1"));
+    EXPECT_FALSE(enabled("rbNoEnd"));
+    w<QCheckBox>("ckboxRecurrence")->setChecked(true);
+    EXPECT_TRUE(enabled("rbDaily"));
+    EXPECT_TRUE(enabled("ckboxDay1"));
+    EXPECT_TRUE(enabled("spinWeeklyEvery"));
+    EXPECT_TRUE(enabled("rbNoEnd"));
+    EXPECT_FALSE(enabled("edEndAfter"));
+    EXPECT_FALSE(enabled("pickEndBy"));
+
+    w<QRadioButton>("rbMonthly")->click();
+    EXPECT_EQ(w<QStackedWidget>("pagesRecurrence")->currentWidget()->objectName(), "pageMonthly");
+    EXPECT_TRUE(enabled("spinMonthlyDay"));
+    EXPECT_FALSE(enabled("cmbMonthlyOrdinal"));
+    w<QRadioButton>("rbMonthlyThe")->click();
+    EXPECT_FALSE(enabled("spinMonthlyDay"));
+    EXPECT_TRUE(enabled("cmbMonthlyOrdinal"));
+    EXPECT_TRUE(enabled("spinMonthlyTheEvery"));
+
+    w<QRadioButton>("rbYearly")->click();
+    EXPECT_TRUE(enabled("cmbYearlyMonth"));
+    EXPECT_FALSE(enabled("cmbYearlyTheMonth"));
+
+    w<QRadioButton>("rbDaily")->click();
+    EXPECT_TRUE(enabled("spinDailyEvery"));
+    w<QRadioButton>("rbDailyWeekday")->click();
+    EXPECT_FALSE(enabled("spinDailyEvery"));
+
+    w<QRadioButton>("rbEndAfter")->click();
+    EXPECT_TRUE(enabled("edEndAfter"));
+    EXPECT_TRUE(enabled("labOccurrences"));
+    EXPECT_FALSE(enabled("pickEndBy"));
+    // End by: a date before the start moves up to the start date.
+    w<QRadioButton>("rbEndBy")->click();
+    EXPECT_TRUE(enabled("pickEndBy"));
+    EXPECT_FALSE(enabled("edEndAfter"));
+    EXPECT_EQ(date("pickEndBy"), "2024-05-15");
+
+    w<QCheckBox>("ckboxRecurrence")->setChecked(false);
+    EXPECT_FALSE(enabled("rbDailyWeekday"));
+    EXPECT_FALSE(enabled("pickEndBy"));
+}
+
+TEST_F(EditorTest, AlarmModes)
+{
+    open(TNotesDetailsForm::NewAlarm);
+    for (const char *name : {"pickStartDate", "pickEndDate", "tcmbStartTime", "tcmbEndTime", "ckboxAllDay",
+                             "labStartDate", "labEndDate"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(w<QCheckBox>("ckboxAlarm")->isChecked());
+    EXPECT_FALSE(enabled("ckboxAlarm"));
+    EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentIndex(), -1);
+    EXPECT_TRUE(enabled("spinSnooze"));
+
+    // The next note opening enables everything again.
+    open(TNotesDetailsForm::NewNote);
+    EXPECT_TRUE(enabled("pickStartDate"));
+    EXPECT_TRUE(enabled("ckboxAlarm"));
+}
+
+TEST_F(EditorTest, OutlookNotesAreReadOnly)
+{
+    const int outlook = store.addLayer("[OUTLOOK]", true, 1);
+    layers.LoadLayerList();
+    TNotesDetailsForm::Context context;
+    context.editedId = 7;
+    context.currentLayerId = outlook;
+    context.outlookLayerId = outlook;
+    open(TNotesDetailsForm::EditNote, context);
+    TNoteEditorState row;
+    row.subject = "Board meeting";
+    row.start = Wednesday + EncodeTime(14, 0);
+    row.end = Wednesday + EncodeTime(15, 0);
+    row.allDay = false;
+    form.LoadNote(row, nullptr);
+
+    EXPECT_EQ(form.windowTitle(), "Outlook Note (Read Only)");
+    EXPECT_TRUE(form.isOutlookNote());
+    auto *layer = w<QComboBox>("cmbLayer");
+    EXPECT_EQ(layer->count(), 1);
+    EXPECT_EQ(layer->currentText(), "[OUTLOOK]");
+    EXPECT_FALSE(layer->isEnabled());
+    EXPECT_FALSE(enabled("labLayer"));
+    for (const char *name : {"pickStartDate", "pickEndDate", "tcmbStartTime", "tcmbEndTime", "ckboxAllDay",
+                             "ckboxRecurrence", "ckboxAlarm", "btnSave", "btnSaveNew", "btnDelete"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_FALSE(w<QCheckBox>("ckboxAlarm")->isChecked());
+    EXPECT_EQ(w<QLineEdit>("edSubject")->text(), "Board meeting");
+    EXPECT_EQ(time("tcmbStartTime"), "14:00");
+
+    // Another layer's note in the same program is editable.
+    context.currentLayerId = work;
+    open(TNotesDetailsForm::EditNote, context);
+    EXPECT_EQ(form.windowTitle(), "Editing Note");
+    EXPECT_TRUE(enabled("btnDelete"));
+    EXPECT_EQ(w<QComboBox>("cmbLayer")->count(), 2);
+}
+
+TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
+{
+    TNotesDetailsForm::Context context;
+    context.editedId = 3;
+    open(TNotesDetailsForm::EditNote, context);
+    TNoteEditorState row;
+    row.layerName = "Work";
+    row.subject = "Standup";
+    row.text = "daily";
+    row.start = Wednesday + EncodeTime(10, 0);
+    row.end = Wednesday + EncodeTime(10, 15);
+    row.allDay = false;
+    row.alarmOn = true;
+    row.alarmChoice = 4;
+    row.snoozeValue = 10;
+    row.snoozeType = 1;
+    row.wavFile = "/tmp/bell.wav";
+    row.playSound = false;
+    row.recurrenceOn = true;
+    TRepeatRule rule;
+    rule.recType = Recurrence::Monthly;
+    rule.recSubtype = Recurrence::ByOrdinal;
+    rule.recParam1 = 4;
+    rule.recParam2 = 8;
+    rule.recParam3 = 3;
+    rule.endOccurences = 5;
+    form.LoadNote(row, &rule);
+
+    EXPECT_EQ(w<QComboBox>("cmbLayer")->currentText(), "Work");
+    EXPECT_TRUE(w("tcmbStartTime")->isVisible());
+    EXPECT_EQ(time("tcmbEndTime"), "10:15");
+    EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentText(), "1 hour");
+    EXPECT_EQ(w<QComboBox>("cmbSnoozeUnit")->currentText(), "hours");
+    EXPECT_TRUE(w<QRadioButton>("rbMonthlyThe")->isChecked());
+    EXPECT_EQ(w<QComboBox>("cmbMonthlyOrdinal")->currentText(), "Last");
+    EXPECT_EQ(w<QComboBox>("cmbMonthlyDayKind")->currentText(), "Freitag");
+    EXPECT_EQ(w<QSpinBox>("spinMonthlyTheEvery")->value(), 3);
+    EXPECT_TRUE(w<QRadioButton>("rbEndAfter")->isChecked());
+    EXPECT_EQ(w<QLineEdit>("edEndAfter")->text(), "5");
+    EXPECT_TRUE(enabled("btnDelete"));
+
+    const TNoteEditorState state = form.ReadState();
+    EXPECT_EQ(state.editedId, 3);
+    EXPECT_EQ(state.layerId, work);
+    EXPECT_EQ(state.wavFile, "/tmp/bell.wav");
+    EXPECT_FALSE(state.playSound);
+    const TRepeatRule back = state.recurrence.RuleFromControls(state.start, state.end);
+    EXPECT_EQ(back.recType, rule.recType);
+    EXPECT_EQ(back.recSubtype, rule.recSubtype);
+    EXPECT_EQ(back.recParam1, 4);
+    EXPECT_EQ(back.recParam2, 8);
+    EXPECT_EQ(back.recParam3, 3);
+    EXPECT_EQ(back.endOccurences, 5);
+}
+
+TEST_F(EditorTest, SeriesWarningOncePerOpening)
+{
+    TNotesDetailsForm::Context context;
+    context.editedId = 3;
+    open(TNotesDetailsForm::EditNote, context);
+    TNoteEditorState row;
+    row.subject = "Yoga";
+    row.start = EncodeDateTime(2024, 4, 2, 18, 0);
+    row.end = EncodeDateTime(2024, 4, 2, 19, 0);
+    row.recurrenceOn = true;
+    form.LoadNote(row, nullptr);
+    form.FormShow();
+    EXPECT_TRUE(prompt.messages.isEmpty()) << "loading is no change";
+
+    QTest::keyClicks(w("edSubject"), "!");
+    w<QSpinBox>("spinSnooze")->setValue(9);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], "Selvane|Warning!\r\nThis note is an instance of a recurring note set on "
+                                  "02.04.24.\r\nAny adjustment you make will affect the whole series.");
+    EXPECT_TRUE(form.changed());
+
+    // A new opening warns again; a note without recurrence never.
+    form.FormShow();
+    w<QCheckBox>("ckboxAllDay")->toggle();
+    EXPECT_EQ(prompt.messages.size(), 2);
+    open(TNotesDetailsForm::EditNote, context);
+    row.recurrenceOn = false;
+    form.LoadNote(row, nullptr);
+    form.FormShow();
+    QTest::keyClicks(w("edSubject"), "!");
+    EXPECT_EQ(prompt.messages.size(), 2);
+}
+
+TEST_F(EditorTest, SavingChecksTheInterval)
+{
+    open(TNotesDetailsForm::NewNote);
+    w<QLineEdit>("edSubject")->setText("Meeting");
+    w<QCheckBox>("ckboxAllDay")->setChecked(false);
+    w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(10, 0));
+    w<TQmTimeComboBox>("tcmbEndTime")->SetTime(EncodeTime(8, 0));
+    EXPECT_EQ(closeResult("btnSave"), -1);
+    EXPECT_EQ(prompt.messages, QStringList{"Selvane|Invalid Time Interval!"});
+    EXPECT_EQ(time("tcmbEndTime"), "10:30");
+    EXPECT_EQ(date("pickEndDate"), "2024-05-15");
+
+    w<QDateEdit>("pickEndDate")->setDate(QDate(2024, 5, 14));
+    EXPECT_EQ(closeResult("btnSaveNew"), -1);
+    EXPECT_EQ(prompt.messages.last(), "Selvane|Invalid Date Format!");
+    EXPECT_EQ(date("pickEndDate"), "2024-05-15");
+    EXPECT_EQ(time("tcmbEndTime"), "10:30");
+
+    // Late in the evening the half hour carries into the next day.
+    w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(23, 45));
+    w<TQmTimeComboBox>("tcmbEndTime")->SetTime(EncodeTime(23, 0));
+    EXPECT_EQ(closeResult("btnSave"), -1);
+    EXPECT_EQ(date("pickEndDate"), "2024-05-16");
+    EXPECT_EQ(time("tcmbEndTime"), "00:15");
+
+    EXPECT_EQ(closeResult("btnSave"), TNotesDetailsForm::ResultSave);
+    form.show();
+    EXPECT_EQ(closeResult("btnSaveNew"), TNotesDetailsForm::ResultSaveAndNew);
+    form.show();
+    EXPECT_EQ(closeResult("btnCancel"), TNotesDetailsForm::ResultCancel);
+}
+
+TEST_F(EditorTest, StartMovedPastTheEnd)
+{
+    open(TNotesDetailsForm::NewNote);
+    w<QCheckBox>("ckboxAllDay")->setChecked(false);
+    w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(11, 0));
+    form.StartMovedPastEnd();
+    EXPECT_EQ(time("tcmbEndTime"), "11:30");
+    w<QDateEdit>("pickStartDate")->setDate(QDate(2024, 5, 20));
+    form.StartMovedPastEnd();
+    EXPECT_EQ(date("pickEndDate"), "2024-05-20");
+    EXPECT_EQ(time("tcmbEndTime"), "11:30");
+    EXPECT_TRUE(prompt.messages.isEmpty());
+
+    // An end after the start stays.
+    w<QDateEdit>("pickEndDate")->setDate(QDate(2024, 5, 22));
+    form.StartMovedPastEnd();
+    EXPECT_EQ(date("pickEndDate"), "2024-05-22");
+
+    // Enter in the start time box runs the rule.
+    w<TQmTimeComboBox>("tcmbStartTime")->setEditText("23:10");
+    w<QDateEdit>("pickEndDate")->setDate(QDate(2024, 5, 20));
+    w<TQmTimeComboBox>("tcmbEndTime")->SetTime(EncodeTime(8, 0));
+    QTest::keyClick(w("tcmbStartTime"), Qt::Key_Return);
+    EXPECT_EQ(date("pickEndDate"), "2024-05-20");
+    EXPECT_EQ(time("tcmbEndTime"), "23:40");
+}
+
+TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> set;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"weekly without days", [&] { for (int i = 0; i < 7; ++i) form.dayBox(i)->setChecked(false); }, false},
+        {"weekly on Monday", [&] { form.dayBox(0)->setChecked(true); }, true},
+        {"30 February", [&] {
+             w<QRadioButton>("rbYearly")->click();
+             w<QComboBox>("cmbYearlyMonth")->setCurrentIndex(1);
+             w<QSpinBox>("spinYearlyDay")->setValue(30);
+         }, false},
+        {"29 February", [&] {
+             w<QRadioButton>("rbYearly")->click();
+             w<QComboBox>("cmbYearlyMonth")->setCurrentIndex(1);
+             w<QSpinBox>("spinYearlyDay")->setValue(29);
+         }, true},
+        {"31 April", [&] {
+             w<QRadioButton>("rbYearly")->click();
+             w<QComboBox>("cmbYearlyMonth")->setCurrentIndex(3);
+             w<QSpinBox>("spinYearlyDay")->setValue(31);
+         }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open(TNotesDetailsForm::NewNote);
+        w<QLineEdit>("edSubject")->setText("x");
+        w<QCheckBox>("ckboxRecurrence")->setChecked(true);
+        c.set();
+        EXPECT_EQ(closeResult("btnSave"), TNotesDetailsForm::ResultSave);
+        EXPECT_EQ(form.ReadState().recurrenceOn, c.kept);
+    }
+
+    // An end-by date before the start becomes the start date.
+    open(TNotesDetailsForm::NewNote);
+    w<QLineEdit>("edSubject")->setText("x");
+    w<QCheckBox>("ckboxRecurrence")->setChecked(true);
+    w<QRadioButton>("rbEndBy")->setChecked(true);
+    w<QDateEdit>("pickEndBy")->setDate(QDate(2024, 1, 1));
+    EXPECT_EQ(closeResult("btnSave"), TNotesDetailsForm::ResultSave);
+    EXPECT_EQ(date("pickEndBy"), "2024-05-15");
+}
+
+TEST_F(EditorTest, SuspendAndRestore)
+{
+    TNotesDetailsForm::Context context;
+    context.editedId = 12;
+    open(TNotesDetailsForm::EditNote, context);
+    w<QComboBox>("cmbLayer")->setCurrentIndex(1);
+    w<QLineEdit>("edSubject")->setText("half written");
+    w<QCheckBox>("ckboxAllDay")->setChecked(false);
+    w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(13, 30));
+    w<QCheckBox>("ckboxRecurrence")->setChecked(true);
+    w<QRadioButton>("rbDaily")->click();
+    w<QSpinBox>("spinDailyEvery")->setValue(3);
+    w<QCheckBox>("ckboxAlarm")->setChecked(true);
+    w<QComboBox>("cmbAlarmTime")->setCurrentIndex(8);
+    const TNoteEditorState before = form.ReadState();
+
+    form.SuspendEditor(work);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), TNotesDetailsForm::ResultSuspend);
+    ASSERT_TRUE(form.HasSuspended());
+
+    // Another note is edited in between.
+    open(TNotesDetailsForm::NewNote);
+    w<QLineEdit>("edSubject")->setText("other");
+    click("btnCancel");
+
+    const TNoteEditorState record = form.PopSuspended();
+    EXPECT_FALSE(form.HasSuspended());
+    EXPECT_EQ(record.layerId, work);
+    EXPECT_EQ(record.editedId, 12);
+    context.currentLayerId = record.layerId;
+    form.SetEditorMode(record.mode, context);
+    form.RestoreState(record);
+    form.show();
+    EXPECT_EQ(w<QLineEdit>("edSubject")->text(), "half written");
+    EXPECT_EQ(w<QComboBox>("cmbLayer")->currentText(), "Work");
+    EXPECT_EQ(time("tcmbStartTime"), "13:30");
+    EXPECT_TRUE(w("tcmbStartTime")->isVisible());
+    EXPECT_TRUE(w<QRadioButton>("rbDaily")->isChecked());
+    EXPECT_EQ(w<QSpinBox>("spinDailyEvery")->value(), 3);
+    EXPECT_TRUE(enabled("spinDailyEvery"));
+    EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentText(), "1 day");
+    TNoteEditorState after = form.ReadState();
+    after.changed = before.changed;
+    after.layerId = before.layerId;
+    EXPECT_EQ(after.recurrence, before.recurrence);
+    EXPECT_EQ(after.start, before.start);
+    EXPECT_EQ(form.editedId(), 12);
+}
+
+TEST_F(EditorTest, SoundFileAndPreview)
+{
+    QString offered;
+    form.setSoundFileChooser([&](const QString &current) {
+        offered = current;
+        return QString("/sounds/gong.wav");
+    });
+    open(TNotesDetailsForm::NewNote);
+    w<QCheckBox>("ckboxAlarm")->setChecked(true);
+    click("btnBrowse");
+    EXPECT_EQ(offered, "/res/DefaultAlarm.wav");
+    EXPECT_EQ(form.ReadState().wavFile, "/sounds/gong.wav");
+
+    // A file that does not exist is not played.
+    click("btnPlay");
+    EXPECT_EQ(w<QPushButton>("btnPlay")->text(), "Play");
+
+    // The real chime: playing or not (no audio device is no error), the
+    // button always comes back to "Play".
+    form.setSoundFileChooser([](const QString &) { return buildResourcePath("DefaultAlarm.wav"); });
+    click("btnBrowse");
+    click("btnPlay");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w<QPushButton>("btnPlay")->text() == "Play"; }, 5000));
+}
+
+TEST_F(EditorTest, DeleteAndHelp)
+{
+    TNotesDetailsForm::Context context;
+    context.editedId = 4;
+    open(TNotesDetailsForm::EditAlarm, context);
+    int help = 0;
+    QObject::connect(&form, &TNotesDetailsForm::helpRequested, [&] { ++help; });
+    click("btnHelp");
+    EXPECT_EQ(help, 1);
+    EXPECT_EQ(closeResult("btnDelete"), TNotesDetailsForm::ResultDelete);
+}
+
+} // namespace
