@@ -1,6 +1,7 @@
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
 #include "ui/app/mainform.h"
+#include "ui/app/screenshotter.h"
 #include "ui/app/singleinstance.h"
 #include "ui/app/splashform.h"
 
@@ -55,6 +56,7 @@ int run(QApplication &app)
 
     TSplashForm splash(QDir(ResourceFolder()).filePath(QStringLiteral("Res/splash.png")));
     splash.ShowNow();
+    const QString screenshots = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
 
     TMainForm form;
     if (!form.StartedUp())
@@ -69,6 +71,11 @@ int run(QApplication &app)
 
     // The splash goes when the main window shows for the first time, or by
     // its own timer when the program starts in the tray.
+    if (!screenshots.isEmpty()) {
+        TScreenshotter *shooter = new TScreenshotter(form, screenshots, &form);
+        shooter->Save(&splash, QStringLiteral("splash"));
+        shooter->Start();
+    }
     if (form.ShowOnStart()) {
         form.show();
         splash.hide();

@@ -150,6 +150,8 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     const QIcon appIcon(QDir(m_resourceFolder).filePath(QStringLiteral("Res/selvane.png")));
     setWindowIcon(appIcon.isNull() || appIcon.availableSizes().isEmpty() ? TIcons::Application()
                                                                           : appIcon);
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(windowIcon());
 
     createActions();
     createCentralArea();

@@ -457,7 +457,11 @@ void TQmTimeComboBox::showPopup()
 
 void TQmTimeComboBox::hidePopup()
 {
+    // Hiding the box also hides its list; only a list that was open closes up.
+    const bool wasOpen = view()->isVisible();
     QComboBox::hidePopup();
+    if (!wasOpen)
+        return;
     if (currentIndex() >= 0 && currentIndex() < count())
         setEditText(itemText(currentIndex()));
     emit closedUp();

@@ -19,7 +19,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgIcon"));
-    const QIcon appIcon = QApplication::windowIcon();
+    const QIcon appIcon = parent ? parent->windowIcon() : QApplication::windowIcon();
     if (!appIcon.isNull())
         icon->setPixmap(appIcon.pixmap(64, 64));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "core/datetime/alarmchoice.h"
 #include "core/recurrence/repeatrule.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 #include "core/store/userprompt.h"
 #include "ui/controls/qmtimecombobox.h"
 
@@ -36,8 +37,6 @@ namespace {
 
 constexpr int SubjectMaxLength = 256;
 constexpr int TextMaxLength = 512;
-constexpr int DefaultAlarmChoice = 2; // "15 minutes"
-constexpr int DefaultSnooze = 5;
 constexpr int HalfHourMinutes = 30;
 
 const QString EditingNoteCaption = QStringLiteral("Editing Note");
@@ -592,7 +591,9 @@ void TNotesDetailsForm::SetEditorMode(int mode, const Context &context)
     if (m_outlook) {
         ApplyOutlookView();
     } else {
-        ApplyNoteDefaults(context.selectedDate);
+        ApplyNoteDefaults();
+        SetContent(TNoteEditorContent::DefaultsFor(mode, context.selectedDate, m_clock->today(),
+                                                   m_defaultSound));
         if (mode == NewAlarm || mode == EditAlarm)
             ApplyAlarmModeDefaults();
     }
@@ -615,7 +616,7 @@ void TNotesDetailsForm::ApplyOutlookView()
     m_ckboxAlarm->setEnabled(false);
 }
 
-void TNotesDetailsForm::ApplyNoteDefaults(TDateTime selectedDate)
+void TNotesDetailsForm::ApplyNoteDefaults()
 {
     setWindowTitle(EditingNoteCaption);
     for (QWidget *w : std::initializer_list<QWidget *>{m_cmbLayer, m_labLayer, m_labStartDate, m_labEndDate,
@@ -623,22 +624,6 @@ void TNotesDetailsForm::ApplyNoteDefaults(TDateTime selectedDate)
                                                        m_tcmbEndTime, m_ckboxAllDay, m_ckboxRecurrence,
                                                        m_ckboxAlarm})
         w->setEnabled(true);
-    const TDateTime day = DateOf(selectedDate);
-    setStart(day + EncodeTime(9, 0));
-    setEnd(day + EncodeTime(9, 30));
-    m_ckboxAllDay->setChecked(true);
-    m_tcmbStartTime->setVisible(false);
-    m_tcmbEndTime->setVisible(false);
-    m_edSubject->clear();
-    m_memoText->clear();
-    m_cmbAlarmTime->setCurrentIndex(DefaultAlarmChoice);
-    m_spinSnooze->setValue(DefaultSnooze);
-    m_cmbSnoozeUnit->setCurrentIndex(0);
-    m_soundFile = m_defaultSound;
-    m_ckboxPlaySound->setChecked(true);
-    m_ckboxAlarm->setChecked(false);
-    m_ckboxRecurrence->setChecked(false);
-    setRecurrenceControls(TRecurrenceControls::DefaultsFor(day, m_clock->today()));
 }
 
 void TNotesDetailsForm::ApplyAlarmModeDefaults()
@@ -646,8 +631,6 @@ void TNotesDetailsForm::ApplyAlarmModeDefaults()
     for (QWidget *w : std::initializer_list<QWidget *>{m_labStartDate, m_labEndDate, m_pickStartDate, m_pickEndDate,
                                                        m_tcmbStartTime, m_tcmbEndTime, m_ckboxAllDay})
         w->setEnabled(false);
-    m_cmbAlarmTime->setCurrentIndex(-1);
-    m_ckboxAlarm->setChecked(true);
     m_ckboxAlarm->setEnabled(false);
 }
 
@@ -744,74 +727,51 @@ void TNotesDetailsForm::setRecurrenceControls(const TRecurrenceControls &c)
     updateRecurrenceControls();
 }
 
-void TNotesDetailsForm::LoadNote(const TNoteEditorState &note, const TRepeatRule *rule)
+bool TNotesDetailsForm::LoadFromStore(const NoteStore &store)
+{
+    TNoteEditorContent content = Content();
+    const bool found = m_mode == EditAlarm ? store.LoadAlarm(m_editedId, content)
+                                           : store.LoadNote(m_editedId, content);
+    if (found)
+        SetContent(content);
+    return found;
+}
+
+void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
 {
     m_loading = true;
+    // The Outlook view keeps its one layer and has no alarm.
     if (!m_outlook) {
-        const int layer = m_cmbLayer->findText(note.layerName, Qt::MatchExactly);
-        m_cmbLayer->setCurrentIndex(note.layerName.isEmpty() ? m_cmbLayer->currentIndex() : layer);
+        int layer = c.layerIndex;
+        if (!c.layerName.isEmpty())
+            layer = m_cmbLayer->findText(c.layerName, Qt::MatchExactly);
+        if (layer >= m_cmbLayer->count())
+            layer = -1;
+        m_cmbLayer->setCurrentIndex(layer);
     }
-    m_edSubject->setText(note.subject);
-    m_memoText->setPlainText(note.text);
-    setStart(note.start);
-    setEnd(note.end);
-    m_ckboxAllDay->setChecked(note.allDay);
-    m_tcmbStartTime->setVisible(!note.allDay);
-    m_tcmbEndTime->setVisible(!note.allDay);
-    m_ckboxRecurrence->setChecked(note.recurrenceOn);
-    if (rule) {
-        TRecurrenceControls controls = recurrenceControls();
-        controls.ControlsFromRule(*rule);
-        setRecurrenceControls(controls);
-    }
-    if (!m_outlook) {
-        m_ckboxAlarm->setChecked(note.alarmOn);
-        if (note.alarmOn) {
-            m_spinSnooze->setValue(note.snoozeValue);
-            m_cmbSnoozeUnit->setCurrentIndex(note.snoozeType);
-            m_soundFile = note.wavFile;
-            m_ckboxPlaySound->setChecked(note.playSound);
-            m_cmbAlarmTime->setCurrentIndex(note.alarmChoice >= 0 && note.alarmChoice < AlarmChoiceCount
-                                                ? note.alarmChoice
-                                                : -1);
-        }
-    }
-    m_seriesRepeatId = note.recurrenceOn ? 1 : 0;
-    m_seriesStart = note.start;
+    m_ckboxAllDay->setChecked(c.allDay);
+    setStart(c.start);
+    setEnd(c.end);
+    m_edSubject->setText(c.subject);
+    m_memoText->setPlainText(c.text);
+    if (!m_outlook)
+        m_ckboxAlarm->setChecked(c.alarmOn);
+    m_cmbAlarmTime->setCurrentIndex(c.alarmChoice >= 0 && c.alarmChoice < AlarmChoiceCount ? c.alarmChoice : -1);
+    m_ckboxPlaySound->setChecked(c.playSound);
+    m_soundFile = c.soundFile;
+    m_spinSnooze->setValue(c.snoozeValue);
+    m_cmbSnoozeUnit->setCurrentIndex(c.snoozeType);
+    m_ckboxRecurrence->setChecked(c.recurrenceOn);
+    setRecurrenceControls(c.recurrence);
+    m_seriesRepeatId = m_mode == EditNote && c.recurrenceOn ? 1 : 0;
+    m_seriesStart = c.start;
     m_loading = false;
     UpdateEnabling();
 }
 
-void TNotesDetailsForm::LoadAlarm(const TNoteEditorState &alarm, const TRepeatRule *rule)
+TNoteEditorContent TNotesDetailsForm::Content()
 {
-    m_loading = true;
-    m_spinSnooze->setValue(alarm.snoozeValue);
-    m_cmbSnoozeUnit->setCurrentIndex(alarm.snoozeType);
-    m_soundFile = alarm.wavFile;
-    m_ckboxPlaySound->setChecked(alarm.playSound);
-    m_cmbAlarmTime->setCurrentIndex(-1);
-    const int layer = m_cmbLayer->findText(alarm.layerName, Qt::MatchExactly);
-    m_cmbLayer->setCurrentIndex(alarm.layerName.isEmpty() ? m_cmbLayer->currentIndex() : layer);
-    m_edSubject->setText(alarm.subject);
-    m_memoText->setPlainText(alarm.text);
-    setStart(alarm.start);
-    setEnd(alarm.start);
-    m_ckboxAllDay->setChecked(false);
-    m_tcmbStartTime->setVisible(true);
-    m_tcmbEndTime->setVisible(true);
-    m_ckboxRecurrence->setChecked(alarm.recurrenceOn);
-    if (rule) {
-        TRecurrenceControls controls = recurrenceControls();
-        controls.ControlsFromRule(*rule);
-        setRecurrenceControls(controls);
-    }
-    m_loading = false;
-    UpdateEnabling();
-}
-
-TNoteEditorState TNotesDetailsForm::ReadState()
-{
-    TNoteEditorState s;
+    TNoteEditorContent s;
     s.mode = m_mode;
     s.changed = m_changed;
     s.editedId = m_editedId;
@@ -826,7 +786,7 @@ TNoteEditorState TNotesDetailsForm::ReadState()
     s.alarmOn = m_ckboxAlarm->isChecked();
     s.alarmChoice = m_cmbAlarmTime->currentIndex();
     s.playSound = m_ckboxPlaySound->isChecked();
-    s.wavFile = m_soundFile;
+    s.soundFile = m_soundFile;
     s.snoozeValue = m_spinSnooze->value();
     s.snoozeType = m_cmbSnoozeUnit->currentIndex();
     s.recurrenceOn = m_ckboxRecurrence->isChecked();
@@ -834,46 +794,27 @@ TNoteEditorState TNotesDetailsForm::ReadState()
     return s;
 }
 
-void TNotesDetailsForm::RestoreState(const TNoteEditorState &s)
+void TNotesDetailsForm::RestoreState(const TNoteEditorContent &s)
 {
-    m_loading = true;
+    SetContent(s);
     m_changed = s.changed;
     m_editedId = s.editedId;
-    if (s.layerIndex >= 0 && s.layerIndex < m_cmbLayer->count())
-        m_cmbLayer->setCurrentIndex(s.layerIndex);
-    m_ckboxAllDay->setChecked(s.allDay);
-    m_tcmbStartTime->setVisible(!s.allDay);
-    m_tcmbEndTime->setVisible(!s.allDay);
-    setStart(s.start);
-    setEnd(s.end);
-    m_edSubject->setText(s.subject);
-    m_memoText->setPlainText(s.text);
-    m_ckboxAlarm->setChecked(s.alarmOn);
-    m_cmbAlarmTime->setCurrentIndex(s.alarmChoice);
-    m_ckboxPlaySound->setChecked(s.playSound);
-    m_soundFile = s.wavFile;
-    m_spinSnooze->setValue(s.snoozeValue);
-    m_cmbSnoozeUnit->setCurrentIndex(s.snoozeType);
-    m_ckboxRecurrence->setChecked(s.recurrenceOn);
-    setRecurrenceControls(s.recurrence);
-    m_loading = false;
-    UpdateEnabling();
 }
 
 void TNotesDetailsForm::SuspendEditor(int layerId)
 {
-    TNoteEditorState state = ReadState();
+    TNoteEditorContent state = Content();
     state.layerId = layerId;
     m_suspended.push_back(state);
     stopSound();
     done(ResultSuspend);
 }
 
-TNoteEditorState TNotesDetailsForm::PopSuspended()
+TNoteEditorContent TNotesDetailsForm::PopSuspended()
 {
     if (m_suspended.empty())
         return {};
-    TNoteEditorState state = m_suspended.back();
+    TNoteEditorContent state = m_suspended.back();
     m_suspended.pop_back();
     return state;
 }
@@ -1011,26 +952,17 @@ void TNotesDetailsForm::StartMovedPastEnd()
 
 bool TNotesDetailsForm::trySave()
 {
-    const TDateTime start = startValue();
-    const TDateTime end = endValue();
-    if (!(end < start)) {
-        m_loading = true;
+    TNoteEditorContent content = Content();
+    if (content.ApplySaveChecks()) {
         // Recurrence that cannot be kept is dropped without a message.
-        const TRecurrenceControls c = recurrenceControls();
-        if (m_ckboxRecurrence->isChecked() && c.kind == TRecurrenceControls::Weekly && c.weekdayMask == 0)
-            m_ckboxRecurrence->setChecked(false);
-        if (m_ckboxRecurrence->isChecked() && c.kind == TRecurrenceControls::Yearly && !c.yearlyByOrdinal) {
-            const int month = c.yearlyMonth + 1;
-            const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
-            if ((month == 2 && c.yearlyDay > 29) || (thirtyDays && c.yearlyDay > 30))
-                m_ckboxRecurrence->setChecked(false);
-        }
-        if (m_rbEndBy->isChecked() && m_pickEndBy->date() < m_pickStartDate->date())
-            m_pickEndBy->setDate(m_pickStartDate->date());
+        m_loading = true;
+        m_ckboxRecurrence->setChecked(content.recurrenceOn);
+        m_pickEndBy->setDate(ToQDate(content.recurrence.endByDate));
         m_loading = false;
         return true;
     }
-    const bool otherDay = DateOf(end) != DateOf(start);
+    const TDateTime start = content.start;
+    const bool otherDay = DateOf(content.end) != DateOf(start);
     m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
                          otherDay ? QStringLiteral("Invalid Date Format!") : QStringLiteral("Invalid Time Interval!"));
     setEnd(plusHalfHour(start));

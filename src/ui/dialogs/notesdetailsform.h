@@ -3,6 +3,7 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
 #include "core/recurrence/recurrencecontrols.h"
+#include "core/store/noteeditorcontent.h"
 
 #include <QDialog>
 #include <array>
@@ -22,34 +23,10 @@ class QRadioButton;
 class QSoundEffect;
 class QSpinBox;
 class QStackedWidget;
+class NoteStore;
 class TLayerList;
 class TQmTimeComboBox;
 class UserPrompt;
-
-// Everything the note editor holds: what a save turns into rows, and what a
-// suspended editor keeps until it is shown again.
-struct TNoteEditorState
-{
-    int mode = 0;
-    bool changed = false;
-    int editedId = 0;
-    int layerId = 0;     // the layer of the entry being edited (suspend)
-    int layerIndex = -1; // position in the layer box
-    QString layerName;   // the chosen layer's name, empty when none
-    bool allDay = true;
-    TDateTime start = 0;
-    TDateTime end = 0;
-    QString subject;
-    QString text;
-    bool alarmOn = false;
-    int alarmChoice = -1; // -1 none chosen
-    bool playSound = true;
-    QString wavFile;
-    int snoozeValue = 5;
-    int snoozeType = 0;
-    bool recurrenceOn = false;
-    TRecurrenceControls recurrence;
-};
 
 // "Editing Note": the modal editor of notes and standalone alarms. The main
 // window chooses the mode with SetEditorMode, loads a row for the edit
@@ -96,24 +73,25 @@ public:
     bool isOutlookNote() const { return m_outlook; }
     bool changed() const { return m_changed; }
 
-    // Loading a row (the store reads it): a note with its rule (null when
-    // the rule row is missing) and alarm fields, or a standalone alarm whose
-    // `start` is the alarm time. A note with recurrence warns at the first
-    // change of an opening that the whole series changes.
-    void LoadNote(const TNoteEditorState &note, const TRepeatRule *rule);
-    void LoadAlarm(const TNoteEditorState &alarm, const TRepeatRule *rule);
+    // The edit modes: reads the note or alarm being edited from the store
+    // over the defaults and shows it. False when its row is missing.
+    bool LoadFromStore(const NoteStore &store);
 
     // The editor's content; start and end are the date pickers plus the
     // time boxes.
-    TNoteEditorState ReadState();
-    // Sets every control from a state (a suspended editor coming back).
-    void RestoreState(const TNoteEditorState &state);
+    TNoteEditorContent Content();
+    // Shows a content: every control but the mode's fixed ones. A note with
+    // recurrence in the edit-note mode warns at the first change of an
+    // opening that the whole series changes.
+    void SetContent(const TNoteEditorContent &content);
+    // A suspended editor coming back: its content, changed flag and id.
+    void RestoreState(const TNoteEditorContent &state);
 
     // Closes with the suspend result after pushing the content on the
     // stack; ResumeEditor takes the last one back.
     void SuspendEditor(int layerId);
     bool HasSuspended() const { return !m_suspended.empty(); }
-    TNoteEditorState PopSuspended();
+    TNoteEditorContent PopSuspended();
 
     // Recurrence controls as the rule mapping sees them.
     TRecurrenceControls recurrenceControls() const;
@@ -150,7 +128,7 @@ private:
     void connectChanges();
     void LayoutWeekdays();
     void FillLayerCombo();
-    void ApplyNoteDefaults(TDateTime selectedDate);
+    void ApplyNoteDefaults();
     void ApplyAlarmModeDefaults();
     void ApplyOutlookView();
     void setStart(TDateTime value);
@@ -183,7 +161,7 @@ private:
     int m_seriesRepeatId = 0;
     TDateTime m_seriesStart = 0;
     QString m_soundFile;
-    std::vector<TNoteEditorState> m_suspended;
+    std::vector<TNoteEditorContent> m_suspended;
 
     // Note properties.
     QLabel *m_labStartDate;

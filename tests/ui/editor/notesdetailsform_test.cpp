@@ -1,5 +1,7 @@
 #include "core/recurrence/repeatrule.h"
+#include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 #include "support/storetestdb.h"
 #include "ui/controls/qmtimecombobox.h"
 #include "ui/dialogs/notesdetailsform.h"
@@ -92,8 +94,8 @@ TEST_F(EditorTest, NewNoteDefaults)
     EXPECT_EQ(w<QComboBox>("cmbSnoozeUnit")->currentText(), "minutes");
     EXPECT_TRUE(w<QCheckBox>("ckboxPlaySound")->isChecked());
 
-    const TNoteEditorState state = form.ReadState();
-    EXPECT_EQ(state.wavFile, "/res/DefaultAlarm.wav");
+    const TNoteEditorContent state = form.Content();
+    EXPECT_EQ(state.soundFile, "/res/DefaultAlarm.wav");
     EXPECT_FALSE(state.recurrenceOn);
     EXPECT_EQ(state.recurrence.kind, TRecurrenceControls::Weekly);
     EXPECT_EQ(state.recurrence.weekdayMask, Recurrence::WednesdayBit);
@@ -234,12 +236,14 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
     context.currentLayerId = outlook;
     context.outlookLayerId = outlook;
     open(TNotesDetailsForm::EditNote, context);
-    TNoteEditorState row;
+    TNoteEditorContent row = form.Content();
     row.subject = "Board meeting";
     row.start = Wednesday + EncodeTime(14, 0);
     row.end = Wednesday + EncodeTime(15, 0);
     row.allDay = false;
-    form.LoadNote(row, nullptr);
+    row.alarmOn = true;
+    row.layerName = "[OUTLOOK]";
+    form.SetContent(row);
 
     EXPECT_EQ(form.windowTitle(), "Outlook Note (Read Only)");
     EXPECT_TRUE(form.isOutlookNote());
@@ -265,37 +269,28 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
 
 TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
 {
+    const TDateTime start = Wednesday + EncodeTime(10, 0);
+    const int note = store.addNote("Standup", start, Wednesday + EncodeTime(10, 15), work, false, "daily");
+    const int alarm = store.addAlarm("Standup", start - EncodeTime(1, 0), work, note);
+    store.linkAlarm(note, alarm);
+    store.addRule(note, true, Recurrence::Monthly, Recurrence::ByOrdinal, 4, 8, 3, 5, start, start);
+    TCalendarDataList calendar(store.db(), layers, clock);
+    NoteStore notes(store.db(), layers, calendar, prompt);
+
     TNotesDetailsForm::Context context;
-    context.editedId = 3;
+    context.editedId = note;
     open(TNotesDetailsForm::EditNote, context);
-    TNoteEditorState row;
-    row.layerName = "Work";
-    row.subject = "Standup";
-    row.text = "daily";
-    row.start = Wednesday + EncodeTime(10, 0);
-    row.end = Wednesday + EncodeTime(10, 15);
-    row.allDay = false;
-    row.alarmOn = true;
-    row.alarmChoice = 4;
-    row.snoozeValue = 10;
-    row.snoozeType = 1;
-    row.wavFile = "/tmp/bell.wav";
-    row.playSound = false;
-    row.recurrenceOn = true;
-    TRepeatRule rule;
-    rule.recType = Recurrence::Monthly;
-    rule.recSubtype = Recurrence::ByOrdinal;
-    rule.recParam1 = 4;
-    rule.recParam2 = 8;
-    rule.recParam3 = 3;
-    rule.endOccurences = 5;
-    form.LoadNote(row, &rule);
+    ASSERT_TRUE(form.LoadFromStore(notes));
 
     EXPECT_EQ(w<QComboBox>("cmbLayer")->currentText(), "Work");
+    EXPECT_EQ(w<QLineEdit>("edSubject")->text(), "Standup");
+    EXPECT_EQ(w<QPlainTextEdit>("memoText")->toPlainText(), "daily");
+    EXPECT_FALSE(w<QCheckBox>("ckboxAllDay")->isChecked());
     EXPECT_TRUE(w("tcmbStartTime")->isVisible());
     EXPECT_EQ(time("tcmbEndTime"), "10:15");
+    EXPECT_TRUE(w<QCheckBox>("ckboxAlarm")->isChecked());
     EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentText(), "1 hour");
-    EXPECT_EQ(w<QComboBox>("cmbSnoozeUnit")->currentText(), "hours");
+    EXPECT_TRUE(w<QCheckBox>("ckboxRecurrence")->isChecked());
     EXPECT_TRUE(w<QRadioButton>("rbMonthlyThe")->isChecked());
     EXPECT_EQ(w<QComboBox>("cmbMonthlyOrdinal")->currentText(), "Last");
     EXPECT_EQ(w<QComboBox>("cmbMonthlyDayKind")->currentText(), "Freitag");
@@ -303,19 +298,13 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
     EXPECT_TRUE(w<QRadioButton>("rbEndAfter")->isChecked());
     EXPECT_EQ(w<QLineEdit>("edEndAfter")->text(), "5");
     EXPECT_TRUE(enabled("btnDelete"));
+    EXPECT_EQ(form.Content().editedId, note);
+    EXPECT_EQ(form.Content().layerId, work);
 
-    const TNoteEditorState state = form.ReadState();
-    EXPECT_EQ(state.editedId, 3);
-    EXPECT_EQ(state.layerId, work);
-    EXPECT_EQ(state.wavFile, "/tmp/bell.wav");
-    EXPECT_FALSE(state.playSound);
-    const TRepeatRule back = state.recurrence.RuleFromControls(state.start, state.end);
-    EXPECT_EQ(back.recType, rule.recType);
-    EXPECT_EQ(back.recSubtype, rule.recSubtype);
-    EXPECT_EQ(back.recParam1, 4);
-    EXPECT_EQ(back.recParam2, 8);
-    EXPECT_EQ(back.recParam3, 3);
-    EXPECT_EQ(back.endOccurences, 5);
+    // A row deleted meanwhile is not found.
+    context.editedId = note + 100;
+    open(TNotesDetailsForm::EditNote, context);
+    EXPECT_FALSE(form.LoadFromStore(notes));
 }
 
 TEST_F(EditorTest, SeriesWarningOncePerOpening)
@@ -323,12 +312,12 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     TNotesDetailsForm::Context context;
     context.editedId = 3;
     open(TNotesDetailsForm::EditNote, context);
-    TNoteEditorState row;
+    TNoteEditorContent row = form.Content();
     row.subject = "Yoga";
     row.start = EncodeDateTime(2024, 4, 2, 18, 0);
     row.end = EncodeDateTime(2024, 4, 2, 19, 0);
     row.recurrenceOn = true;
-    form.LoadNote(row, nullptr);
+    form.SetContent(row);
     form.FormShow();
     EXPECT_TRUE(prompt.messages.isEmpty()) << "loading is no change";
 
@@ -345,7 +334,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     EXPECT_EQ(prompt.messages.size(), 2);
     open(TNotesDetailsForm::EditNote, context);
     row.recurrenceOn = false;
-    form.LoadNote(row, nullptr);
+    form.SetContent(row);
     form.FormShow();
     QTest::keyClicks(w("edSubject"), "!");
     EXPECT_EQ(prompt.messages.size(), 2);
@@ -444,7 +433,7 @@ TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
         w<QCheckBox>("ckboxRecurrence")->setChecked(true);
         c.set();
         EXPECT_EQ(closeResult("btnSave"), TNotesDetailsForm::ResultSave);
-        EXPECT_EQ(form.ReadState().recurrenceOn, c.kept);
+        EXPECT_EQ(form.Content().recurrenceOn, c.kept);
     }
 
     // An end-by date before the start becomes the start date.
@@ -471,7 +460,7 @@ TEST_F(EditorTest, SuspendAndRestore)
     w<QSpinBox>("spinDailyEvery")->setValue(3);
     w<QCheckBox>("ckboxAlarm")->setChecked(true);
     w<QComboBox>("cmbAlarmTime")->setCurrentIndex(8);
-    const TNoteEditorState before = form.ReadState();
+    const TNoteEditorContent before = form.Content();
 
     form.SuspendEditor(work);
     EXPECT_FALSE(form.isVisible());
@@ -483,7 +472,7 @@ TEST_F(EditorTest, SuspendAndRestore)
     w<QLineEdit>("edSubject")->setText("other");
     click("btnCancel");
 
-    const TNoteEditorState record = form.PopSuspended();
+    const TNoteEditorContent record = form.PopSuspended();
     EXPECT_FALSE(form.HasSuspended());
     EXPECT_EQ(record.layerId, work);
     EXPECT_EQ(record.editedId, 12);
@@ -499,7 +488,7 @@ TEST_F(EditorTest, SuspendAndRestore)
     EXPECT_EQ(w<QSpinBox>("spinDailyEvery")->value(), 3);
     EXPECT_TRUE(enabled("spinDailyEvery"));
     EXPECT_EQ(w<QComboBox>("cmbAlarmTime")->currentText(), "1 day");
-    TNoteEditorState after = form.ReadState();
+    TNoteEditorContent after = form.Content();
     after.changed = before.changed;
     after.layerId = before.layerId;
     EXPECT_EQ(after.recurrence, before.recurrence);
@@ -518,7 +507,7 @@ TEST_F(EditorTest, SoundFileAndPreview)
     w<QCheckBox>("ckboxAlarm")->setChecked(true);
     click("btnBrowse");
     EXPECT_EQ(offered, "/res/DefaultAlarm.wav");
-    EXPECT_EQ(form.ReadState().wavFile, "/sounds/gong.wav");
+    EXPECT_EQ(form.Content().soundFile, "/sounds/gong.wav");
 
     // A file that does not exist is not played.
     click("btnPlay");

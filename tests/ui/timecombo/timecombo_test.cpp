@@ -172,10 +172,19 @@ TEST(TimeCombo, ChoosingAnItemCopiesItsText)
 {
     Box de(TFormatSettings::german());
     QSignalSpy closed(&de.combo, &TQmTimeComboBox::closedUp);
+    de.combo.show();
+    de.combo.showPopup();
     de.combo.setCurrentIndex(19);
+    de.combo.setEditText(QStringLiteral("7"));
     de.combo.hidePopup();
     EXPECT_EQ(de.combo.currentText(), QStringLiteral("09:30"));
     EXPECT_DOUBLE_EQ(de.combo.GetTime(), EncodeTime(9, 30));
+    EXPECT_EQ(closed.count(), 1);
+
+    // Hiding the box is no closing up: the typed text stays.
+    de.combo.setEditText(QStringLiteral("7"));
+    de.combo.hide();
+    EXPECT_EQ(de.combo.currentText(), QStringLiteral("7"));
     EXPECT_EQ(closed.count(), 1);
 }
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts Selvane under a virtual X server with a throw-away home holding a
+# sample database, and saves pictures of the main window (each tab), its
+# menus and dialogs into <build>/screenshots/.
+#   scripts/screenshot.sh [build folder]
+set -euo pipefail
+
+BUILD=${1:-build}
+cmake --build "$BUILD" -j2 --target selvane selvane_sampledb >/dev/null
+
+OUT=$(realpath -m "$BUILD/screenshots")
+rm -rf "$OUT"
+mkdir -p "$OUT"
+
+SANDBOX=$(mktemp -d)
+trap 'rm -rf "$SANDBOX"' EXIT
+export HOME="$SANDBOX/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_RUNTIME_DIR="$SANDBOX/run"
+# The single-instance socket lives in TMPDIR: keep it apart from a running copy.
+export TMPDIR="$SANDBOX/tmp"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+"$BUILD/tools/selvane_sampledb" "$XDG_DATA_HOME/Quillmark/Selvane" "$BUILD/bin/Res/default.zdb" >/dev/null
+
+SELVANE_SCREENSHOT_DIR="$OUT" timeout 120 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bin/selvane"
+
+ls "$OUT"

@@ -1,0 +1,112 @@
+#include "ui/app/screenshotter.h"
+
+#include "ui/app/mainform.h"
+#include "ui/calendar/daygrid.h"
+#include "ui/calendar/daylistbox.h"
+#include "ui/dialogs/aboutform.h"
+#include "ui/dialogs/findnoteform.h"
+#include "ui/dialogs/gotodateform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QEventLoop>
+#include <QTimer>
+
+TScreenshotter::TScreenshotter(TMainForm &form, const QString &folder, QObject *parent)
+    : QObject(parent), m_form(form), m_folder(folder)
+{
+    QDir().mkpath(folder);
+}
+
+void TScreenshotter::Save(QWidget *widget, const QString &name)
+{
+    widget->grab().save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
+}
+
+void TScreenshotter::Start()
+{
+    QTimer::singleShot(1500, this, &TScreenshotter::run);
+}
+
+namespace {
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QMenu *menuTitled(TMainForm &form, const QString &title)
+{
+    for (QAction *a : form.menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+} // namespace
+
+void TScreenshotter::run()
+{
+    m_form.ShowCalendar();
+    settle();
+    QTabWidget *pages = m_form.pages();
+    const char *tabNames[] = {"sign", "selected_day", "tasks", "scribble", "planets", "moon"};
+    for (int i = 0; i < pages->count() && i < 6; ++i) {
+        pages->setCurrentIndex(i);
+        settle(150);
+        Save(&m_form, QStringLiteral("main_%1").arg(QString::fromLatin1(tabNames[i])));
+    }
+
+    // The selected-day list with a line selected, and a hovered day button.
+    pages->setCurrentIndex(1);
+    if (TDayListBox *list = m_form.selectedDayList(); list->lineModel()->rowCount() > 1)
+        list->selectRow(1);
+    settle(150);
+    Save(&m_form, QStringLiteral("main_selected_day_line"));
+    pages->setCurrentIndex(0);
+
+    auto popupAndSave = [this](QMenu *menu, const QString &name) {
+        if (!menu)
+            return;
+        menu->popup(m_form.mapToGlobal(QPoint(120, 120)));
+        settle();
+        Save(menu, name);
+        menu->close();
+        settle(100);
+    };
+    popupAndSave(m_form.TrayMenu(), QStringLiteral("menu_tray"));
+    popupAndSave(m_form.NotesPopupMenu(), QStringLiteral("menu_notes_popup"));
+    for (const QString &title : {QStringLiteral("Data"), QStringLiteral("Calendar"),
+                                 QStringLiteral("Notes"), QStringLiteral("Tasks"),
+                                 QStringLiteral("Help")})
+        popupAndSave(menuTitled(m_form, title), QStringLiteral("menu_") + title.toLower());
+
+    auto showAndSave = [this](QWidget *dialog, const QString &name) {
+        dialog->show();
+        dialog->raise();
+        settle();
+        Save(dialog, name);
+        dialog->hide();
+        settle(100);
+    };
+    showAndSave(m_form.aboutForm(), QStringLiteral("dialog_about"));
+    showAndSave(m_form.goToDateForm(), QStringLiteral("dialog_go_to_date"));
+    if (auto *edit = m_form.findNoteForm()->findChild<QLineEdit *>(QStringLiteral("edText")))
+        edit->setText(QStringLiteral("meeting"));
+    showAndSave(m_form.findNoteForm(), QStringLiteral("dialog_find_note"));
+
+    // The next sign, to see a page turn.
+    m_form.NextSign();
+    settle();
+    Save(&m_form, QStringLiteral("main_next_sign"));
+    m_form.GoToToday();
+
+    m_form.ExitCommand();
+    QApplication::quit();
+}

@@ -1,0 +1,115 @@
+#include "ui/dialogs/noteediting.h"
+
+#include "core/store/notestore.h"
+#include "ui/dialogs/notesdetailsform.h"
+
+TNoteEditing::TNoteEditing(TNotesDetailsForm &form, NoteStore &notes, Hooks hooks)
+    : m_form(form), m_notes(notes), m_hooks(std::move(hooks))
+{
+    m_runner = [](TNotesDetailsForm &f) { return f.exec(); };
+}
+
+void TNoteEditing::setRunner(std::function<int(TNotesDetailsForm &)> runner)
+{
+    m_runner = std::move(runner);
+}
+
+void TNoteEditing::NewNote()
+{
+    open(TNotesDetailsForm::NewNote, 0, nullptr);
+}
+
+void TNoteEditing::NewAlarm()
+{
+    open(TNotesDetailsForm::NewAlarm, 0, nullptr);
+}
+
+void TNoteEditing::Edit()
+{
+    const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
+    if (s.noteId > 0)
+        open(TNotesDetailsForm::EditNote, s.noteId, nullptr);
+    else if (s.alarmId > 0)
+        open(TNotesDetailsForm::EditAlarm, s.alarmId, nullptr);
+}
+
+void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restore)
+{
+    const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
+    TNotesDetailsForm::Context context;
+    context.selectedDate = s.selectedDate;
+    context.editedId = editedId;
+    context.currentLayerId = s.layerId;
+    // A new entry never belongs to the external calendar's layer.
+    const bool isNew = mode == TNotesDetailsForm::NewNote || mode == TNotesDetailsForm::NewAlarm;
+    context.outlookLayerId = isNew ? 0 : s.outlookLayerId;
+    m_form.SetEditorMode(mode, context);
+    if (restore) {
+        m_form.RestoreState(*restore);
+    } else if (!isNew && !m_form.LoadFromStore(m_notes)) {
+        return; // deleted meanwhile
+    }
+
+    if (isNew && m_hooks.suspendOutlookRefresh)
+        m_hooks.suspendOutlookRefresh(true);
+    const int result = m_runner(m_form);
+    const TNoteEditorContent content = m_form.Content();
+    afterClose(mode, result, m_form.editedId(), content);
+    if (isNew && m_hooks.suspendOutlookRefresh)
+        m_hooks.suspendOutlookRefresh(false);
+
+    const bool noteMode = mode == TNotesDetailsForm::NewNote || mode == TNotesDetailsForm::EditNote;
+    if (result == TNotesDetailsForm::ResultSaveAndNew) {
+        open(noteMode ? TNotesDetailsForm::NewNote : TNotesDetailsForm::NewAlarm, 0, nullptr);
+        return;
+    }
+    if (result == TNotesDetailsForm::ResultSuspend) {
+        if (mode == TNotesDetailsForm::EditNote && m_hooks.editorSuspended)
+            m_hooks.editorSuspended();
+        return;
+    }
+    if (noteMode)
+        resume();
+}
+
+void TNoteEditing::afterClose(int mode, int result, int editedId, const TNoteEditorContent &content)
+{
+    const bool save = result == TNotesDetailsForm::ResultSave || result == TNotesDetailsForm::ResultSaveAndNew;
+    switch (mode) {
+    case TNotesDetailsForm::NewNote:
+        if (save)
+            m_notes.SaveNewNote(content);
+        break;
+    case TNotesDetailsForm::EditNote:
+        if (save)
+            m_notes.SaveEditedNote(editedId, content);
+        else if (result == TNotesDetailsForm::ResultDelete)
+            m_notes.DeleteNote(editedId);
+        break;
+    case TNotesDetailsForm::NewAlarm:
+        if (save)
+            m_notes.SaveNewAlarm(content);
+        break;
+    case TNotesDetailsForm::EditAlarm:
+        if (save)
+            m_notes.SaveEditedAlarm(editedId, content);
+        else if (result == TNotesDetailsForm::ResultDelete)
+            m_notes.DeleteAlarm(editedId);
+        break;
+    default:
+        break;
+    }
+}
+
+void TNoteEditing::resume()
+{
+    if (!m_form.HasSuspended())
+        return;
+    const TNoteEditorContent record = m_form.PopSuspended();
+    // Only interrupted notes come back; anything else is dropped.
+    if (record.mode != TNotesDetailsForm::NewNote && record.mode != TNotesDetailsForm::EditNote)
+        return;
+    if (m_hooks.setCurrentEntry)
+        m_hooks.setCurrentEntry(record.editedId, 0, record.layerId);
+    open(record.mode, record.editedId, &record);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+#include "core/store/noteeditorcontent.h"
+
+#include <functional>
+
+class NoteStore;
+class TNotesDetailsForm;
+
+// The main window's side of the note editor: opens it in a mode, acts on
+// its result (save, save and open a new one, delete, cancel), and brings
+// back an editor that the alarm window interrupted.
+//
+//   result       new note / edit note          new alarm / edit alarm
+//   Save         SaveNewNote / SaveEditedNote  SaveNewAlarm / SaveEditedAlarm
+//   Save && New  the same, then a new note     the same, then a new alarm
+//   Delete       DeleteNote (edit only)        DeleteAlarm (edit only)
+//   Cancel       nothing                       nothing
+class TNoteEditing
+{
+public:
+    // What the main window has selected when a command runs.
+    struct Selection
+    {
+        TDateTime selectedDate = 0;
+        int noteId = 0;
+        int alarmId = 0;
+        int layerId = 0;
+        int outlookLayerId = 0;
+    };
+
+    struct Hooks
+    {
+        std::function<Selection()> selection;
+        // The current entry changes when a suspended editor comes back.
+        std::function<void(int noteId, int alarmId, int layerId)> setCurrentEntry;
+        // The editor was interrupted in the edit-note mode: the alarm window
+        // opens it for its own note now.
+        std::function<void()> editorSuspended;
+        // The external calendar's automatic refresh waits while a new note or
+        // alarm is written (true before, false after).
+        std::function<void(bool)> suspendOutlookRefresh;
+    };
+
+    TNoteEditing(TNotesDetailsForm &form, NoteStore &notes, Hooks hooks);
+
+    // Shows the editor modally and returns its result; tests put their own
+    // runner here.
+    void setRunner(std::function<int(TNotesDetailsForm &)> runner);
+
+    void NewNote();
+    void NewAlarm();
+    // The selected note, else the selected standalone alarm; nothing when
+    // neither row exists.
+    void Edit();
+
+private:
+    // One opening, then what its result asks for.
+    void open(int mode, int editedId, const TNoteEditorContent *restore);
+    void afterClose(int mode, int result, int editedId, const TNoteEditorContent &content);
+    void resume();
+
+    TNotesDetailsForm &m_form;
+    NoteStore &m_notes;
+    Hooks m_hooks;
+    std::function<int(TNotesDetailsForm &)> m_runner;
+};

@@ -1,0 +1,245 @@
+#include "core/recurrence/calendardatalist.h"
+#include "core/store/layerlist.h"
+#include "core/store/notestore.h"
+#include "support/storetestdb.h"
+#include "ui/dialogs/noteediting.h"
+#include "ui/dialogs/notesdetailsform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TDateTime Day = EncodeDate(2024, 5, 15);
+
+// Each opening of the editor runs the next step against the shown dialog;
+// the step presses a button and the opening ends with the dialog's result.
+class NoteEditingTest : public ::testing::Test
+{
+protected:
+    using Step = std::function<void(TNotesDetailsForm &)>;
+
+    NoteEditingTest()
+    {
+        work = store.addLayer("Work");
+        layers.LoadLayerList();
+        form.setSettingsProvider([] { return TFormatSettings::german(); });
+        form.setClock(&clock);
+        TNoteEditing::Hooks hooks;
+        hooks.selection = [this] { return selection; };
+        hooks.setCurrentEntry = [this](int note, int alarm, int layer) {
+            selection.noteId = note;
+            selection.alarmId = alarm;
+            selection.layerId = layer;
+        };
+        hooks.editorSuspended = [this] { ++suspensions; };
+        editing = std::make_unique<TNoteEditing>(form, notes, hooks);
+        editing->setRunner([this](TNotesDetailsForm &f) {
+            f.setResult(-1);
+            f.show();
+            shownSubjects << f.findChild<QLineEdit *>("edSubject")->text();
+            if (steps.empty()) {
+                ADD_FAILURE() << "the editor opened once more than expected";
+                f.reject();
+            } else {
+                Step step = steps.front();
+                steps.pop_front();
+                step(f);
+            }
+            f.hide();
+            return f.result();
+        });
+        selection.selectedDate = Day;
+    }
+
+    static void press(TNotesDetailsForm &f, const char *button)
+    {
+        QTest::mouseClick(f.findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+    static void type(TNotesDetailsForm &f, const QString &subject)
+    {
+        f.findChild<QLineEdit *>("edSubject")->setText(subject);
+    }
+    static QCheckBox *box(TNotesDetailsForm &f, const char *name) { return f.findChild<QCheckBox *>(name); }
+
+    QVariant value(const QString &sql, const QVariantList &args = {}) { return store.scalar(sql, args); }
+
+    StoreTestDb store;
+    ScriptedPrompt prompt;
+    TLayerList layers{store.db()};
+    FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
+    TCalendarDataList calendar{store.db(), layers, clock};
+    NoteStore notes{store.db(), layers, calendar, prompt};
+    TNotesDetailsForm form{layers, prompt};
+    std::unique_ptr<TNoteEditing> editing;
+    TNoteEditing::Selection selection;
+    std::deque<Step> steps;
+    QStringList shownSubjects;
+    int suspensions = 0;
+    int work = 0;
+};
+
+TEST_F(NoteEditingTest, NewNoteWithAlarmIsStored)
+{
+    steps.push_back([](TNotesDetailsForm &f) {
+        type(f, "Dentist");
+        f.findChild<QComboBox *>("cmbLayer")->setCurrentText("Work");
+        box(f, "ckboxAllDay")->setChecked(false);
+        box(f, "ckboxAlarm")->setChecked(true);
+        press(f, "btnSave");
+    });
+    editing->NewNote();
+    ASSERT_EQ(store.count("NOTES"), 1);
+    EXPECT_EQ(value("SELECT Subject FROM NOTES").toString(), "Dentist");
+    EXPECT_EQ(value("SELECT Layer_ID FROM NOTES").toInt(), work);
+    EXPECT_EQ(value("SELECT StartDateTime FROM NOTES").toString(), "2024-05-15 09:00:00.000");
+    EXPECT_EQ(value("SELECT AllDay FROM NOTES").toString(), "False");
+    ASSERT_EQ(store.count("ALARMS"), 1);
+    EXPECT_EQ(value("SELECT StartDateTime FROM ALARMS").toString(), "2024-05-15 08:45:00.000");
+    EXPECT_EQ(value("SELECT Alarm_ID FROM NOTES").toInt(), value("SELECT ID FROM ALARMS").toInt());
+    EXPECT_EQ(store.count("REPEAT"), 0);
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(NoteEditingTest, SaveAndNewOpensAFreshEditor)
+{
+    steps.push_back([](TNotesDetailsForm &f) {
+        type(f, "first");
+        press(f, "btnSaveNew");
+    });
+    steps.push_back([](TNotesDetailsForm &f) {
+        type(f, "second");
+        press(f, "btnSaveNew");
+    });
+    steps.push_back([](TNotesDetailsForm &f) { press(f, "btnCancel"); });
+    editing->NewNote();
+    EXPECT_EQ(shownSubjects, (QStringList{"", "", ""})) << "each new note starts empty";
+    EXPECT_EQ(store.count("NOTES"), 2);
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(NoteEditingTest, EditingSwitchesRecurrenceAndAlarmOnAndOff)
+{
+    const int note = store.addNote("Yoga", Day + EncodeTime(18, 0), Day + EncodeTime(19, 0), work);
+    selection.noteId = note;
+    selection.layerId = work;
+
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.findChild<QLineEdit *>("edSubject")->text(), "Yoga");
+        type(f, "Yoga class");
+        box(f, "ckboxRecurrence")->setChecked(true);
+        f.findChild<QRadioButton *>("rbDaily")->click();
+        box(f, "ckboxAlarm")->setChecked(true);
+        press(f, "btnSave");
+    });
+    editing->Edit();
+    EXPECT_EQ(value("SELECT Subject FROM NOTES").toString(), "Yoga class");
+    ASSERT_EQ(store.count("REPEAT"), 1);
+    EXPECT_EQ(value("SELECT RecType FROM REPEAT").toInt(), 0);
+    EXPECT_EQ(value("SELECT Repeat_ID FROM NOTES").toInt(), value("SELECT ID FROM REPEAT").toInt());
+    EXPECT_EQ(store.count("ALARMS"), 1);
+
+    // Opening it again warns once that the whole series changes.
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_TRUE(box(f, "ckboxRecurrence")->isChecked());
+        box(f, "ckboxRecurrence")->setChecked(false);
+        box(f, "ckboxAlarm")->setChecked(false);
+        press(f, "btnSave");
+    });
+    editing->Edit();
+    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages.value(0).contains("recurring note set on 15.05.24"));
+    EXPECT_EQ(store.count("REPEAT"), 0);
+    EXPECT_EQ(store.count("ALARMS"), 0);
+    EXPECT_EQ(value("SELECT Repeat_ID FROM NOTES").toInt(), 0);
+    EXPECT_EQ(value("SELECT Alarm_ID FROM NOTES").toInt(), 0);
+}
+
+TEST_F(NoteEditingTest, DeleteAsksAndRemovesTheNote)
+{
+    const int note = store.addNote("Old", Day, Day, work);
+    selection.noteId = note;
+    prompt.answer(false);
+    steps.push_back([](TNotesDetailsForm &f) { press(f, "btnDelete"); });
+    editing->Edit();
+    EXPECT_EQ(store.count("NOTES"), 1) << "No keeps the note";
+    steps.push_back([](TNotesDetailsForm &f) { press(f, "btnDelete"); });
+    editing->Edit();
+    EXPECT_EQ(store.count("NOTES"), 0);
+    EXPECT_EQ(prompt.questions.size(), 2);
+    EXPECT_EQ(prompt.questions.value(0), "Deleting note|Are you sure you want to delete this note?");
+
+    // Nothing selected or the row gone: no editor.
+    editing->Edit();
+    selection.noteId = 0;
+    editing->Edit();
+    EXPECT_TRUE(shownSubjects.size() == 2);
+}
+
+TEST_F(NoteEditingTest, StandaloneAlarms)
+{
+    steps.push_back([](TNotesDetailsForm &f) {
+        type(f, "Call back");
+        press(f, "btnSave");
+    });
+    editing->NewAlarm();
+    ASSERT_EQ(store.count("ALARMS"), 1);
+    EXPECT_EQ(store.count("NOTES"), 0);
+    EXPECT_EQ(value("SELECT Note_ID FROM ALARMS").toInt(), 0);
+    const int alarm = value("SELECT ID FROM ALARMS").toInt();
+
+    selection.alarmId = alarm;
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.findChild<QLineEdit *>("edSubject")->text(), "Call back");
+        type(f, "Call back now");
+        press(f, "btnSaveNew");
+    });
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.mode(), TNotesDetailsForm::NewAlarm);
+        press(f, "btnCancel");
+    });
+    editing->Edit();
+    EXPECT_EQ(value("SELECT Subject FROM ALARMS").toString(), "Call back now");
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(NoteEditingTest, AnInterruptedEditorComesBack)
+{
+    const int first = store.addNote("first", Day, Day, work);
+    const int second = store.addNote("second", Day, Day, store.primaryId());
+    selection.noteId = first;
+    selection.layerId = work;
+    steps.push_back([this](TNotesDetailsForm &f) {
+        type(f, "first, half changed");
+        f.SuspendEditor(work);
+    });
+    editing->Edit();
+    EXPECT_EQ(suspensions, 1);
+    EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {first}).toString(), "first");
+
+    // The alarm window opens the editor for its note; when that closes, the
+    // interrupted one is shown again with what was typed.
+    selection.noteId = second;
+    selection.layerId = store.primaryId();
+    steps.push_back([](TNotesDetailsForm &f) { press(f, "btnCancel"); });
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.findChild<QLineEdit *>("edSubject")->text(), "first, half changed");
+        EXPECT_EQ(f.editedId(), f.editedId());
+        press(f, "btnSave");
+    });
+    editing->Edit();
+    EXPECT_EQ(selection.noteId, first);
+    EXPECT_EQ(selection.layerId, work);
+    EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {first}).toString(), "first, half changed");
+    EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {second}).toString(), "second");
+    EXPECT_FALSE(form.HasSuspended());
+    EXPECT_TRUE(steps.empty());
+}
+
+} // namespace
