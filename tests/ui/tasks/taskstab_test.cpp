@@ -1,0 +1,232 @@
+#include "core/store/layerlist.h"
+#include "core/store/tasklist.h"
+#include "support/storetestdb.h"
+#include "ui/controls/qmstripelistbox.h"
+#include "ui/dialogs/edittaskform.h"
+#include "ui/store/taskstab.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TasksTabTest : public ::testing::Test
+{
+protected:
+    TasksTabTest()
+    {
+        primary = store.primaryId();
+        work = store.addLayer("Work");
+        layers.LoadLayerList();
+        tasks.SetGroupTasksByLayer(true);
+        for (QAction **a : {&commands.editTask, &commands.setTaskAsDone, &commands.moveTaskTop, &commands.moveTaskUp,
+                            &commands.moveTaskDown, &commands.moveTaskBottom, &commands.deleteTask,
+                            &commands.deleteAllTasks})
+            *a = new QAction(&window);
+        tab = new TTasksTab(tasks, layers, &window);
+        tab->setCommands(commands);
+        tab->resize(400, 300);
+        window.resize(400, 300);
+    }
+
+    void open()
+    {
+        window.show();
+        tab->Activate();
+    }
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const TTaskItem &item : tasks.items())
+            out << item.text + (item.done ? "*" : "") + (item.selected ? "[s]" : "");
+        return out;
+    }
+    void select(std::initializer_list<int> rows)
+    {
+        tab->list()->clearSelection();
+        for (int row : rows)
+            tab->list()->selectionModel()->select(tab->list()->model()->index(row, 0), QItemSelectionModel::Select);
+        if (rows.size() > 0)
+            tab->list()->selectionModel()->setCurrentIndex(tab->list()->model()->index(*rows.begin(), 0),
+                                                           QItemSelectionModel::NoUpdate);
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(tab->list(), Qt::Key(k), mods); }
+    QColor rowColor(int row)
+    {
+        const QImage image = tab->list()->viewport()->grab().toImage();
+        const QRect rect = tab->list()->visualRect(tab->list()->model()->index(row, 0));
+        return image.pixelColor(rect.right() - 2, rect.center().y());
+    }
+
+    StoreTestDb store;
+    ScriptedPrompt prompt;
+    FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
+    TLayerList layers{store.db()};
+    TaskList tasks{store.db(), layers, prompt, clock};
+    QWidget window;
+    TTasksTab::Commands commands;
+    TTasksTab *tab = nullptr;
+    int primary = 0;
+    int work = 0;
+};
+
+TEST_F(TasksTabTest, AddingTasks)
+{
+    store.addTask("Call", work, 0);
+    store.addTask("Write", primary, 0);
+    open();
+    EXPECT_EQ(tab->layerBox()->currentText(), "Primary");
+    EXPECT_EQ(tab->addLine()->placeholderText(), "<Click here to add a new Task>");
+    EXPECT_FALSE(tab->addButton()->isEnabled());
+
+    tab->addLine()->setFocus();
+    QTest::keyClicks(tab->addLine(), "   ");
+    EXPECT_FALSE(tab->addButton()->isEnabled());
+    QTest::keyClick(tab->addLine(), Qt::Key_Return);
+    EXPECT_EQ(tasks.count(), 2) << "blanks add nothing";
+
+    tab->addLine()->clear();
+    QTest::keyClicks(tab->addLine(), "Buy milk");
+    EXPECT_TRUE(tab->addButton()->isEnabled());
+    tab->layerBox()->setCurrentText("Work");
+    QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+    EXPECT_EQ(shown(), (QStringList{"<Primary> Write", "<Work> Call", "<Work> Buy milk"}));
+    EXPECT_TRUE(tab->addLine()->text().isEmpty());
+    EXPECT_FALSE(tab->addButton()->isEnabled());
+
+    QTest::keyClicks(tab->addLine(), "Post letter");
+    QTest::keyClick(tab->addLine(), Qt::Key_Return);
+    EXPECT_EQ(shown().last(), "<Work> Post letter");
+
+    // Leaving the tab drops what was typed but not added.
+    QTest::keyClicks(tab->addLine(), "half");
+    tab->Deactivate();
+    EXPECT_TRUE(tab->addLine()->text().isEmpty());
+}
+
+TEST_F(TasksTabTest, DoneMarksAndDrawing)
+{
+    store.addTask("A", primary, 0, true);
+    store.addTask("B", primary, 1);
+    store.addTask("C", primary, 2);
+    open();
+    select({0, 1});
+    tab->SetTaskAsDone();
+    EXPECT_EQ(shown(), (QStringList{"<Primary> A*[s]", "<Primary> B*[s]", "<Primary> C"}));
+    tab->SetTaskAsDone();
+    EXPECT_EQ(shown(), (QStringList{"<Primary> A[s]", "<Primary> B[s]", "<Primary> C"}));
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM TASKS WHERE Done = 'True'").toInt(), 0);
+
+    TSLVColorScheme scheme;
+    scheme.SetColor(TabTasksBackColor1, ColorValueOf(QColor(250, 250, 200)));
+    scheme.SetColor(TabTasksBackColor2, ColorValueOf(QColor(200, 250, 250)));
+    scheme.SetColor(TabHighTaskBackColor, ColorValueOf(QColor(20, 20, 120)));
+    tab->ApplyColors(scheme);
+    select({0});
+    EXPECT_EQ(rowColor(0), QColor(20, 20, 120));
+    EXPECT_EQ(rowColor(1), QColor(200, 250, 250));
+    EXPECT_EQ(rowColor(2), QColor(250, 250, 200));
+}
+
+TEST_F(TasksTabTest, MovesKeepTheSelectionAndTheBlocks)
+{
+    store.addTask("A", primary, 0);
+    store.addTask("B", primary, 1);
+    store.addTask("C", work, 0);
+    store.addTask("D", work, 1);
+    open();
+    select({1, 2});
+    tab->MoveTaskUp();
+    EXPECT_EQ(shown(), (QStringList{"<Primary> B[s]", "<Primary> A", "<Work> C[s]", "<Work> D"}));
+    const auto rows = tab->list()->selectionModel()->selectedRows();
+    EXPECT_EQ(rows.size(), 2);
+    tab->MoveTaskBottom();
+    EXPECT_EQ(shown(), (QStringList{"<Primary> A", "<Primary> B[s]", "<Work> D", "<Work> C[s]"}));
+}
+
+TEST_F(TasksTabTest, KeysAndTheEditDialog)
+{
+    store.addTask("A", primary, 0);
+    store.addTask("B", primary, 1);
+    open();
+    tab->list()->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(tasks.selectedRows().size(), 2u);
+
+    int edits = 0;
+    tab->setEditRunner([&](TEditTaskForm &form) {
+        ++edits;
+        form.show();
+        EXPECT_EQ(form.taskText(), "A");
+        EXPECT_EQ(form.comboLayer()->currentText(), "Primary");
+        form.editTaskName()->setText("A, changed");
+        form.comboLayer()->setCurrentText("Work");
+        QTest::mouseClick(form.findChild<QPushButton *>("btnOk"), Qt::LeftButton);
+        return form.result();
+    });
+    key(Qt::Key_Return);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(shown(), (QStringList{"<Primary> B", "<Work> A, changed"}));
+
+    select({0});
+    prompt.answer(false);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(tasks.count(), 2);
+    EXPECT_EQ(prompt.questions.last(), "Deleting task|Are you sure you want to delete this task?");
+    select({0, 1});
+    key(Qt::Key_Delete);
+    EXPECT_EQ(prompt.questions.last(), "Deleting tasks|Are you sure you want to delete selected tasks?");
+    EXPECT_EQ(tasks.count(), 0);
+    EXPECT_FALSE(commands.deleteAllTasks->isEnabled());
+}
+
+TEST_F(TasksTabTest, OutlookTasksCanOnlyBeMoved)
+{
+    const int outlook = store.addLayer("[OUTLOOK]", true, 1);
+    layers.LoadLayerList();
+    tasks.setOutlookLayerId(outlook);
+    store.addTask("mine", primary, 0);
+    store.addTask("theirs", outlook, 0);
+    open();
+    EXPECT_EQ(tab->layerBox()->count(), 2) << "no [OUTLOOK] in the layer box";
+    ASSERT_EQ(tasks.count(), 2);
+    const int theirs = tasks.items()[0].layerId == outlook ? 0 : 1;
+    select({theirs});
+    EXPECT_FALSE(commands.editTask->isEnabled());
+    EXPECT_FALSE(commands.setTaskAsDone->isEnabled());
+    EXPECT_FALSE(commands.deleteTask->isEnabled());
+    EXPECT_TRUE(commands.moveTaskUp->isEnabled());
+    EXPECT_TRUE(commands.deleteAllTasks->isEnabled());
+    tab->DeleteTask();
+    EXPECT_EQ(prompt.messages.last(),
+              "Deleting Outlook Tasks|It is not possible to delete Outlook Tasks.\r\nYou can only remove or hide "
+              "them by removing or hiding Outlook Layer from Layers Dialog.");
+    EXPECT_EQ(tasks.count(), 2);
+
+    tab->DeleteAllTasks();
+    ASSERT_EQ(tasks.count(), 1);
+    EXPECT_EQ(tasks.items()[0].layerId, outlook);
+}
+
+TEST_F(TasksTabTest, ToolbarAndPopupMenu)
+{
+    open();
+    const QStringList hints = [&] {
+        QStringList out;
+        for (QAction *a : tab->toolBar()->actions())
+            out << (a->isSeparator() ? "|" : a->toolTip());
+        return out;
+    }();
+    EXPECT_EQ(hints, (QStringList{"Edit Task", "Done/Undone", "|", "Move to Top", "Move Up", "Move Down",
+                                  "Move to Bottom", "|", "Delete Task(s)", "Delete All Tasks"}));
+    EXPECT_FALSE(commands.moveTaskUp->isEnabled());
+    EXPECT_FALSE(commands.deleteAllTasks->isEnabled());
+}
+
+} // namespace
