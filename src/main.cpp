@@ -77,9 +77,10 @@ int run(QApplication &app)
         shooter->Save(&splash, QStringLiteral("splash"));
         shooter->Start();
     }
-    if (form.ShowOnStart()) {
+    if (form.ShowOnStart())
         form.show();
-    }
+    else if (!form.TrayAvailable())
+        form.showMinimized();   // no tray to start in: keep a way back to the window
     return app.exec();
 }
 } // namespace
