@@ -30,6 +30,7 @@ class TMainFormCore;
 class TPrompt;
 class TQmBrowseWeb;
 class TSignBar;
+class TSLVColorScheme;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -107,6 +108,10 @@ public:
     void UpdateNoteCommands();
     // The current entry becomes the selected line of `list`.
     void SelectEntryOf(TDayListBox *list);
+
+    // --- colours: the scheme in use, and a new one applied to the grid and lists
+    const TSLVColorScheme &ColorScheme() const;
+    void SetColorScheme(const TSLVColorScheme &scheme);
 
     // --- header line and status bar
     QString HeaderText() const;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -159,9 +160,7 @@ void TMainFormCore::ApplyDefinition()
     for (const QString &hint : applied.tooltips)
         hints << hint;
     bar->setHints(hints);
-    m_pictures.clear();
-    for (const QImage &image : applied.pictures)
-        m_pictures.append(QPixmap::fromImage(image));
+    m_pictures = applied.pictures;
     m_form.navButton(1)->setToolTip(applied.previousTooltip);
     m_form.navButton(3)->setToolTip(applied.nextTooltip);
     m_shownTextSign = -1;
@@ -493,7 +492,7 @@ void TMainFormCore::showSignTexts(int k)
         break;
     }
     if (texts.pictureIndex >= 0 && texts.pictureIndex < m_pictures.size())
-        m_form.picture()->setPixmap(m_pictures[texts.pictureIndex]);
+        m_form.picture()->setPixmap(QPixmap::fromImage(m_pictures[texts.pictureIndex]));
 }
 
 // ------------------------------------------------------------------ entries
