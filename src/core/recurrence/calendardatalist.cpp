@@ -13,7 +13,7 @@ namespace {
 // activation (NULL for a note without alarm).
 const QString NoteColumns = QStringLiteral(
     "SELECT N.ID, N.Subject, N.Text, N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, N.StartDateTime, "
-    "N.EndDateTime, A.StartDateTime, A.LastActivated "
+    "N.EndDateTime, A.StartDateTime, A.LastActivated, A.ID "
     "FROM NOTES N LEFT JOIN ALARMS A ON N.Alarm_ID <> 0 AND A.ID = N.Alarm_ID");
 const QString AlarmColumns = QStringLiteral(
     "SELECT ID, Subject, Text, Layer_ID, Repeat_ID, StartDateTime, LastActivated FROM ALARMS WHERE Note_ID = 0");
@@ -115,7 +115,7 @@ void TCalendarDataList::LoadLayer(int layerId)
 void TCalendarDataList::addNoteRow(SqliteStatement &q)
 {
     const int alarmId = q.columnInt(4);
-    const bool alarmFound = alarmId != 0 && !q.isNull(9);
+    const bool alarmFound = alarmId != 0 && !q.isNull(11);
     TLBoxNoteData e = TLBoxNoteData::fromNote(
         q.columnInt(0), q.columnText(1), q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
         StoredBooleanToBool(q.columnText(6)), StoredTextToDateTime(q.columnText(7)),
