@@ -71,6 +71,7 @@ int run(QApplication &app)
 
     // The splash goes when the main window shows for the first time, or by
     // its own timer when the program starts in the tray.
+    QObject::connect(&form, &TMainForm::firstShown, &splash, &QWidget::hide);
     if (!screenshots.isEmpty()) {
         TScreenshotter *shooter = new TScreenshotter(form, screenshots, &form);
         shooter->Save(&splash, QStringLiteral("splash"));
@@ -78,7 +79,6 @@ int run(QApplication &app)
     }
     if (form.ShowOnStart()) {
         form.show();
-        splash.hide();
     }
     return app.exec();
 }

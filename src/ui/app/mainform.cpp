@@ -707,7 +707,10 @@ void TMainForm::showEvent(QShowEvent *event)
         if (cell >= 0)
             m_grid->list(cell)->setFocus(Qt::OtherFocusReason);
     }
-    m_shownOnce = true;
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        emit firstShown();
+    }
 }
 
 // ------------------------------------------------------------------ busy protocol

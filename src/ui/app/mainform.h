@@ -185,6 +185,8 @@ signals:
     // The window really closed through Exit (or the end of the session):
     // the event loop may end.
     void exitConfirmed();
+    // The window was shown for the first time (the splash goes then).
+    void firstShown();
     // Background job completion asked for the external calendar layer to be
     // removed (the layers dialog acts on it).
     void removeOutlookLayerRequested();
