@@ -244,15 +244,11 @@ void TMainFormCore::ChooseDefinition(int index)
         return;
     }
     m_calendarItems[index]->setChecked(true);
-    const TDateTime date = m_days->SelectedDate();
-    int year, month, day;
-    DecodeDate(date, year, month, day);
     m_definition = std::move(next);
     ApplyDefinition();
-    const int k = SignOfDate(m_definition, date);
-    m_days->PressSignButton(k);
-    m_days->ShowSign(k, year);
-    m_days->SelectDate(date);
+    // The selected date stays selected, in the new definition's period that
+    // holds it (a period across the new year may have begun the year before).
+    m_days->ChangeDefinition(&m_definition);
 }
 
 // ------------------------------------------------------------------ grid model

@@ -220,6 +220,18 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     EXPECT_EQ(settings.ReadText("Calendar", QString()), QStringLiteral("Months"));
 }
 
+TEST_F(GridTest, DefinitionChangeKeepsTheSelectedDateInItsPeriod)
+{
+    TMainForm &f = makeForm();
+    f.ShowSignOfDate(EncodeDate(2008, 1, 10));
+    ASSERT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
+
+    // Tropical's Capricorn runs from 22 December to 19 January.
+    f.CalendarMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
+    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 12, 22));
+}
+
 TEST_F(GridTest, NewColourSchemeRecoloursTheGrid)
 {
     TMainForm &f = makeForm();
