@@ -71,15 +71,16 @@ int run(QApplication &app)
 
     // The splash goes when the main window shows for the first time, or by
     // its own timer when the program starts in the tray.
+    QObject::connect(&form, &TMainForm::firstShown, &splash, &QWidget::hide);
     if (!screenshots.isEmpty()) {
         TScreenshotter *shooter = new TScreenshotter(form, screenshots, &form);
         shooter->Save(&splash, QStringLiteral("splash"));
         shooter->Start();
     }
-    if (form.ShowOnStart()) {
+    if (form.ShowOnStart())
         form.show();
-        splash.hide();
-    }
+    else if (!form.TrayAvailable())
+        form.showMinimized();   // no tray to start in: keep a way back to the window
     return app.exec();
 }
 } // namespace

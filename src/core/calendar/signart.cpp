@@ -26,12 +26,9 @@ constexpr std::array<const char *, 12> Rulers = {
     "Venus", "Mars", "Jupiter", "Saturn", "Saturn", "Jupiter"};
 // Fixed dates of the tropical definition, as "start - end".
 constexpr std::array<const char *, 12> TropicalDates = {
-    "21 March \u2013 19 April",       "20 April \u2013 20 May",
-    "21 May \u2013 20 June",          "21 June \u2013 22 July",
-    "23 July \u2013 22 August",       "23 August \u2013 22 September",
-    "23 September \u2013 22 October", "23 October \u2013 21 November",
-    "22 November \u2013 21 December", "22 December \u2013 19 January",
-    "20 January \u2013 18 February",  "19 February \u2013 20 March"};
+    "21 Mar \u2013 19 Apr", "20 Apr \u2013 20 May", "21 May \u2013 20 Jun", "21 Jun \u2013 22 Jul",
+    "23 Jul \u2013 22 Aug", "23 Aug \u2013 22 Sep", "23 Sep \u2013 22 Oct", "23 Oct \u2013 21 Nov",
+    "22 Nov \u2013 21 Dec", "22 Dec \u2013 19 Jan", "20 Jan \u2013 18 Feb", "19 Feb \u2013 20 Mar"};
 constexpr std::array<const char *, 12> MonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -379,9 +376,14 @@ QImage Picture(Style style, int index, int width, int height)
         DrawSeasonMotif(p, season, centre, 70 + 4 * (index % 3), 10.0 + 15.0 * (index % 3), accent);
 
         const QString name = QString::fromLatin1(MonthNames[size_t(index)]);
-        QFont title = MakeFont(SerifFamily(), name.size() > 7 ? 34 : 40, true);
         QPainterPath t;
-        t.addText(0, 0, title, name);
+        t.addText(0, 0, MakeFont(SerifFamily(), 40, true), name);
+        constexpr double maxWidth = 180;
+        if (t.boundingRect().width() > maxWidth) {
+            const int size = int(40 * maxWidth / t.boundingRect().width());
+            t = QPainterPath();
+            t.addText(0, 0, MakeFont(SerifFamily(), size, true), name);
+        }
         t.translate(QPointF(300, 128) - QPointF(t.boundingRect().center().x(), 0));
         p.setPen(QPen(QColor(255, 255, 255, 200), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(t);
@@ -443,10 +445,16 @@ QImage Picture(Style style, int index, int width, int height)
     p.drawPath(symbol);
 
     const QString name = QString::fromLatin1(SignNames[size_t(index)]);
-    QFont title = MakeFont(SerifFamily(), name.size() > 9 ? 29 : 34, true);
     QPainterPath t;
-    t.addText(0, 0, title, name);
-    t.translate(QPointF(322, 118) - QPointF(t.boundingRect().center().x(), 0));
+    t.addText(0, 0, MakeFont(SerifFamily(), 34, true), name);
+    // Long names are set smaller so they keep clear of the ring and the edge.
+    constexpr double maxWidth = 150;
+    if (t.boundingRect().width() > maxWidth) {
+        const int size = int(34 * maxWidth / t.boundingRect().width());
+        t = QPainterPath();
+        t.addText(0, 0, MakeFont(SerifFamily(), size, true), name);
+    }
+    t.translate(QPointF(320, 118) - QPointF(t.boundingRect().center().x(), 0));
     QLinearGradient tf(0, 90, 0, 120);
     tf.setColorAt(0, QColor(255, 248, 225));
     tf.setColorAt(1, gold);
@@ -458,14 +466,14 @@ QImage Picture(Style style, int index, int width, int height)
     const QString element = QString::fromLatin1(Elements[size_t(index % 4)])
                             + QStringLiteral(" \u00b7 ")
                             + QString::fromLatin1(Qualities[size_t(index % 3)]);
-    p.drawText(QRectF(232, 134, 180, 22), Qt::AlignHCenter | Qt::AlignTop, element);
+    p.drawText(QRectF(240, 134, 160, 22), Qt::AlignHCenter | Qt::AlignTop, element);
     p.setPen(QColor(190, 196, 226));
-    p.drawText(QRectF(232, 156, 180, 22), Qt::AlignHCenter | Qt::AlignTop,
+    p.drawText(QRectF(240, 156, 160, 22), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("Ruled by ") + QString::fromLatin1(Rulers[size_t(index)]));
     if (style == Style::Tropical) {
-        p.setFont(MakeFont(SymbolFontFamily(), 12));
+        p.setFont(MakeFont(SymbolFontFamily(), 13));
         p.setPen(gold);
-        p.drawText(QRectF(222, 184, 200, 22), Qt::AlignHCenter | Qt::AlignTop,
+        p.drawText(QRectF(240, 184, 160, 22), Qt::AlignHCenter | Qt::AlignTop,
                    QString::fromUtf8(TropicalDates[size_t(index)]));
     }
     return img;

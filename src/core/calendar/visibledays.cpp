@@ -287,6 +287,14 @@ void TVisibleDays::ShowSignOfDate(TDateTime d)
     SelectDate(d);
 }
 
+void TVisibleDays::ChangeDefinition(const TZodiacDefinition *definition)
+{
+    const TDateTime remembered = m_selectedDate;
+    m_def = definition;
+    emit yearHeaderChanged();
+    ShowSignOfDate(remembered);
+}
+
 // ---------------------------------------------------------------- commands
 
 void TVisibleDays::SignButtonClick(int k)

@@ -36,6 +36,9 @@ public:
     TVisibleDays(const TZodiacDefinition *definition, const Clock &clock, QObject *parent = nullptr);
 
     void SetDefinition(const TZodiacDefinition *definition) { m_def = definition; }
+    // Another definition was chosen: the selected date stays selected, shown in
+    // the new definition's period that holds it.
+    void ChangeDefinition(const TZodiacDefinition *definition);
     const TZodiacDefinition &Definition() const { return *m_def; }
 
     // ---- layout

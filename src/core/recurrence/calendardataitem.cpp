@@ -32,11 +32,38 @@ bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const
     return entry.dayInsideOccurrence(m_day);
 }
 
+TCalendarDataItem::Slot TCalendarDataItem::slotFor(TLBoxNoteData *entry) const
+{
+    return {entry, sortTimeOf(*entry), isDayLong(*entry)};
+}
+
+bool TCalendarDataItem::append(TLBoxNoteData *entry)
+{
+    m_slots.push_back(slotFor(entry));
+    const bool wasSorted = !m_unsorted;
+    m_unsorted = true;
+    return wasSorted;
+}
+
+void TCalendarDataItem::SortAppended()
+{
+    m_unsorted = false;
+    std::stable_sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
+        if (a.dayLong != b.dayLong)
+            return a.dayLong;
+        if (!a.dayLong && a.sortTime != b.sortTime)
+            return a.sortTime < b.sortTime;
+        return a.entry->sortText() < b.entry->sortText();
+    });
+    m_dayLongCount = static_cast<int>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong; }));
+}
+
 bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
 {
     if (!knownAbsent && contains(entry))
         return false;
-    const Slot slot{entry, sortTimeOf(*entry), isDayLong(*entry)};
+    const Slot slot = slotFor(entry);
     const QString &text = entry->sortText();
     const auto dayLongEnd = m_slots.begin() + m_dayLongCount;
     std::vector<Slot>::iterator at;

@@ -24,6 +24,13 @@ public:
     // Puts the entry at its place for this day; false when it is already
     // there. A caller that knows the entry is absent skips the search.
     bool insert(TLBoxNoteData *entry, bool knownAbsent = false);
+    // Loading many entries: appends without ordering; SortAppended() then
+    // puts the bucket in order. Equal keys keep the order they were added
+    // in, exactly as one insert after the other would.
+    // True when the bucket was in order before this append.
+    bool append(TLBoxNoteData *entry);
+    void SortAppended();
+
     // Takes the last occurrence of the entry out; false when it is absent.
     bool remove(const TLBoxNoteData *entry);
 
@@ -38,8 +45,10 @@ private:
         TDateTime sortTime;
         bool dayLong;
     };
+    Slot slotFor(TLBoxNoteData *entry) const;
 
     TDateTime m_day;
     std::vector<Slot> m_slots;
     int m_dayLongCount = 0; // day-long slots lead the list
+    bool m_unsorted = false;
 };

@@ -13,7 +13,7 @@ namespace {
 // activation (NULL for a note without alarm).
 const QString NoteColumns = QStringLiteral(
     "SELECT N.ID, N.Subject, N.Text, N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, N.StartDateTime, "
-    "N.EndDateTime, A.StartDateTime, A.LastActivated "
+    "N.EndDateTime, A.StartDateTime, A.LastActivated, A.ID "
     "FROM NOTES N LEFT JOIN ALARMS A ON N.Alarm_ID <> 0 AND A.ID = N.Alarm_ID");
 const QString AlarmColumns = QStringLiteral(
     "SELECT ID, Subject, Text, Layer_ID, Repeat_ID, StartDateTime, LastActivated FROM ALARMS WHERE Note_ID = 0");
@@ -50,6 +50,7 @@ std::uint64_t TCalendarDataList::keyOf(int id, EntryKind kind) const
 
 void TCalendarDataList::Clear()
 {
+    m_bucketIndex.clear();
     m_buckets.clear();
     m_byId.clear();
     m_entries.clear();
@@ -66,6 +67,9 @@ void TCalendarDataList::takeTime()
 void TCalendarDataList::LoadVisibleLayers()
 {
     Clear();
+    // About as many entries as last time; spares rehashing while loading.
+    m_entries.reserve(m_lastLoadCount);
+    m_byId.reserve(m_lastLoadCount);
     QList<int> ids;
     SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
     while (q.step() == SqliteStatement::Step::Row) {
@@ -73,6 +77,7 @@ void TCalendarDataList::LoadVisibleLayers()
             ids.append(q.columnInt(0));
     }
     loadFiltered(ids, true);
+    m_lastLoadCount = m_entries.size();
 }
 
 void TCalendarDataList::ReloadLayers(const QList<int> &hidden, const QList<int> &shown)
@@ -93,7 +98,7 @@ void TCalendarDataList::ReloadLayers(const QList<int> &hidden, const QList<int> 
     for (std::int64_t day : touched) {
         auto it = m_buckets.find(day);
         if (it != m_buckets.end() && it->second->isEmpty())
-            m_buckets.erase(it);
+            eraseBucket(it);
     }
     // An empty list of shown layers loads nothing (not every layer).
     loadFiltered(shown, false);
@@ -110,7 +115,7 @@ void TCalendarDataList::LoadLayer(int layerId)
 void TCalendarDataList::addNoteRow(SqliteStatement &q)
 {
     const int alarmId = q.columnInt(4);
-    const bool alarmFound = alarmId != 0 && !q.isNull(9);
+    const bool alarmFound = alarmId != 0 && !q.isNull(11);
     TLBoxNoteData e = TLBoxNoteData::fromNote(
         q.columnInt(0), q.columnText(1), q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
         StoredBooleanToBool(q.columnText(6)), StoredTextToDateTime(q.columnText(7)),
@@ -137,6 +142,8 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
         for (qsizetype i = 0; i < layerIds.size(); ++i)
             q.bind(static_cast<int>(i + 1), layerIds[i]);
     };
+    // Buckets are filled unordered and put in order once at the end.
+    m_bulk = true;
     // A statement that fails counts as returning no rows.
     SqliteStatement notes = m_db.prepare(
         NoteColumns + (in.isEmpty() ? QString() : QStringLiteral(" WHERE N.Layer_ID IN (%1)").arg(in))
@@ -150,21 +157,42 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     bindIds(alarms);
     while (alarms.step() == SqliteStatement::Step::Row)
         addAlarmRow(alarms);
+    m_bulk = false;
+    for (TCalendarDataItem *bucket : m_unsorted)
+        bucket->SortAppended();
+    m_unsorted.clear();
 }
 
-TLBoxNoteData *TCalendarDataList::adopt(TLBoxNoteData &&entry)
+TCalendarDataItem &TCalendarDataList::bucketFor(std::int64_t day)
+{
+    auto found = m_bucketIndex.find(day);
+    if (found != m_bucketIndex.end())
+        return *found->second;
+    auto &bucket = m_buckets[day];
+    bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
+    m_bucketIndex.emplace(day, bucket.get());
+    return *bucket;
+}
+
+void TCalendarDataList::eraseBucket(BucketMap::iterator it)
+{
+    m_bucketIndex.erase(it->first);
+    m_buckets.erase(it);
+}
+
+TCalendarDataList::Owned &TCalendarDataList::adopt(TLBoxNoteData &&entry)
 {
     auto owned = std::make_unique<TLBoxNoteData>(std::move(entry));
     TLBoxNoteData *ptr = owned.get();
-    m_entries.emplace(ptr, Owned{std::move(owned), {}});
     m_byId.emplace(keyOf(ptr->id, ptr->kind()), ptr);
-    return ptr;
+    return m_entries.emplace(ptr, Owned{std::move(owned), {}}).first->second;
 }
 
-void TCalendarDataList::addEntry(TLBoxNoteData *entry)
+void TCalendarDataList::addEntry(Owned &owned)
 {
+    TLBoxNoteData *entry = owned.entry.get();
     const TDateTime startDay = DateOf(entry->start);
-    place(entry, startDay);
+    place(owned, startDay);
     entry->addDay(startDay);
     if (entry->ruleId <= 0)
         return;
@@ -178,24 +206,29 @@ void TCalendarDataList::addEntry(TLBoxNoteData *entry)
         if (!item)
             return;
     }
+    owned.days.reserve(item->days().size() + 1);
+    entry->days.reserve(item->days().size() + 1);
     for (const TRepeatDay &d : item->days()) {
-        place(entry, d.day);
+        place(owned, d.day);
         if (d.original)
             entry->addDay(d.day);
     }
 }
 
-void TCalendarDataList::place(TLBoxNoteData *entry, TDateTime day)
+void TCalendarDataList::place(Owned &owned, TDateTime day)
 {
-    Owned &owned = m_entries.at(entry);
+    TLBoxNoteData *entry = owned.entry.get();
     const std::int64_t key = dayKey(day);
     if (!owned.days.empty() && key <= owned.days.back()
         && std::find(owned.days.begin(), owned.days.end(), key) != owned.days.end())
         return;
-    auto &bucket = m_buckets[key];
-    if (!bucket)
-        bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(key));
-    bucket->insert(entry, true);
+    TCalendarDataItem &bucket = bucketFor(key);
+    if (m_bulk) {
+        if (bucket.append(entry))
+            m_unsorted.push_back(&bucket);
+    } else {
+        bucket.insert(entry, true);
+    }
     owned.days.push_back(key);
 
     // An alarm that is already due rings at the next minute change.
@@ -210,8 +243,8 @@ void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
     if (it == m_entries.end())
         return;
     for (std::int64_t day : it->second.days) {
-        auto b = m_buckets.find(day);
-        if (b != m_buckets.end())
+        auto b = m_bucketIndex.find(day);
+        if (b != m_bucketIndex.end())
             b->second->remove(entry);
     }
     auto range = m_byId.equal_range(keyOf(entry->id, entry->kind()));
@@ -267,8 +300,8 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
 
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
 {
-    auto it = m_buckets.find(dayKey(date));
-    return it != m_buckets.end() ? it->second.get() : nullptr;
+    auto it = m_bucketIndex.find(dayKey(date));
+    return it != m_bucketIndex.end() ? it->second : nullptr;
 }
 
 TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const

@@ -95,9 +95,11 @@ private:
     void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty);
     void addNoteRow(SqliteStatement &q);
     void addAlarmRow(SqliteStatement &q);
-    TLBoxNoteData *adopt(TLBoxNoteData &&entry);
-    void addEntry(TLBoxNoteData *entry);
-    void place(TLBoxNoteData *entry, TDateTime day);
+    Owned &adopt(TLBoxNoteData &&entry);
+    void addEntry(Owned &owned);
+    void place(Owned &owned, TDateTime day);
+    TCalendarDataItem &bucketFor(std::int64_t day);
+    void eraseBucket(BucketMap::iterator it);
     void removeEntry(TLBoxNoteData *entry);
     std::uint64_t keyOf(int id, EntryKind kind) const;
 
@@ -106,6 +108,11 @@ private:
     const Clock &m_clock;
     TRepeatDatesTableList m_repeatDates;
     BucketMap m_buckets;
+    std::unordered_map<std::int64_t, TCalendarDataItem *> m_bucketIndex; // fast lookup by day
+    // While loading many rows: buckets appended to, to be ordered at the end.
+    bool m_bulk = false;
+    std::vector<TCalendarDataItem *> m_unsorted;
+    size_t m_lastLoadCount = 0;
     std::unordered_map<const TLBoxNoteData *, Owned> m_entries;
     std::unordered_multimap<std::uint64_t, TLBoxNoteData *> m_byId;
     std::function<void(TLBoxNoteData &)> m_alarmDue;

@@ -169,8 +169,8 @@ private:
             }
             if (u < 0x20)
                 continue;
-            // \uN takes a signed 16-bit value; the code page byte follows for
-            // readers that do not know \u.
+            // \uN takes a signed 16-bit value; the code page byte (or "?")
+            // follows for readers that do not know \u.
             const int n = u > 32767 ? int(u) - 65536 : int(u);
             out += "\\u" + QByteArray::number(n);
             const int byte = EncodeCodePageChar(c, 1252);
@@ -180,7 +180,8 @@ private:
                 out += hex[byte >> 4];
                 out += hex[byte & 15];
             } else {
-                out += '?';
+                // "?" as an escape: some readers drop the space after a bare one.
+                out += "\\'3f";
             }
         }
         return out;

@@ -444,7 +444,9 @@ void TMainForm::createCentralArea()
     QFont hf = m_header->font();
     hf.setBold(true);
     m_header->setFont(hf);
-    m_header->setAutoFillBackground(true);
+    m_header->setStyleSheet(QStringLiteral(
+        "QLabel#pnlHeader { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,"
+        " stop: 0 #f6f7fb, stop: 1 #e2e6ef); border-bottom: 1px solid #c3c9d5; color: #1f2a44; }"));
     column->addWidget(m_header);
 
     // Top panel: the sign picture on the left, the tab pages on the right.
@@ -502,7 +504,9 @@ void TMainForm::createCentralArea()
     m_selectedDayCaption->setObjectName(QStringLiteral("pnlSelectedDay"));
     m_selectedDayCaption->setFixedHeight(20);
     m_selectedDayCaption->setAlignment(Qt::AlignCenter);
-    m_selectedDayCaption->setAutoFillBackground(true);
+    m_selectedDayCaption->setStyleSheet(QStringLiteral(
+        "QLabel#pnlSelectedDay { background: #e8ebf3; border-top: 1px solid #d0d5e0;"
+        " border-bottom: 1px solid #d0d5e0; color: #1f2a44; }"));
     QFont cf = m_selectedDayCaption->font();
     cf.setBold(true);
     m_selectedDayCaption->setFont(cf);
@@ -712,7 +716,10 @@ void TMainForm::showEvent(QShowEvent *event)
         if (cell >= 0)
             m_grid->list(cell)->setFocus(Qt::OtherFocusReason);
     }
-    m_shownOnce = true;
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        emit firstShown();
+    }
 }
 
 // ------------------------------------------------------------------ busy protocol

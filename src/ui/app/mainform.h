@@ -30,6 +30,7 @@ class TMainFormCore;
 class TPrompt;
 class TQmBrowseWeb;
 class TSignBar;
+class TSLVColorScheme;
 class TaskList;
 class TLayersForm;
 class TNoteEditing;
@@ -114,6 +115,10 @@ public:
     // The current entry becomes the selected line of `list`.
     void SelectEntryOf(TDayListBox *list);
 
+    // --- colours: the scheme in use, and a new one applied to the grid and lists
+    const TSLVColorScheme &ColorScheme() const;
+    void SetColorScheme(const TSLVColorScheme &scheme);
+
     // --- header line and status bar
     QString HeaderText() const;
     void UpdateHeader();
@@ -194,6 +199,8 @@ signals:
     // The window really closed through Exit (or the end of the session):
     // the event loop may end.
     void exitConfirmed();
+    // The window was shown for the first time (the splash goes then).
+    void firstShown();
     // Background job completion asked for the external calendar layer to be
     // removed (the layers dialog acts on it).
     void removeOutlookLayerRequested();

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -160,9 +161,7 @@ void TMainFormCore::ApplyDefinition()
     for (const QString &hint : applied.tooltips)
         hints << hint;
     bar->setHints(hints);
-    m_pictures.clear();
-    for (const QImage &image : applied.pictures)
-        m_pictures.append(QPixmap::fromImage(image));
+    m_pictures = applied.pictures;
     m_form.navButton(1)->setToolTip(applied.previousTooltip);
     m_form.navButton(3)->setToolTip(applied.nextTooltip);
     m_shownTextSign = -1;
@@ -248,15 +247,11 @@ void TMainFormCore::ChooseDefinition(int index)
         return;
     }
     m_calendarItems[index]->setChecked(true);
-    const TDateTime date = m_days->SelectedDate();
-    int year, month, day;
-    DecodeDate(date, year, month, day);
     m_definition = std::move(next);
     ApplyDefinition();
-    const int k = SignOfDate(m_definition, date);
-    m_days->PressSignButton(k);
-    m_days->ShowSign(k, year);
-    m_days->SelectDate(date);
+    // The selected date stays selected, in the new definition's period that
+    // holds it (a period across the new year may have begun the year before).
+    m_days->ChangeDefinition(&m_definition);
 }
 
 // ------------------------------------------------------------------ grid model
@@ -496,7 +491,7 @@ void TMainFormCore::showSignTexts(int k)
         break;
     }
     if (texts.pictureIndex >= 0 && texts.pictureIndex < m_pictures.size())
-        m_form.picture()->setPixmap(m_pictures[texts.pictureIndex]);
+        m_form.picture()->setPixmap(QPixmap::fromImage(m_pictures[texts.pictureIndex]));
 }
 
 // ------------------------------------------------------------------ entries

@@ -9,7 +9,7 @@
 #include "core/store/zodiacdb.h"
 
 #include <QList>
-#include <QPixmap>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -122,7 +122,7 @@ private:
     TDefinitionList m_definitionList;
     QString m_definitionFolder;
     QList<QAction *> m_calendarItems;
-    QList<QPixmap> m_pictures;
+    QList<QImage> m_pictures;   // made into pixmaps when shown
     std::unique_ptr<TVisibleDays> m_days;
     ZodiacDB m_db;
     std::unique_ptr<TLayerList> m_layers;

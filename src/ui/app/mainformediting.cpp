@@ -83,11 +83,8 @@ void TMainForm::CreateEditingWindows()
     m_layersForm = new TLayersForm(layers, *m_prompt, this);
     m_layersForm->bindCommands(Import, Export);
     m_settingsForm = new TSettingsForm(this);
-    m_settingsForm->setSchemeAccess([this] { return m_core->colorScheme(); },
-                                    [this](const TSLVColorScheme &scheme) {
-                                        m_core->colorScheme().CopyFrom(scheme);
-                                        m_core->ApplyColors();
-                                    });
+    m_settingsForm->setSchemeAccess([this] { return ColorScheme(); },
+                                    [this](const TSLVColorScheme &scheme) { SetColorScheme(scheme); });
 }
 
 void TMainForm::PagesChanged(int index)

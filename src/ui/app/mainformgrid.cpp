@@ -109,6 +109,17 @@ void TMainForm::GoToToday()
     m_core->GoToToday();
 }
 
+const TSLVColorScheme &TMainForm::ColorScheme() const
+{
+    return m_core->colorScheme();
+}
+
+void TMainForm::SetColorScheme(const TSLVColorScheme &scheme)
+{
+    m_core->colorScheme().CopyFrom(scheme);
+    m_core->ApplyColors();
+}
+
 void TMainForm::RefreshDayLists()
 {
     m_core->RefreshDayLists();

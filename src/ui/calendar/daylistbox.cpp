@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
@@ -25,6 +26,15 @@ TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
     if (!striped) {
         setStripeColor(Color());
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A slim bar: the cells are small, and a full scroll bar with its
+        // arrows would take a quarter of a cell's width on a small screen.
+        verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 80); border-radius: 3px;"
+            " min-height: 10px; margin: 1px; }"
+            "QScrollBar::handle:vertical:hover { background: rgba(0, 0, 0, 130); }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
         QFont f = font();
         f.setPixelSize(11);
         setFont(f);

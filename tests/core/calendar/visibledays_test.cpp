@@ -356,3 +356,21 @@ TEST(GridTexts, CellColoursFirstStateThatApplies)
         EXPECT_EQ(i.buttonFont, c.buttonBack + 1);
     }
 }
+
+TEST_F(Grid, ChangingTheDefinitionKeepsTheSelectedDate)
+{
+    start(D(2008, 1, 15));
+    ASSERT_TRUE(days->SelectDate(D(2008, 1, 10)));
+    const TZodiacDefinition tropical = Tropical();
+    days->ChangeDefinition(&tropical);
+    EXPECT_EQ(days->SelectedDate(), D(2008, 1, 10));
+    EXPECT_EQ(days->CurrentSign(), 9);
+    EXPECT_EQ(period(), (TPeriod{D(2007, 12, 22), D(2008, 1, 19)}));
+    const TZodiacDefinition months = Months();
+    days->ChangeDefinition(&months);
+    EXPECT_EQ(days->CurrentSign(), 0);
+    EXPECT_EQ(period(), (TPeriod{D(2008, 1, 1), D(2008, 1, 31)}));
+    EXPECT_EQ(days->SelectedDate(), D(2008, 1, 10));
+    days->ChangeDefinition(&def);
+    EXPECT_EQ(period(), SignPeriod(2007, 9));
+}

@@ -1,6 +1,11 @@
 #include "calendartestutil.h"
 
+#include "core/calendar/standarddescriptions.h"
+#include "core/rtf/rtfreader.h"
 #include "support/tempenv.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -40,24 +45,14 @@ QImage MakePictureStrip()
     return img;
 }
 
-const char *const GoodTemplate =
-    "<?xml version=\"1.0\"?>\n"
-    "<cal type=\"ZODIAC\" dates=\"fixed\" desc_mode=\"calendar\">"
-    "<graphics><glyphs file=\"g.png\" width=\"10\" height=\"10\"/>"
-    "<pictures file=\"p.png\" width=\"100\" height=\"75\"/></graphics><signs>"
-    "<ARIES><gluph index=\"3\"/><hint>First</hint><start_date day=\"21\" month=\"3\"/>"
-    "<end_date day=\"19\" month=\"4\"/><pic index=\"5\"/></ARIES>"
-    "@REST@</signs></cal>";
-
+// The sample definition every variant starts from (twelve signs, fixed
+// dates, descriptions from the file, bitmaps g.png and p.png).
 QByteArray GoodXml(const QByteArray &replace = {}, const QByteArray &with = {})
 {
-    QByteArray rest;
-    for (int k = 1; k < 12; ++k)
-        rest += "<s" + QByteArray::number(k) + "><gluph index=\"" + QByteArray::number(k)
-                + "\"/><hint/><start_date day=\"1\" month=\"" + QByteArray::number(k)
-                + "\"/><end_date day=\"28\" month=\"" + QByteArray::number(k) + "\"/><pic index=\""
-                + QByteArray::number(k) + "\"/></s" + QByteArray::number(k) + ">";
-    QByteArray xml = QByteArray(GoodTemplate).replace("@REST@", rest);
+    QFile f(testDataPath(QStringLiteral("calendar/good.xml")));
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing sample good.xml";
+    QByteArray xml = f.readAll();
     if (!replace.isEmpty())
         xml.replace(replace, with);
     return xml;
@@ -104,51 +99,56 @@ TEST_F(DefinitionFolder, ReadsAttributesSignsAndNames)
     EXPECT_TRUE(def.DescriptionElement(0).isNull());
 }
 
-TEST_F(DefinitionFolder, RejectsFaultyDefinitionsNamingFileAndFault)
+// One sample file per fault: each is rejected with a message naming the
+// file and the fault; the good ones load.
+struct SampleCase
 {
-    struct Case { const char *label; QByteArray from, to; const char *fault; };
-    const Case cases[] = {
-        {"missing glyph width", "width=\"10\" ", "", "\"width\" is missing"},
-        {"glyph width of 0", "width=\"10\" ", "width=\"0\" ", "out of range"},
-        {"glyph height not a number", "height=\"10\"", "height=\"ten\"", "is not a number"},
-        {"picture height missing", "height=\"75\"", "", "\"height\" is missing"},
-        {"missing gluph index", "<gluph index=\"3\"/>", "<gluph/>", "gluph"},
-        {"missing gluph element", "<gluph index=\"3\"/>", "", "gluph"},
-        {"negative pic index", "<pic index=\"5\"/>", "<pic index=\"-1\"/>", "out of range"},
-        {"start day of 0", "day=\"21\"", "day=\"0\"", "out of range"},
-        {"end month of 0", "day=\"19\" month=\"4\"", "day=\"19\" month=\"0\"", "out of range"},
-        {"missing end date", "<end_date day=\"19\" month=\"4\"/>", "", "end_date"},
-        {"glyph bitmap missing", "g.png", "none.png", "\"none.png\" is missing"},
-        {"picture bitmap outside the folder", "p.png", "../p.png", "not a file name"},
-        {"eleven signs",
-         "<s11><gluph index=\"11\"/><hint/><start_date day=\"1\" month=\"11\"/>"
-         "<end_date day=\"28\" month=\"11\"/><pic index=\"11\"/></s11>",
-         "", "11 signs instead of twelve"},
-        {"not XML", "</signs>", "</sings>", "not well-formed"},
-    };
-    for (const Case &c : cases) {
-        const QByteArray xml = GoodXml(c.from, c.to);
-        ASSERT_NE(xml, GoodXml()) << c.label;
-        write(QStringLiteral("Bad.xml"), xml);
-        TZodiacDefinition def;
-        QString error;
-        EXPECT_FALSE(def.LoadDefinition(folder, QStringLiteral("Bad"), {}, &error)) << c.label;
-        EXPECT_FALSE(def.IsLoaded()) << c.label;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Bad.xml: "))) << c.label << ": " << qPrintable(error);
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.fault))) << c.label << ": " << qPrintable(error);
-    }
-}
+    const char *file;
+    const char *fault;   // nullptr: the definition loads
+};
 
-TEST_F(DefinitionFolder, ComputedDefinitionNeedsNoDates)
+class DefinitionSample : public DefinitionFolder, public ::testing::WithParamInterface<SampleCase>
 {
-    write(QStringLiteral("Comp.xml"),
-          GoodXml("dates=\"fixed\"", "dates=\"vernal_equinox_based\"")
-              .replace("<start_date day=\"21\" month=\"3\"/>", ""));
+};
+
+TEST_P(DefinitionSample, LoadsOrNamesTheFault)
+{
+    const SampleCase c = GetParam();
+    const QString id = QString::fromLatin1(c.file);
+    QFile sample(testDataPath(QStringLiteral("calendar/") + id + QStringLiteral(".xml")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << c.file;
+    write(id + QStringLiteral(".xml"), sample.readAll());
     TZodiacDefinition def;
     QString error;
-    EXPECT_TRUE(def.LoadDefinition(folder, QStringLiteral("Comp"), {}, &error)) << qPrintable(error);
-    EXPECT_TRUE(def.IsComputed());
+    const bool loaded = def.LoadDefinition(folder, id, {}, &error);
+    if (!c.fault) {
+        EXPECT_TRUE(loaded) << qPrintable(error);
+        EXPECT_TRUE(def.IsLoaded());
+        return;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(def.IsLoaded());
+    EXPECT_TRUE(error.startsWith(id + QStringLiteral(".xml: "))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QString::fromLatin1(c.fault))) << qPrintable(error);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DefinitionSample,
+    ::testing::Values(SampleCase{"good", nullptr}, SampleCase{"computed_without_dates", nullptr},
+                      SampleCase{"missing_glyph_width", "\"width\" is missing"},
+                      SampleCase{"glyph_width_zero", "out of range"},
+                      SampleCase{"glyph_height_not_number", "is not a number"},
+                      SampleCase{"picture_height_missing", "\"height\" is missing"},
+                      SampleCase{"gluph_index_missing", "gluph"}, SampleCase{"gluph_missing", "gluph"},
+                      SampleCase{"pic_index_negative", "out of range"},
+                      SampleCase{"start_day_zero", "start_date: day 0 is out of range"},
+                      SampleCase{"end_month_zero", "end_date: month 0 is out of range"},
+                      SampleCase{"end_date_missing", "end_date"},
+                      SampleCase{"glyph_bitmap_missing", "\"none.png\" is missing"},
+                      SampleCase{"picture_outside_folder", "not a file name"},
+                      SampleCase{"eleven_signs", "11 signs instead of twelve"},
+                      SampleCase{"not_xml", "not well-formed"}),
+    [](const ::testing::TestParamInfo<SampleCase> &info) { return std::string(info.param.file); });
 
 TEST_F(DefinitionFolder, RejectsUnusableIdentifiers)
 {
@@ -315,6 +315,20 @@ TEST(ShippedDefinitions, LoadAndApply)
         // The glyph's centre is drawn, its corner transparent.
         EXPECT_GT(qAlpha(a.normalGlyphs[0].pixel(20, 20)), 200) << c.id;
         EXPECT_EQ(qAlpha(a.normalGlyphs[0].pixel(0, 0)), 0) << c.id;
+    }
+
+    // The fixed-date definition brings its own RTF descriptions.
+    TZodiacDefinition tropical;
+    ASSERT_TRUE(tropical.LoadDefinition(folder, QStringLiteral("Tropical"), {}, nullptr));
+    const TStandardDescriptions texts;
+    for (int k = 0; k < 12; ++k) {
+        const TSignTexts t = ShowSignTexts(tropical, texts, k, EncodeDate(2008, 1, 10));
+        ASSERT_EQ(t.kind, TSignTexts::Rtf) << k;
+        QTextDocument doc;
+        ASSERT_TRUE(RtfToDocument(t.rtf, doc)) << k;
+        EXPECT_EQ(doc.begin().text(), tropical.SignName(k).toUpper()) << k;
+        EXPECT_TRUE(doc.toPlainText().contains(QChar(0x2013))) << k;   // the date range's dash
+        EXPECT_EQ(t.pictureIndex, k);
     }
 
     // The built-in definition matches the shipped Zodiac.xml.

@@ -43,6 +43,11 @@ TEST_F(LayersTest, NewDatabaseListsPrimaryWithItsButtons)
     EXPECT_EQ(dialog.buttonStates(0), (TLayersDialogState::ButtonStates{false, false, true}));
     EXPECT_EQ(dialog.buttonStates(-1), (TLayersDialogState::ButtonStates{false, false, false}));
     EXPECT_TRUE(dialog.addOutlookLayerEnabled());
+    // "Primary" can be neither removed nor renamed, whatever the caller tries.
+    EXPECT_FALSE(dialog.RemoveLayer(0));
+    EXPECT_EQ(dialog.RenameLayer(0, "Main"), 0);
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_EQ(names(layers), QStringList{"Primary"});
 }
 
 TEST_F(LayersTest, OrderAndLookups)

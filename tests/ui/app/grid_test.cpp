@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "core/calendar/colorscheme.h"
 #include "core/calendar/visibledays.h"
 #include "ui/app/mainformcore.h"
 #include "ui/calendar/daybutton.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -192,4 +194,82 @@ TEST_F(GridTest, StatusPanelsWidenButNeverNarrow)
     const int wide = sign->minimumWidth();
     f.ShowDateStatus(EncodeDate(2008, 3, 10));
     EXPECT_EQ(sign->minimumWidth(), wide);
+}
+
+TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
+{
+    TMainForm &f = makeForm();
+    QStringList items;
+    QString checked;
+    for (QAction *a : f.CalendarMenu()->actions()) {
+        items << a->text();
+        if (a->isChecked())
+            checked = a->text();
+    }
+    EXPECT_EQ(items, (QStringList{"Months", "Tropical", "Zodiac"}));
+    EXPECT_EQ(checked, QStringLiteral("Zodiac"));
+
+    f.CalendarMenu()->actions().first()->trigger();   // Months
+    EXPECT_EQ(f.navButton(1)->toolTip(), QStringLiteral("Previous Month"));
+    EXPECT_EQ(f.navButton(3)->toolTip(), QStringLiteral("Next Month"));
+    EXPECT_EQ(f.CurrentSign(), 1);   // February
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2008, 2, 1));
+
+    f.Exit->trigger();
+    EXPECT_EQ(settings.ReadText("Calendar", QString()), QStringLiteral("Months"));
+}
+
+TEST_F(GridTest, DefinitionChangeKeepsTheSelectedDateInItsPeriod)
+{
+    TMainForm &f = makeForm();
+    f.ShowSignOfDate(EncodeDate(2008, 1, 10));
+    ASSERT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
+
+    // Tropical's Capricorn runs from 22 December to 19 January.
+    f.CalendarMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
+    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 12, 22));
+}
+
+TEST_F(GridTest, NewColourSchemeRecoloursTheGrid)
+{
+    TMainForm &f = makeForm();
+    TSLVColorScheme scheme;
+    scheme.CopyFrom(f.ColorScheme());
+    scheme.SetColor(CalSelectedBackColor, 0x00336699);   // 0x00BBGGRR
+    scheme.SetColor(TabSelectedBackColor2, 0x00010203);
+    f.SetColorScheme(scheme);
+    EXPECT_EQ(f.grid()->list(f.core()->days().SelectedCell())->Color(), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(f.selectedDayList()->StripeColor(), QColor(3, 2, 1));
+    f.Exit->trigger();
+    EXPECT_EQ(settings.ReadInteger("CalSelectedBackColor", 0), 0x00336699);
+}
+
+TEST_F(GridTest, HoveredYearSectionTintsItsSignButtons)
+{
+    TMainForm &f = shownForm();
+    TSignBar *bar = f.signBar();
+    QWidget *header = bar->header()->viewport();
+    QTest::mouseMove(header, QPoint(20, 5));
+    EXPECT_EQ(bar->hoveredSection(), 0);
+    EXPECT_EQ(bar->tintRect().x(), 0);
+    EXPECT_EQ(bar->tintRect().width(), 376);
+    QTest::mouseMove(header, QPoint(400, 5));
+    EXPECT_EQ(bar->hoveredSection(), 1);
+    EXPECT_EQ(bar->tintRect().x(), 374);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header, &leave);
+    EXPECT_EQ(bar->hoveredSection(), -1);
+    EXPECT_TRUE(bar->tintRect().isEmpty());
+}
+
+TEST_F(GridTest, MinimisingHidesToTheTray)
+{
+    TMainForm &f = shownForm();
+    f.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
+    f.ShowCalendar();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isMinimized());
 }

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -77,9 +80,18 @@ TEST_F(MainFormTest, CloseHidesToTrayAndExitEnds)
     EXPECT_EQ(exits.size(), 0);
     EXPECT_EQ(settings.ReadFloat("LastRun", -1), 0.0);   // not written by a hide
 
+    // Exit from the tray menu, with the window hidden.
+    f.Exit->trigger();
+    EXPECT_EQ(exits.size(), 1);
+    EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
+}
+
+TEST_F(MainFormTest, ExitFromAShownWindow)
+{
+    TMainForm &f = makeForm(1);
+    QSignalSpy exits(&f, &TMainForm::exitConfirmed);
     f.ShowCalendar();
     EXPECT_TRUE(f.isVisible());
-
     f.Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_FALSE(f.isVisible());
@@ -143,4 +155,21 @@ TEST_F(MainFormTest, SessionEndSavesLikeExit)
     f.SessionEnding();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
+}
+
+TEST_F(MainFormTest, DefaultPositionBringsTheWindowBackOnScreen)
+{
+    TMainForm &f = makeForm();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.move(-4000, -4000);
+    f.DefaultPositionAction->trigger();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = f.frameGeometry();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(area.contains(frame.topLeft()));
+    if (frame.width() < area.width())
+        EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 1);
+    if (frame.height() < area.height())
+        EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1);
 }

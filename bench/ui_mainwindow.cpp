@@ -1,0 +1,147 @@
+// The main window at the shared benchmark scale (50,000 notes, 10,000 of
+// them recurring, 2,000 with alarms, 5,000 tasks, 10 layers): start-up to
+// the first painted window, and a page turn (Next Sign: the grid model, the
+// 42 day lists refilled, the window repainted).
+#include "calendargenerator.h"
+
+#include "core/settings/memorysettingsstore.h"
+#include "core/store/zodiacdb.h"
+#include "ui/app/mainform.h"
+#include "ui/app/prompt.h"
+#include "ui/calendar/daygrid.h"
+#include "ui/calendar/daylistbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class QuietPrompt : public TPrompt
+{
+public:
+    void Information(const QString &, const QString &) override {}
+    void Warning(const QString &, const QString &) override {}
+    void Error(const QString &c, const QString &t) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(c), qPrintable(t));
+    }
+    bool Question(const QString &, const QString &) override { return false; }
+};
+
+struct Scale
+{
+    QTemporaryDir home;
+    QString dataFolder;
+    MemorySettingsStore settings;
+    QuietPrompt prompt;
+    // Inside the generated ten years, so every page is full.
+    FixedClock clock{EncodeDateTime(2020, 6, 15, 10, 0)};
+    TFormatSettings formats = TFormatSettings::german();
+
+    Scale()
+    {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        dataFolder = home.filePath(QStringLiteral("selvane"));
+        QDir().mkpath(dataFolder);
+        ZodiacDB db;
+        const QString file = QDir(dataFolder).filePath(QStringLiteral("data.zdb"));
+        if (!db.Open(file, QString()) || !db.CheckSchema() || !CalendarGenerator::Generate(db))
+            std::fprintf(stderr, "cannot generate the database: %s\n", qPrintable(db.errorText()));
+        db.Close();
+        // Not a first run: start-up does not write the settings.
+        settings.WriteInteger(QStringLiteral("SLVHandle"), 1);
+    }
+
+    TMainFormEnvironment environment()
+    {
+        TMainFormEnvironment e;
+        e.settings = &settings;
+        e.clock = &clock;
+        e.prompt = &prompt;
+        e.resourceFolder = QStringLiteral(SELVANE_BUILD_RESOURCE_DIR);
+        e.dataFolder = dataFolder;
+        e.formats = &formats;
+        e.screenSize = QSize(1280, 1024);
+        e.trayAvailable = 1;
+        return e;
+    }
+
+    static Scale &instance()
+    {
+        static Scale scale;
+        return scale;
+    }
+};
+
+// Waits until the window has painted its grid once.
+class FirstPaint : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void BM_StartUpToFirstPaint(benchmark::State &state)
+{
+    Scale &scale = Scale::instance();
+    for (auto _ : state) {
+        auto form = std::make_unique<TMainForm>(scale.environment());
+        FirstPaint probe;
+        form->grid()->list(41)->viewport()->installEventFilter(&probe);
+        form->show();
+        while (!probe.painted)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.PauseTiming();
+        form.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_NextSignWithRepaint(benchmark::State &state)
+{
+    Scale &scale = Scale::instance();
+    TMainForm form(scale.environment());
+    form.show();
+    QApplication::processEvents();
+    bool forward = true;
+    for (auto _ : state) {
+        // Back and forth, so every page stays inside the generated years.
+        if (forward)
+            form.NextSign();
+        else
+            form.PreviousSign();
+        forward = !forward;
+        form.repaint();
+    }
+    int lines = 0;
+    for (int i = 0; i < TDayGrid::CellCount; ++i)
+        lines += form.grid()->list(i)->lineModel()->rowCount();
+    state.counters["lines_on_page"] = lines;
+}
+BENCHMARK(BM_NextSignWithRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
