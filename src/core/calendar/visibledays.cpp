@@ -64,6 +64,20 @@ void TVisibleDays::SetPeriodStart(TDateTime x)
     emit marksChanged();
 }
 
+bool TVisibleDays::RefreshToday()
+{
+    const TDateTime today = m_clock.today();
+    bool changed = false;
+    for (TDayInfo &d : m_days) {
+        const bool isToday = d.date == today;
+        changed |= d.isToday != isToday;
+        d.isToday = isToday;
+    }
+    if (changed)
+        emit marksChanged();
+    return changed;
+}
+
 void TVisibleDays::SetPeriodEnd(TDateTime x)
 {
     x = DateOf(x);
