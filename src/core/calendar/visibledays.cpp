@@ -64,6 +64,20 @@ void TVisibleDays::SetPeriodStart(TDateTime x)
     emit marksChanged();
 }
 
+bool TVisibleDays::RefreshToday()
+{
+    const TDateTime today = m_clock.today();
+    bool changed = false;
+    for (TDayInfo &d : m_days) {
+        const bool isToday = d.date == today;
+        changed |= d.isToday != isToday;
+        d.isToday = isToday;
+    }
+    if (changed)
+        emit marksChanged();
+    return changed;
+}
+
 void TVisibleDays::SetPeriodEnd(TDateTime x)
 {
     x = DateOf(x);
@@ -316,34 +330,22 @@ TDateTime TVisibleDays::MoveMonths(TDateTime date, int months)
 
 void TVisibleDays::PreviousYear()
 {
-    const int n = m_shownYear - 1;
-    if (n < MinYear)
-        return;
-    int y = 0, m = 0, d = 0;
-    DecodeDate(m_selectedDate, y, m, d);
-    const int delta = y - m_shownYear;
-    if (n + delta < MinYear)
-        return;
-    m_shownYear = n;
-    const int year = n + delta;
-    ShowSign(m_currentSign, year);
-    const TDateTime moved = EncodeDate(year, m, std::min(d, DaysInMonth(year, m)));
-    if (!SelectDate(moved)) {
-        const int k = SignOfDate(*m_def, moved);
-        PressSignButton(k);
-        ShowSign(k, year);
-        SelectDate(moved);
-    }
+    MoveYear(-1);
 }
 
 void TVisibleDays::NextYear()
 {
-    const int n = m_shownYear + 1;
+    MoveYear(+1);
+}
+
+void TVisibleDays::MoveYear(int step)
+{
+    const int n = m_shownYear + step;
     int y = 0, m = 0, d = 0;
     DecodeDate(m_selectedDate, y, m, d);
     const int delta = y - m_shownYear;
-    // The grid never goes beyond 9999.
-    if (n > MaxYear || n + delta > MaxYear)
+    // The grid never goes before year 1 or beyond 9999.
+    if (n < MinYear || n > MaxYear || n + delta < MinYear || n + delta > MaxYear)
         return;
     m_shownYear = n;
     const int year = n + delta;

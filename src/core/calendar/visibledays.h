@@ -94,6 +94,9 @@ public:
     void PreviousSign();
     void NextSign();
     void GoToToday();
+    // Moves the today mark when the date has changed (called every second);
+    // true when a cell's mark changed.
+    bool RefreshToday();
 
     // Keys on a day list. FocusCell: focus `cell`; the others run a command.
     enum class Key { Enter, Delete, Home, End, Left, Right, Up, Down, PageUp, PageDown };
@@ -125,6 +128,8 @@ signals:
     void yearHeaderChanged();
 
 private:
+    // One year back (-1) or forward (+1), keeping the selected day where it can.
+    void MoveYear(int step);
     void recomputeMarks();
     static TDateTime MoveMonths(TDateTime date, int months);
 

@@ -841,6 +841,8 @@ void TMainForm::AlarmTimerTimer()
 {
     UpdateHeader();
     m_core->ApplyWeekStart(m_formats->firstDayOfWeek == 7, false);
+    // Past midnight the today mark moves on by itself.
+    m_core->days().RefreshToday();
 }
 
 void TMainForm::ShowDateStatus(TDateTime date)

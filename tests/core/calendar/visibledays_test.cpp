@@ -374,3 +374,18 @@ TEST_F(Grid, ChangingTheDefinitionKeepsTheSelectedDate)
     days->ChangeDefinition(&def);
     EXPECT_EQ(period(), SignPeriod(2007, 9));
 }
+
+TEST_F(Grid, TodayMarkMovesAtMidnight)
+{
+    start(D(2007, 4, 5) + 0.999);
+    const int before = days->CellOfDate(D(2007, 4, 5));
+    ASSERT_TRUE(days->Day(before).isToday);
+    EXPECT_FALSE(days->RefreshToday());   // same day: nothing to redraw
+
+    QSignalSpy marks(days.get(), &TVisibleDays::marksChanged);
+    clock.set(D(2007, 4, 6) + 0.0001);
+    EXPECT_TRUE(days->RefreshToday());
+    EXPECT_EQ(marks.count(), 1);
+    EXPECT_FALSE(days->Day(before).isToday);
+    EXPECT_TRUE(days->Day(days->CellOfDate(D(2007, 4, 6))).isToday);
+}
