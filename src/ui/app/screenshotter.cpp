@@ -6,8 +6,20 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/dialogs/edittaskform.h"
+#include "ui/dialogs/layernameform.h"
+#include "ui/dialogs/layersform.h"
+#include "ui/dialogs/notesdetailsform.h"
+#include "ui/dialogs/settingsform.h"
+#include "ui/store/taskstab.h"
+#include "core/store/tasklist.h"
+#include "ui/controls/qmstripelistbox.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -100,6 +112,7 @@ void TScreenshotter::run()
     if (auto *edit = m_form.findNoteForm()->findChild<QLineEdit *>(QStringLiteral("edText")))
         edit->setText(QStringLiteral("meeting"));
     showAndSave(m_form.findNoteForm(), QStringLiteral("dialog_find_note"));
+    saveEditingWindows(showAndSave);
 
     // The next sign, to see a page turn.
     m_form.NextSign();
@@ -109,4 +122,61 @@ void TScreenshotter::run()
 
     m_form.ExitCommand();
     QApplication::quit();
+}
+
+// The note editor on each recurrence page, the tasks tab with a selection,
+// the layers, layer-name, edit-task and settings dialogs.
+void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave)
+{
+    QTabWidget *pages = m_form.pages();
+    pages->setCurrentWidget(m_form.TasksPage());
+    settle(150);
+    if (TTasksTab *tab = m_form.tasksTab()) {
+        QAbstractItemModel *model = tab->list()->model();
+        for (int row : {0, 2})
+            if (row < model->rowCount())
+                tab->list()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select);
+        settle(150);
+        Save(&m_form, QStringLiteral("main_tasks_selected"));
+        TEditTaskForm &edit = tab->editForm();
+        edit.setLayerId(m_form.taskList()->count() > 0 ? m_form.taskList()->items()[0].layerId : 0);
+        edit.setTaskText(QStringLiteral("Renew the library card"));
+        showAndSave(&edit, QStringLiteral("dialog_edit_task"));
+    }
+    pages->setCurrentIndex(0);
+
+    if (TNotesDetailsForm *editor = m_form.notesForm()) {
+        TNotesDetailsForm::Context context;
+        context.selectedDate = m_form.SelectedDate();
+        editor->SetEditorMode(TNotesDetailsForm::NewNote, context);
+        showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
+        editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));
+        editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"))
+            ->setPlainText(QStringLiteral("Room 4, bring the quarterly figures."));
+        editor->findChild<QCheckBox *>(QStringLiteral("ckboxAllDay"))->setChecked(false);
+        editor->findChild<QCheckBox *>(QStringLiteral("ckboxAlarm"))->setChecked(true);
+        editor->findChild<QCheckBox *>(QStringLiteral("ckboxRecurrence"))->setChecked(true);
+        const char *kinds[] = {"rbDaily", "rbWeekly", "rbMonthly", "rbYearly"};
+        const char *names[] = {"daily", "weekly", "monthly", "yearly"};
+        for (int i = 0; i < 4; ++i) {
+            editor->findChild<QRadioButton *>(QLatin1String(kinds[i]))->click();
+            showAndSave(editor, QStringLiteral("dialog_note_editor_") + QLatin1String(names[i]));
+        }
+    }
+
+    if (TLayersForm *layers = m_form.layersForm()) {
+        showAndSave(layers, QStringLiteral("dialog_layers"));
+        layers->nameForm().SetAddMode();
+        showAndSave(&layers->nameForm(), QStringLiteral("dialog_layer_name"));
+    }
+
+    if (TSettingsForm *settings = m_form.settingsForm()) {
+        showAndSave(settings, QStringLiteral("dialog_settings_general"));
+        settings->show();
+        settings->findChild<QTabWidget *>()->setCurrentIndex(1);
+        settle();
+        Save(settings, QStringLiteral("dialog_settings_colors"));
+        settings->reject();
+        settle(100);
+    }
 }

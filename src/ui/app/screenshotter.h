@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class TMainForm;
 class QWidget;
@@ -22,6 +23,7 @@ public:
 
 private:
     void run();
+    void saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave);
 
     TMainForm &m_form;
     QString m_folder;

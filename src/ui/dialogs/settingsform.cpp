@@ -114,6 +114,7 @@ QWidget *TSettingsForm::buildGeneralTab()
     refreshLabel->setBuddy(m_refresh);
     outlookLayout->addWidget(refreshLabel, 3, 0);
     outlookLayout->addWidget(m_refresh, 3, 1);
+    outlookLayout->setRowStretch(4, 1);
 
     auto *layout = new QGridLayout(page);
     layout->addWidget(start, 0, 0);

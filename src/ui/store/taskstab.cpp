@@ -4,6 +4,7 @@
 #include "core/store/tasklist.h"
 #include "ui/controls/qmstripelistbox.h"
 #include "ui/dialogs/edittaskform.h"
+#include "ui/store/taskicons.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -185,20 +186,32 @@ void TTasksTab::setCommands(const Commands &commands)
 {
     m_commands = commands;
     m_toolBar->clear();
-    const std::pair<QAction *, const char *> buttons[] = {
-        {commands.editTask, "Edit Task"},       {commands.setTaskAsDone, "Done/Undone"},
-        {nullptr, nullptr},
-        {commands.moveTaskTop, "Move to Top"},  {commands.moveTaskUp, "Move Up"},
-        {commands.moveTaskDown, "Move Down"},   {commands.moveTaskBottom, "Move to Bottom"},
-        {nullptr, nullptr},
-        {commands.deleteTask, "Delete Task(s)"}, {commands.deleteAllTasks, "Delete All Tasks"},
+    struct Button
+    {
+        QAction *action;
+        const char *hint;
+        QIcon (*icon)();
     };
-    for (const auto &[action, hint] : buttons) {
-        if (!hint) {
+    const Button buttons[] = {
+        {commands.editTask, "Edit Task", TTaskIcons::EditTask},
+        {commands.setTaskAsDone, "Done/Undone", TTaskIcons::Done},
+        {nullptr, nullptr, nullptr},
+        {commands.moveTaskTop, "Move to Top", TTaskIcons::MoveTop},
+        {commands.moveTaskUp, "Move Up", TTaskIcons::MoveUp},
+        {commands.moveTaskDown, "Move Down", TTaskIcons::MoveDown},
+        {commands.moveTaskBottom, "Move to Bottom", TTaskIcons::MoveBottom},
+        {nullptr, nullptr, nullptr},
+        {commands.deleteTask, "Delete Task(s)", TTaskIcons::DeleteTask},
+        {commands.deleteAllTasks, "Delete All Tasks", TTaskIcons::DeleteAll},
+    };
+    for (const Button &b : buttons) {
+        if (!b.hint) {
             m_toolBar->addSeparator();
-        } else if (action) {
-            action->setToolTip(QString::fromLatin1(hint));
-            m_toolBar->addAction(action);
+        } else if (b.action) {
+            b.action->setToolTip(QString::fromLatin1(b.hint));
+            if (b.action->icon().isNull())
+                b.action->setIcon(b.icon());
+            m_toolBar->addAction(b.action);
         }
     }
     EnableTasksToolBtns();
