@@ -5,15 +5,9 @@
 #include <QPixmap>
 #include <functional>
 
-namespace {
-const QColor Ink(52, 74, 120);
-const QColor InkLight(120, 146, 196);
-const QColor Paper(255, 253, 240);
-const QColor Accent(200, 64, 56);
-const QColor Green(46, 140, 70);
+namespace TIcons {
 
-// Draws at 16, 24 and 32 pixels on a 32-unit canvas, with a disabled look.
-QIcon drawn(const std::function<void(QPainter &)> &draw)
+QIcon Drawn(const std::function<void(QPainter &)> &draw)
 {
     QIcon icon;
     for (int size : {16, 24, 32}) {
@@ -28,6 +22,11 @@ QIcon drawn(const std::function<void(QPainter &)> &draw)
     }
     return icon;
 }
+
+} // namespace TIcons
+
+namespace {
+using namespace TIcons;
 
 void chevron(QPainter &p, double x, bool left, const QColor &color)
 {
@@ -68,7 +67,7 @@ namespace TIcons {
 
 QIcon PreviousYear()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         chevron(p, 6, true, Ink);
         chevron(p, 16, true, Ink);
     });
@@ -76,17 +75,17 @@ QIcon PreviousYear()
 
 QIcon PreviousSign()
 {
-    return drawn([](QPainter &p) { chevron(p, 11, true, Ink); });
+    return Drawn([](QPainter &p) { chevron(p, 11, true, Ink); });
 }
 
 QIcon NextSign()
 {
-    return drawn([](QPainter &p) { chevron(p, 13, false, Ink); });
+    return Drawn([](QPainter &p) { chevron(p, 13, false, Ink); });
 }
 
 QIcon NextYear()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         chevron(p, 8, false, Ink);
         chevron(p, 18, false, Ink);
     });
@@ -94,7 +93,7 @@ QIcon NextYear()
 
 QIcon Today()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         p.setPen(QPen(Ink, 1.6));
         p.setBrush(Paper);
         p.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
@@ -112,7 +111,7 @@ QIcon Today()
 
 QIcon NewNote()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         sheet(p);
         p.setPen(Qt::NoPen);
         p.setBrush(Green);
@@ -125,7 +124,7 @@ QIcon NewNote()
 
 QIcon EditNote()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         sheet(p);
         p.save();
         p.translate(21, 19);
@@ -146,7 +145,7 @@ QIcon EditNote()
 
 QIcon DeleteNote()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         sheet(p);
         p.setPen(Qt::NoPen);
         p.setBrush(Accent);
@@ -159,7 +158,7 @@ QIcon DeleteNote()
 
 QIcon Find()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         p.setPen(QPen(Ink, 3.2));
         p.setBrush(QColor(220, 234, 250));
         p.drawEllipse(QPointF(13, 13), 8, 8);
@@ -170,7 +169,7 @@ QIcon Find()
 
 QIcon GoToDate()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         p.setPen(QPen(Ink, 1.6));
         p.setBrush(Paper);
         p.drawRoundedRect(QRectF(3, 6, 22, 21), 3, 3);
@@ -190,7 +189,7 @@ QIcon GoToDate()
 
 QIcon Application()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         QRadialGradient g(QPointF(12, 10), 22);
         g.setColorAt(0, QColor(92, 104, 180));
         g.setColorAt(1, QColor(28, 32, 80));

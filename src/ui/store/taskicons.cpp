@@ -1,33 +1,14 @@
 #include "ui/store/taskicons.h"
 
+#include "ui/app/icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
 
 namespace {
-const QColor Ink(52, 74, 120);
-const QColor InkLight(120, 146, 196);
-const QColor Paper(255, 253, 240);
-const QColor Red(200, 64, 56);
-const QColor Green(46, 140, 70);
-
-// Drawn at 16, 24 and 32 pixels on a 32-unit canvas.
-QIcon drawn(const std::function<void(QPainter &)> &draw)
-{
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 32.0, size / 32.0);
-        draw(p);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
+using namespace TIcons;
 
 QPen pen(const QColor &color, double width)
 {
@@ -61,7 +42,7 @@ void lines(QPainter &p)
 
 void cross(QPainter &p, double x, double y, double r)
 {
-    p.setPen(pen(Red, 3.4));
+    p.setPen(pen(Accent, 3.4));
     p.drawLine(QPointF(x - r, y - r), QPointF(x + r, y + r));
     p.drawLine(QPointF(x - r, y + r), QPointF(x + r, y - r));
 }
@@ -71,7 +52,7 @@ namespace TTaskIcons {
 
 QIcon EditTask()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         lines(p);
         QPainterPath pencil;
         pencil.moveTo(12, 28);
@@ -88,7 +69,7 @@ QIcon EditTask()
 
 QIcon Done()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         QPainterPath tick;
         tick.moveTo(5, 17);
         tick.lineTo(13, 25);
@@ -100,32 +81,32 @@ QIcon Done()
 
 QIcon MoveTop()
 {
-    return drawn([](QPainter &p) { arrow(p, 28, 10, true); });
+    return Drawn([](QPainter &p) { arrow(p, 28, 10, true); });
 }
 
 QIcon MoveUp()
 {
-    return drawn([](QPainter &p) { arrow(p, 27, 6, false); });
+    return Drawn([](QPainter &p) { arrow(p, 27, 6, false); });
 }
 
 QIcon MoveDown()
 {
-    return drawn([](QPainter &p) { arrow(p, 5, 26, false); });
+    return Drawn([](QPainter &p) { arrow(p, 5, 26, false); });
 }
 
 QIcon MoveBottom()
 {
-    return drawn([](QPainter &p) { arrow(p, 4, 22, true); });
+    return Drawn([](QPainter &p) { arrow(p, 4, 22, true); });
 }
 
 QIcon DeleteTask()
 {
-    return drawn([](QPainter &p) { cross(p, 16, 16, 9); });
+    return Drawn([](QPainter &p) { cross(p, 16, 16, 9); });
 }
 
 QIcon DeleteAll()
 {
-    return drawn([](QPainter &p) {
+    return Drawn([](QPainter &p) {
         lines(p);
         cross(p, 22, 21, 7);
     });
