@@ -138,9 +138,12 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_trayAvailable = env.trayAvailable < 0 ? QSystemTrayIcon::isSystemTrayAvailable()
                                             : env.trayAvailable > 0;
 
-    m_busy = new TBusyState([this](const QString &text) {
+    // The open calendar, and the steps that tie it to the widgets.
+    m_core = std::make_unique<TMainFormCore>(*this);
+    m_busy = &m_core->calendar().busy();
+    m_busy->setWarningHandler([this](const QString &text) {
         m_prompt->Warning(ProductInfo::Name(), text);
-    }, this);
+    });
     connect(m_busy, &TBusyState::pendingActionChanged, this,
             [this](int, const QString &text, bool waiting) {
                 m_statusPanels[4]->setText(text);
@@ -178,7 +181,6 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     const TDateTime today = m_clock->today();
     DecodeDate(today, m_todayYear, m_todayMonth, m_todayDay);
 
-    m_core = std::make_unique<TMainFormCore>(*this);
     m_core->OpenSky(m_resourceFolder);
     m_core->CreateVisibleDays(today, m_formats->firstDayOfWeek == 7);
 
@@ -186,16 +188,15 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     LoadScribble();
     m_core->ListDefinitions(m_resourceFolder, m_calendarMenu, m_calendarGroup);
 
-    QString error;
-    if (!m_core->OpenDatabase(m_dataFolder, m_resourceFolder, error)) {
-        m_prompt->Error(ProductInfo::Name(), error);
+    const TResult opened = m_core->OpenDatabase(m_dataFolder, m_resourceFolder);
+    if (!opened) {
+        m_prompt->Error(ProductInfo::Name(), opened.error());
         // The window is never shown; nothing of the failed start is written.
         m_exitRequested = true;
         m_closed = true;
         return;
     }
     SetCurrentEntry(0, 0, 0);
-    m_core->LoadCalendarData();
     CreateEditingWindows();
 
     // First run: no running instance has ever recorded itself.

@@ -158,7 +158,7 @@ public:
 
     // --- editing windows (mainformediting.cpp)
     TTasksTab *tasksTab() const { return m_tasksTab; }
-    TaskList *taskList() const { return m_taskList.get(); }
+    TaskList *taskList() const { return m_taskList; }
     TNotesDetailsForm *notesForm() const { return m_notesForm; }
     TNoteEditing *noteEditing() const { return m_noteEditing.get(); }
     TLayersForm *layersForm() const { return m_layersForm; }
@@ -301,7 +301,7 @@ private:
     // Editing windows (mainformediting.cpp); they go before the core.
     void CreateEditingWindows();
     void PagesChanged(int index);
-    std::unique_ptr<TaskList> m_taskList;
+    TaskList *m_taskList = nullptr; // the open calendar's
     std::unique_ptr<TNoteEditing> m_noteEditing;
     TTasksTab *m_tasksTab = nullptr;
     TNotesDetailsForm *m_notesForm = nullptr;

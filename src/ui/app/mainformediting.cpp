@@ -23,11 +23,9 @@
 void TMainForm::CreateEditingWindows()
 {
     TLayerList &layers = *m_core->layers();
-    SqliteDatabase &db = m_core->database().connection();
 
     // Tasks tab.
-    m_taskList = std::make_unique<TaskList>(db, layers, *m_prompt, *m_clock);
-    m_taskList->setOutlookLayerId(layers.outlookLayerId());
+    m_taskList = m_core->calendar().tasks();
     m_tasksTab = new TTasksTab(*m_taskList, layers, m_tasksPage);
     m_tasksPage->layout()->addWidget(m_tasksTab);
     TTasksTab::Commands commands;
@@ -77,7 +75,7 @@ void TMainForm::CreateEditingWindows()
             timer.start();
         }
     };
-    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, *m_core->notes(), hooks);
+    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_core->calendar(), hooks);
 
     // Layers and settings.
     m_layersForm = new TLayersForm(layers, *m_prompt, this);

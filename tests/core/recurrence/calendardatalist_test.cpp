@@ -1,5 +1,5 @@
 #include "core/recurrence/calendardatalist.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "support/storetestdb.h"
 
