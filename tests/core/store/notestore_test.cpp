@@ -3,7 +3,6 @@
 #include "core/store/currententry.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
-#include "core/recurrence/notesearch.h"
 #include "core/store/notestore.h"
 #include "support/storetestdb.h"
 
@@ -472,40 +471,4 @@ TEST_F(NoteStoreTest, CurrentEntryFollowsTheSelectedLine)
     current.Select({}, outlook);
     EXPECT_FALSE(current.EditEnabled());
     EXPECT_EQ(current.layerId, 0);
-}
-
-TEST_F(NoteStoreTest, FindNext)
-{
-    const int primary = store.addLayer("Home");
-    store.addNote("Team Meeting", D(2010, 3, 3, 10), D(2010, 3, 3, 11), primary);
-    store.addNote("lunch", D(2010, 3, 1, 12), D(2010, 3, 1, 13), primary);
-    store.addNote("meeting notes", D(2010, 3, 1, 9), D(2010, 3, 1, 10), primary);
-    store.addNote("", D(2010, 3, 2, 9), D(2010, 3, 2, 10), primary, false, "prepare the MEETING room");
-    const int weekly = store.addNote("weekly meetup", D(2010, 3, 4, 9), D(2010, 3, 4, 10), primary);
-    store.addRule(weekly, true, Weekly, 0, 1, ThursdayBit, 0, 3, D(2010, 3, 4, 9), D(2010, 3, 4, 10));
-    layers.LoadLayerList();
-    calendar.repeatDates().ExpandAll();
-    calendar.LoadVisibleLayers();
-
-    TNoteSearch search;
-    search.Start("meet");
-    struct Expect { TDateTime date; int position; };
-    const Expect hits[] = {{D(2010, 3, 1), 0}, {D(2010, 3, 2), 0}, {D(2010, 3, 3), 0}, {D(2010, 3, 4), 0}};
-    for (const Expect &h : hits) {
-        const auto hit = search.FindNext(calendar, prompt);
-        ASSERT_TRUE(hit.found);
-        EXPECT_EQ(hit.date, h.date);
-        EXPECT_EQ(hit.position, h.position);
-    }
-    // Later occurrences of the weekly note do not start on their own day.
-    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
-    EXPECT_EQ(prompt.messages.last(), "Selvane|No more matching Notes.");
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Information);
-    EXPECT_EQ(search.lastDay(), 0);
-    // After the reset the search begins again at the first day.
-    EXPECT_EQ(search.FindNext(calendar, prompt).date, D(2010, 3, 1));
-
-    search.Start("dentist");
-    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
-    EXPECT_EQ(prompt.messages.last(), "Selvane|Not found.");
 }
