@@ -2,7 +2,8 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
-#include "support/storetestdb.h"
+#include "support/scriptedprompt.h"
+#include "support/tempenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ protected:
     }
 
     TempEnv env;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{EncodeDateTime(2010, 3, 1, 12, 0)};
     TOpenCalendar calendar{clock, prompt};
 };

@@ -2,6 +2,8 @@
 #include "core/recurrence/notesearch.h"
 #include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
+#include "support/dates.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,6 @@
 using namespace Recurrence;
 
 namespace {
-
-TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return EncodeDateTime(y, m, d, h, mi);
-}
 
 // Monday 1 March 2010.
 const TDateTime Mon = D(2010, 3, 1);
@@ -330,7 +327,7 @@ TEST_F(CalendarListTest, FindNextGoesThroughTheLoadedNotesInDayOrder)
     const int weekly = store.addNote("weekly meetup", D(2010, 3, 4, 9), D(2010, 3, 4, 10), home);
     store.addRule(weekly, true, Weekly, 0, 1, ThursdayBit, 0, 3, D(2010, 3, 4, 9), D(2010, 3, 4, 10));
     const TCalendarDataList &calendar = list();
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::NoWhenUnscripted};
 
     TNoteSearch search;
     search.Start("meet");
@@ -345,7 +342,7 @@ TEST_F(CalendarListTest, FindNextGoesThroughTheLoadedNotesInDayOrder)
     // Later occurrences of the weekly note do not start on their own day.
     EXPECT_FALSE(search.FindNext(calendar, prompt).found);
     EXPECT_EQ(prompt.messages.last(), "Selvane|No more matching Notes.");
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Information);
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
     EXPECT_EQ(search.lastDay(), 0);
     // After the reset the search begins again at the first day.
     EXPECT_EQ(search.FindNext(calendar, prompt).date, D(2010, 3, 1));

@@ -4,6 +4,8 @@
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "support/dates.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,6 @@
 using namespace Recurrence;
 
 namespace {
-
-TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return EncodeDateTime(y, m, d, h, mi);
-}
 
 // The store with the calendar data list kept in step from what it reports,
 // as the open calendar keeps it; counts the changes that refill day lists.
@@ -73,7 +70,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{D(2010, 6, 1, 12)};
     TLayerList layers{store.db()};
     TCalendarDataList calendar{store.db(), layers, clock};
@@ -373,10 +370,10 @@ TEST(DeletionQuestion, Table)
         EXPECT_EQ(q.text, c.text);
         EXPECT_EQ(q.informationOnly, c.info);
     }
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     EXPECT_FALSE(ConfirmDeletion(prompt, DeletionKind::OutlookTasks));
     EXPECT_TRUE(prompt.questions.isEmpty());
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Information);
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
 }
 
 TEST(EditorContent, SaveChecks)

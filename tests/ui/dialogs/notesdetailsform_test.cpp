@@ -1,6 +1,7 @@
 #include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/controls/qmtimecombobox.h"
 #include "ui/dialogs/notesdetailsform.h"
@@ -61,7 +62,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
     TFormatSettings fs = TFormatSettings::german();
