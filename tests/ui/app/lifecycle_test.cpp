@@ -81,7 +81,7 @@ TEST_F(MainFormTest, CloseHidesToTrayAndExitEnds)
     EXPECT_EQ(settings.ReadFloat("LastRun", -1), 0.0);   // not written by a hide
 
     // Exit from the tray menu, with the window hidden.
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
 }
@@ -92,7 +92,7 @@ TEST_F(MainFormTest, ExitFromAShownWindow)
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
     f.ShowCalendar();
     EXPECT_TRUE(f.isVisible());
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_FALSE(f.isVisible());
     EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
@@ -111,19 +111,19 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
 {
     TMainForm &f = makeForm();
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
-    f.SetActivity(TBusyState::ActivityImport);
-    f.Exit->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityImport);
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 0);
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_EQ(prompt.messages[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(prompt.messages[0].text,
               QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data."));
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 
     // Export chosen meanwhile keeps the exit waiting.
-    f.SetPendingAction(TBusyState::PendingExport);
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+    f.busy()->SetPendingAction(TBusyState::PendingExport);
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
 
     f.BackgroundJobEnded(TBusyState::ActivityImport);
     EXPECT_EQ(exits.size(), 1);
@@ -132,18 +132,18 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
 TEST_F(MainFormTest, SilentRefreshLetsExitThroughAndQueuesExport)
 {
     TMainForm &f = makeForm();
-    f.SetActivity(TBusyState::ActivityOutlookRefresh);
-    f.Export->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.actions().Export->trigger();
     EXPECT_TRUE(prompt.messages.isEmpty());
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exporting..."));
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exporting..."));
     f.BackgroundJobEnded(TBusyState::ActivityOutlookRefresh);
-    EXPECT_EQ(f.StatusPanel(4)->text(), QString());
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QString());
     EXPECT_EQ(f.busy()->PendingAction(), TBusyState::PendingNone);
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
 
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
-    f.SetActivity(TBusyState::ActivityOutlookRefresh);
-    f.Exit->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(MainFormTest, DefaultPositionBringsTheWindowBackOnScreen)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.move(-4000, -4000);
-    f.DefaultPositionAction->trigger();
+    f.actions().DefaultPosition->trigger();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = f.frameGeometry();
     EXPECT_TRUE(f.isVisible());
