@@ -105,20 +105,3 @@ int StoreTestDb::addTask(const QString &subject, int layerId, int no, bool done)
                   {subject, layerId, no, BoolToStoredText(done), DateTimeToStoredText(EncodeDate(2010, 1, 1)),
                    NewGuidText()});
 }
-
-bool ScriptedPrompt::AskYesNo(const QString &caption, const QString &question)
-{
-    questions << caption + "|" + question;
-    icons.push_back(Icon::Warning);
-    if (answers.empty())
-        return defaultAnswer;
-    const bool yes = answers.front();
-    answers.pop_front();
-    return yes;
-}
-
-void ScriptedPrompt::ShowMessage(Icon icon, const QString &caption, const QString &text)
-{
-    messages << caption + "|" + text;
-    icons.push_back(icon);
-}

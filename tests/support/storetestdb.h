@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/store/userprompt.h"
 #include "core/store/zodiacdb.h"
 #include "support/tempenv.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <deque>
 #include <memory>
 
 // A user database in a temporary folder with the schema checked, and helpers
@@ -43,21 +41,4 @@ public:
 private:
     TempEnv m_env;
     ZodiacDB m_db;
-};
-
-// Answers questions from a script (Yes when the script is empty unless told
-// otherwise) and records everything asked and shown.
-class ScriptedPrompt : public UserPrompt
-{
-public:
-    bool AskYesNo(const QString &caption, const QString &question) override;
-    void ShowMessage(Icon icon, const QString &caption, const QString &text) override;
-
-    void answer(bool yes) { answers.push_back(yes); }
-
-    std::deque<bool> answers;
-    bool defaultAnswer = true;
-    QStringList questions; // "caption|question"
-    QStringList messages;  // "caption|text"
-    std::vector<Icon> icons;
 };

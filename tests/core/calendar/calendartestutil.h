@@ -2,6 +2,7 @@
 
 #include "core/calendar/signperiods.h"
 #include "core/calendar/zodiacdefinition.h"
+#include "support/dates.h"
 
 #include <QByteArray>
 #include <QString>
@@ -98,11 +99,6 @@ inline TSignEntries SunSigns()
              {QStringLiteral("Capricorn"), 22, 12},
              {QStringLiteral("Aquarius"), 20, 1},
              {QStringLiteral("Pisces"), 19, 2}}};
-}
-
-inline TDateTime D(int y, int m, int d)
-{
-    return EncodeDate(y, m, d);
 }
 
 } // namespace CalendarTest

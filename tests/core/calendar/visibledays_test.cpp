@@ -273,8 +273,9 @@ TEST_F(Grid, KeysFocusCellsAndRunCommands)
     for (const Case &c : cases) {
         const Action a = days->ActionForKey(c.cell, c.key, c.ctrl, c.shift);
         EXPECT_EQ(a.kind, c.kind) << "cell " << c.cell << " key " << int(c.key);
-        if (c.kind == Action::FocusCell)
+        if (c.kind == Action::FocusCell) {
             EXPECT_EQ(a.cell, c.target) << "cell " << c.cell << " key " << int(c.key);
+        }
     }
 
     // Ctrl+End selects the period's last day.

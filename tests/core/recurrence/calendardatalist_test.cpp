@@ -1,6 +1,7 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/recurrence/repeatrule.h"
 #include "core/store/layerlist.h"
+#include "support/dates.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,6 @@
 using namespace Recurrence;
 
 namespace {
-
-TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return EncodeDateTime(y, m, d, h, mi);
-}
 
 // Monday 1 March 2010.
 const TDateTime Mon = D(2010, 3, 1);

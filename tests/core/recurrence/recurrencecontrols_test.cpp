@@ -103,8 +103,9 @@ TEST(RecurrenceControls, EndFields)
         TRecurrenceControls back;
         back.ControlsFromRule(r);
         EXPECT_EQ(back.endMode, c.loadsAs);
-        if (c.occ > 0)
+        if (c.occ > 0) {
             EXPECT_EQ(back.endAfterText, c.count);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/recurrence/recurrencedates.h"
+#include "support/dates.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@
 using namespace Recurrence;
 
 namespace {
-
-TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return EncodeDateTime(y, m, d, h, mi);
-}
 
 std::vector<TDateTime> days(std::initializer_list<TDateTime> values)
 {
@@ -153,8 +149,9 @@ TEST(ExpandRuleDates, Examples)
         }
         EXPECT_EQ(itemDays, c.expected) << c.what;
         ASSERT_EQ(end.has_value(), c.writeBack.has_value()) << c.what;
-        if (end)
+        if (end) {
             EXPECT_DOUBLE_EQ(*end, *c.writeBack) << c.what;
+        }
     }
 }
 

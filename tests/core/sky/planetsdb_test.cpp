@@ -294,8 +294,9 @@ TEST_F(PlanetsDbTest, LookupOverWholeYears)
             EXPECT_LT(linearday::FromDateTime(m.PrevDate), linearday::FromDateTime(x));
             EXPECT_GE(linearday::FromDateTime(m.NextDate), linearday::FromDateTime(m.CurDate));
             EXPECT_EQ(m.NextPhase, (m.PrevPhase + (m.CurPhase < 4 ? 2 : 1)) % 4);
-            if (m.CurPhase >= 4)
+            if (m.CurPhase >= 4) {
                 EXPECT_EQ(m.CurPhase, m.PrevPhase + 4);
+            }
         }
     }
     // The day of the partial lunar eclipse of 16 August 2008.

@@ -1,5 +1,6 @@
 #include "core/store/layerlist.h"
 #include "core/store/layersdialogstate.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ class LayersTest : public ::testing::Test
 {
 protected:
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     TLayersDialogState dialog{layers, prompt};
 };
@@ -266,7 +267,7 @@ TEST_F(LayersTest, OkNeedsOneCheckedLayer)
     dialog.SetChecked(1, false);
     EXPECT_FALSE(dialog.CanClose());
     EXPECT_EQ(prompt.messages.last(), "Selvane|You must select at least one layer");
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Warning);
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Warning);
     EXPECT_EQ(checkedNames(layers), QStringList{"Primary"});
     EXPECT_EQ(store.scalar("SELECT Visible FROM LAYERS WHERE Name = 'Primary'").toString(), "True");
     EXPECT_TRUE(dialog.CanClose());

@@ -5,6 +5,8 @@
 #include "core/store/layerlist.h"
 #include "core/store/notesearch.h"
 #include "core/store/notestore.h"
+#include "support/dates.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +14,6 @@
 using namespace Recurrence;
 
 namespace {
-
-TDateTime D(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return EncodeDateTime(y, m, d, h, mi);
-}
 
 class NoteStoreTest : public ::testing::Test
 {
@@ -53,7 +50,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{D(2010, 6, 1, 12)};
     TLayerList layers{store.db()};
     TCalendarDataList calendar{store.db(), layers, clock};
@@ -353,10 +350,10 @@ TEST(DeletionQuestion, Table)
         EXPECT_EQ(q.text, c.text);
         EXPECT_EQ(q.informationOnly, c.info);
     }
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     EXPECT_FALSE(ConfirmDeletion(prompt, DeletionKind::OutlookTasks));
     EXPECT_TRUE(prompt.questions.isEmpty());
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Information);
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
 }
 
 TEST(EditorContent, SaveChecks)
@@ -475,7 +472,7 @@ TEST_F(NoteStoreTest, FindNext)
     // Later occurrences of the weekly note do not start on their own day.
     EXPECT_FALSE(search.FindNext(calendar, prompt).found);
     EXPECT_EQ(prompt.messages.last(), "Selvane|No more matching Notes.");
-    EXPECT_EQ(prompt.icons.back(), UserPrompt::Icon::Information);
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
     EXPECT_EQ(search.lastDay(), 0);
     // After the reset the search begins again at the first day.
     EXPECT_EQ(search.FindNext(calendar, prompt).date, D(2010, 3, 1));

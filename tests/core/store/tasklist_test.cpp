@@ -1,5 +1,6 @@
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{EncodeDateTime(2010, 6, 1, 12, 0)};
     TLayerList layers{store.db()};
     TaskList tasks{store.db(), layers, prompt, clock};

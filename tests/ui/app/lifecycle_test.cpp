@@ -56,10 +56,9 @@ TEST_F(MainFormTest, UnreadableDatabaseStopsStartUpWithItsError)
 
     TMainForm &f = makeForm();
     EXPECT_FALSE(f.StartedUp());
+    EXPECT_EQ(prompt.kinds, std::vector{ScriptedPrompt::Kind::Error});
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0].kind, QStringLiteral("error"));
-    EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("Selvane"));
-    EXPECT_TRUE(prompt.messages[0].text.startsWith(QStringLiteral("The data file ")));
+    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("Selvane|The data file ")));
     // Nothing of the failed start is stored, and the file is left alone.
     EXPECT_FALSE(settings.Contains("SLVHandle"));
     QFile check(env.filePath("data/data.zdb"));
@@ -114,10 +113,9 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
     f.busy()->SetActivity(TBusyState::ActivityImport);
     f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 0);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0].kind, QStringLiteral("warning"));
-    EXPECT_EQ(prompt.messages[0].text,
-              QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data."));
+    EXPECT_EQ(prompt.kinds, std::vector{ScriptedPrompt::Kind::Warning});
+    EXPECT_EQ(prompt.messages,
+              QStringList{QStringLiteral("Selvane|Cannot perform this operation.\r\nSelvane is still importing data.")});
     EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 
@@ -134,7 +132,7 @@ TEST_F(MainFormTest, SilentRefreshLetsExitThroughAndQueuesExport)
     TMainForm &f = makeForm();
     f.busy()->SetActivity(TBusyState::ActivityOutlookRefresh);
     f.actions().Export->trigger();
-    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_TRUE(prompt.kinds.empty()) << "nothing asked or shown";
     EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exporting..."));
     f.BackgroundJobEnded(TBusyState::ActivityOutlookRefresh);
     EXPECT_EQ(f.view().statusPanel(4)->text(), QString());
@@ -168,8 +166,10 @@ TEST_F(MainFormTest, DefaultPositionBringsTheWindowBackOnScreen)
     const QRect frame = f.frameGeometry();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(area.contains(frame.topLeft()));
-    if (frame.width() < area.width())
+    if (frame.width() < area.width()) {
         EXPECT_LE(std::abs((frame.left() - area.left()) - (area.right() - frame.right())), 1);
-    if (frame.height() < area.height())
+    }
+    if (frame.height() < area.height()) {
         EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1);
+    }
 }

@@ -90,9 +90,8 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
     // Delete asks; No keeps the note.
     prompt.answers = {false};
     QTest::keyClick(list, Qt::Key_Delete);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0].caption, QStringLiteral("Deleting note"));
-    EXPECT_EQ(prompt.messages[0].text, QStringLiteral("Are you sure you want to delete this note?"));
+    EXPECT_EQ(prompt.kinds.size(), 1u);
+    EXPECT_EQ(prompt.questions, QStringList{QStringLiteral("Deleting note|Are you sure you want to delete this note?")});
     EXPECT_EQ(list->lineModel()->rowCount(), 1);
 
     prompt.answers = {true};
@@ -164,10 +163,10 @@ TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
 
     f.actions().FindNext->trigger();
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 9, 9));
-    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_TRUE(prompt.kinds.empty());
     f.actions().FindNext->trigger();
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0].text, QStringLiteral("No more matching Notes."));
+    EXPECT_EQ(prompt.kinds.size(), 1u);
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Selvane|No more matching Notes.")});
 }
 
 TEST_F(NotesTest, GoToDateShowsThePickedDay)

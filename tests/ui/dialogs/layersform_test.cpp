@@ -1,4 +1,5 @@
 #include "core/store/layerlist.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/dialogs/layernameform.h"
 #include "ui/dialogs/layersform.h"
@@ -71,7 +72,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     TLayersForm form{layers, prompt};
     QStringList typed;

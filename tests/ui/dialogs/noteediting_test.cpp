@@ -1,6 +1,7 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/dialogs/noteediting.h"
 #include "ui/dialogs/notesdetailsform.h"
@@ -71,7 +72,7 @@ protected:
     QVariant value(const QString &sql, const QVariantList &args = {}) { return store.scalar(sql, args); }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
     TCalendarDataList calendar{store.db(), layers, clock};

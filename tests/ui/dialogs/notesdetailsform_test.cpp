@@ -2,6 +2,7 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/controls/qmtimecombobox.h"
 #include "ui/dialogs/notesdetailsform.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
     TFormatSettings fs = TFormatSettings::german();

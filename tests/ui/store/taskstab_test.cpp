@@ -1,5 +1,6 @@
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/controls/qmstripelistbox.h"
 #include "ui/dialogs/edittaskform.h"
@@ -65,7 +66,7 @@ protected:
     }
 
     StoreTestDb store;
-    ScriptedPrompt prompt;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
     TLayerList layers{store.db()};
     TaskList tasks{store.db(), layers, prompt, clock};
