@@ -5,7 +5,9 @@
 
 #include "core/app/productinfo.h"
 #include "core/calendar/visibledays.h"
+#include "ui/app/mainactions.h"
 #include "ui/app/mainformcore.h"
+#include "ui/app/mainview.h"
 #include "ui/app/prompt.h"
 #include "ui/calendar/daybutton.h"
 #include "ui/calendar/daygrid.h"
@@ -23,8 +25,9 @@
 
 void TMainForm::connectGrid()
 {
-    connect(m_signBar, &TSignBar::signClicked, this, [this](int k) { m_core->SignButtonClick(k); });
-    connect(m_signBar, &TSignBar::headerResizedByUser, this, [this] { m_core->UpdateYearHeader(); });
+    TSignBar *signBar = m_view->signBar();
+    connect(signBar, &TSignBar::signClicked, this, [this](int k) { m_core->SignButtonClick(k); });
+    connect(signBar, &TSignBar::headerResizedByUser, this, [this] { m_core->UpdateYearHeader(); });
 
     auto wireList = [this](TDayListBox *list) {
         list->keyHandler = [this](TDayListBox *l, QKeyEvent *e) { return dayListKey(l, e); };
@@ -35,14 +38,15 @@ void TMainForm::connectGrid()
         connect(list, &TDayListBox::lineDoubleClicked, this, &TMainForm::dayListDoubleClicked);
         connect(list, &TDayListBox::rightPressed, this, &TMainForm::dayListRightPressed);
     };
+    TDayGrid *grid = m_view->grid();
     for (int i = 0; i < TDayGrid::CellCount; ++i) {
-        TDayButton *button = m_grid->button(i);
+        TDayButton *button = grid->button(i);
         connect(button, &TDayButton::clicked, this, [this, i] { dayButtonClicked(i); });
         connect(button, &TDayButton::rightPressed, this,
                 [this, i](const QPoint &pos) { dayButtonRightPressed(i, pos); });
-        wireList(m_grid->list(i));
+        wireList(grid->list(i));
     }
-    wireList(m_selectedDayList);
+    wireList(m_view->selectedDayList());
 }
 
 TDateTime TMainForm::SelectedDate() const
@@ -104,8 +108,6 @@ void TMainForm::NextSign()
 
 void TMainForm::GoToToday()
 {
-    const TDateTime today = m_clock->today();
-    DecodeDate(today, m_todayYear, m_todayMonth, m_todayDay);
     m_core->GoToToday();
 }
 
@@ -130,8 +132,8 @@ void TMainForm::focusCell(int index)
     if (index < 0 || index >= TDayGrid::CellCount)
         return;
     // Focusing a cell's list selects the cell (see dayListFocused).
-    m_grid->list(index)->setFocus(Qt::OtherFocusReason);
-    if (!m_grid->list(index)->hasFocus()) {
+    m_view->grid()->list(index)->setFocus(Qt::OtherFocusReason);
+    if (!m_view->grid()->list(index)->hasFocus()) {
         // Not visible (in the tray, or before the first show): select the
         // cell all the same.
         m_core->FocusCell(index);
@@ -148,23 +150,23 @@ void TMainForm::dayButtonClicked(int index)
         = m_core->ClickDayButton(index, m_clock->now(), QApplication::doubleClickInterval());
     focusCell(index);
     if (again)
-        NewNote->trigger();
+        m_actions->NewNote->trigger();
 }
 
 void TMainForm::dayButtonRightPressed(int index, const QPoint &globalPos)
 {
     m_core->ClickDayButton(index, m_clock->now(), QApplication::doubleClickInterval());
     focusCell(index);
-    m_grid->list(index)->clearLineSelection();
+    m_view->grid()->list(index)->clearLineSelection();
     SetCurrentEntry(0, 0, 0);
-    m_notesPopup->popup(globalPos);
+    m_actions->notesPopup()->popup(globalPos);
 }
 
 // ------------------------------------------------------------------ day lists
 
 void TMainForm::dayListFocused(TDayListBox *list)
 {
-    const int index = m_grid->indexOfList(list);
+    const int index = m_view->grid()->indexOfList(list);
     if (index < 0) {
         updateCurrentEntryFrom(list);
         return;
@@ -176,7 +178,7 @@ void TMainForm::dayListFocused(TDayListBox *list)
 
 void TMainForm::dayListFocusLost(TDayListBox *list)
 {
-    const int index = m_grid->indexOfList(list);
+    const int index = m_view->grid()->indexOfList(list);
     if (index < 0)
         return;
     list->clearLineSelection();
@@ -187,18 +189,18 @@ bool TMainForm::dayListKey(TDayListBox *list, QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (EditNoteAlarm->isEnabled())
-            EditNoteAlarm->trigger();
+        if (m_actions->EditNoteAlarm->isEnabled())
+            m_actions->EditNoteAlarm->trigger();
         else
-            NewNote->trigger();
+            m_actions->NewNote->trigger();
         return true;
     }
     if (key == Qt::Key_Delete) {
-        if (DeleteNoteAlarm->isEnabled())
-            DeleteNoteAlarm->trigger();
+        if (m_actions->DeleteNoteAlarm->isEnabled())
+            m_actions->DeleteNoteAlarm->trigger();
         return true;
     }
-    const int index = m_grid->indexOfList(list);
+    const int index = m_view->grid()->indexOfList(list);
     if (index < 0)
         return false;   // the selected-day list keeps its own keys
     const int target = m_core->HandleKey(index, key, event->modifiers());
@@ -218,15 +220,15 @@ void TMainForm::dayListDoubleClicked(TDayListBox *list, int row)
 {
     updateCurrentEntryFrom(list);
     if (row >= 0)
-        EditNoteAlarm->trigger();
+        m_actions->EditNoteAlarm->trigger();
     else
-        NewNote->trigger();
+        m_actions->NewNote->trigger();
 }
 
 void TMainForm::dayListRightPressed(TDayListBox *list, int, const QPoint &globalPos)
 {
     updateCurrentEntryFrom(list);
-    m_notesPopup->popup(globalPos);
+    m_actions->notesPopup()->popup(globalPos);
 }
 
 void TMainForm::updateCurrentEntryFrom(TDayListBox *list)
@@ -256,8 +258,8 @@ void TMainForm::SetCurrentEntry(int noteId, int alarmId, int layerId)
 void TMainForm::UpdateNoteCommands()
 {
     const bool selected = m_currentNoteId > 0 || m_currentAlarmId > 0;
-    EditNoteAlarm->setEnabled(selected);
-    DeleteNoteAlarm->setEnabled(selected && !m_core->IsOutlookLayer(m_currentLayerId));
+    m_actions->EditNoteAlarm->setEnabled(selected);
+    m_actions->DeleteNoteAlarm->setEnabled(selected && !m_core->IsOutlookLayer(m_currentLayerId));
 }
 
 QString TMainForm::lineHint(int id, bool isNote) const

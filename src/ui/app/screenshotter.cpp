@@ -1,6 +1,9 @@
 #include "ui/app/screenshotter.h"
 
+#include "ui/app/editingwindows.h"
+#include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
+#include "ui/app/mainview.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/dialogs/aboutform.h"
@@ -67,7 +70,7 @@ void TScreenshotter::run()
 {
     m_form.ShowCalendar();
     settle();
-    QTabWidget *pages = m_form.pages();
+    QTabWidget *pages = m_form.view().pages();
     const char *tabNames[] = {"sign", "selected_day", "tasks", "scribble", "planets", "moon"};
     for (int i = 0; i < pages->count() && i < 6; ++i) {
         pages->setCurrentIndex(i);
@@ -77,7 +80,7 @@ void TScreenshotter::run()
 
     // The selected-day list with a line selected, and a hovered day button.
     pages->setCurrentIndex(1);
-    if (TDayListBox *list = m_form.selectedDayList(); list->lineModel()->rowCount() > 1)
+    if (TDayListBox *list = m_form.view().selectedDayList(); list->lineModel()->rowCount() > 1)
         list->selectRow(1);
     settle(150);
     Save(&m_form, QStringLiteral("main_selected_day_line"));
@@ -92,8 +95,8 @@ void TScreenshotter::run()
         menu->close();
         settle(100);
     };
-    popupAndSave(m_form.TrayMenu(), QStringLiteral("menu_tray"));
-    popupAndSave(m_form.NotesPopupMenu(), QStringLiteral("menu_notes_popup"));
+    popupAndSave(m_form.actions().trayMenu(), QStringLiteral("menu_tray"));
+    popupAndSave(m_form.actions().notesPopup(), QStringLiteral("menu_notes_popup"));
     for (const QString &title : {QStringLiteral("Data"), QStringLiteral("Calendar"),
                                  QStringLiteral("Notes"), QStringLiteral("Tasks"),
                                  QStringLiteral("Help")})
@@ -128,10 +131,13 @@ void TScreenshotter::run()
 // the layers, layer-name, edit-task and settings dialogs.
 void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave)
 {
-    QTabWidget *pages = m_form.pages();
-    pages->setCurrentWidget(m_form.TasksPage());
+    TEditingWindows *editing = m_form.editing();
+    if (!editing)
+        return;
+    QTabWidget *pages = m_form.view().pages();
+    pages->setCurrentWidget(m_form.view().tasksPage());
     settle(150);
-    if (TTasksTab *tab = m_form.tasksTab()) {
+    if (TTasksTab *tab = editing->tasksTab()) {
         QAbstractItemModel *model = tab->list()->model();
         for (int row : {0, 2})
             if (row < model->rowCount())
@@ -145,7 +151,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
     }
     pages->setCurrentIndex(0);
 
-    if (TNotesDetailsForm *editor = m_form.notesForm()) {
+    if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
         context.selectedDate = m_form.SelectedDate();
         editor->SetEditorMode(TNotesDetailsForm::NewNote, context);
@@ -164,13 +170,13 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
         }
     }
 
-    if (TLayersForm *layers = m_form.layersForm()) {
+    if (TLayersForm *layers = editing->layersForm()) {
         showAndSave(layers, QStringLiteral("dialog_layers"));
         layers->nameForm().SetAddMode();
         showAndSave(&layers->nameForm(), QStringLiteral("dialog_layer_name"));
     }
 
-    if (TSettingsForm *settings = m_form.settingsForm()) {
+    if (TSettingsForm *settings = editing->settingsForm()) {
         showAndSave(settings, QStringLiteral("dialog_settings_general"));
         settings->show();
         settings->findChild<QTabWidget *>()->setCurrentIndex(1);

@@ -5,7 +5,10 @@
 #include "support/scriptedprompt.h"
 #include "support/tempenv.h"
 #include "support/ui/windowprompt.h"
+#include "ui/app/editingwindows.h"
+#include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
+#include "ui/app/mainview.h"
 #include "ui/dialogs/noteediting.h"
 #include "ui/dialogs/notesdetailsform.h"
 
@@ -37,8 +40,8 @@ protected:
     {
         form = std::make_unique<TMainForm>(environment(tray));
         // The note editor answers Cancel at once unless a test drives it.
-        if (form->noteEditing())
-            form->noteEditing()->setRunner([](TNotesDetailsForm &) { return int(QDialog::Rejected); });
+        if (TEditingWindows *editing = form->editing())
+            editing->noteEditing()->setRunner([](TNotesDetailsForm &) { return int(QDialog::Rejected); });
         return *form;
     }
 

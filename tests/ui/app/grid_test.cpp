@@ -45,13 +45,13 @@ TEST_F(GridTest, StartShowsTodaysSignWithHeaderAndStatus)
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
     EXPECT_EQ(f.HeaderText(),
               QStringLiteral("Today is Freitag, 29. Februar 2008 - Pisces - Current time: 14:05"));
-    EXPECT_EQ(f.header()->text(), f.HeaderText());
-    EXPECT_EQ(f.StatusPanel(0)->text(), QStringLiteral("Selected date: 29.02.08"));
-    EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("60/366"));
-    EXPECT_EQ(f.StatusPanel(2)->text(), QStringLiteral("JDN: 2454527"));
-    EXPECT_EQ(f.StatusPanel(3)->text(), QStringLiteral("Selected date sign: Pisces"));
-    EXPECT_EQ(f.selectedDayCaption()->text(), QStringLiteral("Today"));
-    EXPECT_EQ(f.pages()->currentIndex(), 0);
+    EXPECT_EQ(f.view().header()->text(), f.HeaderText());
+    EXPECT_EQ(f.view().statusPanel(0)->text(), QStringLiteral("Selected date: 29.02.08"));
+    EXPECT_EQ(f.view().statusPanel(1)->text(), QStringLiteral("60/366"));
+    EXPECT_EQ(f.view().statusPanel(2)->text(), QStringLiteral("JDN: 2454527"));
+    EXPECT_EQ(f.view().statusPanel(3)->text(), QStringLiteral("Selected date sign: Pisces"));
+    EXPECT_EQ(f.view().selectedDayCaption()->text(), QStringLiteral("Today"));
+    EXPECT_EQ(f.view().pages()->currentIndex(), 0);
 
     // Pisces runs from 19 February to 19 March 2008; with Monday weeks cell 0
     // is Monday 18 February, outside the period.
@@ -127,8 +127,8 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
 TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
 {
     TMainForm &f = shownForm();
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
-    QSignalSpy edit(f.EditNoteAlarm, &QAction::triggered);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
+    QSignalSpy edit(f.actions().EditNoteAlarm, &QAction::triggered);
     QTest::keyClick(focusedList(f), Qt::Key_Return);
     EXPECT_EQ(newNote.size(), 1);
     EXPECT_EQ(edit.size(), 0);
@@ -137,7 +137,7 @@ TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
 TEST_F(GridTest, SecondClickOnTheSameDayButtonMakesANewNote)
 {
     TMainForm &f = shownForm();
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
     TDayButton *a = f.grid()->button(10);
     TDayButton *b = f.grid()->button(11);
 
@@ -178,7 +178,7 @@ TEST_F(GridTest, TimerTickRewritesOnlyTheHeader)
     QSignalSpy layoutResets(f.grid()->list(5)->lineModel(), &QAbstractItemModel::layoutChanged);
     clock.set(EncodeDateTime(2008, 2, 29, 14, 6, 0));
     f.AlarmTimerTimer();
-    EXPECT_TRUE(f.header()->text().endsWith(QStringLiteral("14:06")));
+    EXPECT_TRUE(f.view().header()->text().endsWith(QStringLiteral("14:06")));
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(layoutResets.size(), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(GridTest, TimerTickRewritesOnlyTheHeader)
 TEST_F(GridTest, StatusPanelsWidenButNeverNarrow)
 {
     TMainForm &f = makeForm();
-    QLabel *sign = f.StatusPanel(3);
+    QLabel *sign = f.view().statusPanel(3);
     const int before = sign->minimumWidth();
     f.SelectDate(EncodeDate(2008, 3, 10));
     EXPECT_GE(sign->minimumWidth(), before);
@@ -201,7 +201,7 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     TMainForm &f = makeForm();
     QStringList items;
     QString checked;
-    for (QAction *a : f.CalendarMenu()->actions()) {
+    for (QAction *a : f.actions().calendarMenu()->actions()) {
         items << a->text();
         if (a->isChecked())
             checked = a->text();
@@ -209,14 +209,14 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     EXPECT_EQ(items, (QStringList{"Months", "Tropical", "Zodiac"}));
     EXPECT_EQ(checked, QStringLiteral("Zodiac"));
 
-    f.CalendarMenu()->actions().first()->trigger();   // Months
+    f.actions().calendarMenu()->actions().first()->trigger();   // Months
     EXPECT_EQ(f.navButton(1)->toolTip(), QStringLiteral("Previous Month"));
     EXPECT_EQ(f.navButton(3)->toolTip(), QStringLiteral("Next Month"));
     EXPECT_EQ(f.CurrentSign(), 1);   // February
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
     EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2008, 2, 1));
 
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(settings.ReadText("Calendar", QString()), QStringLiteral("Months"));
 }
 
@@ -227,7 +227,7 @@ TEST_F(GridTest, DefinitionChangeKeepsTheSelectedDateInItsPeriod)
     ASSERT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
 
     // Tropical's Capricorn runs from 22 December to 19 January.
-    f.CalendarMenu()->actions().at(1)->trigger();
+    f.actions().calendarMenu()->actions().at(1)->trigger();
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
     EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 12, 22));
 }
@@ -242,7 +242,7 @@ TEST_F(GridTest, NewColourSchemeRecoloursTheGrid)
     f.SetColorScheme(scheme);
     EXPECT_EQ(f.grid()->list(f.core()->days().SelectedCell())->Color(), QColor(0x99, 0x66, 0x33));
     EXPECT_EQ(f.selectedDayList()->StripeColor(), QColor(3, 2, 1));
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(settings.ReadInteger("CalSelectedBackColor", 0), 0x00336699);
 }
 

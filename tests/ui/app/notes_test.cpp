@@ -84,8 +84,8 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line);
     EXPECT_EQ(f.SelectedDate(), day);
     EXPECT_GT(f.CurrentNoteId(), 0);
-    EXPECT_TRUE(f.EditNoteAlarm->isEnabled());
-    EXPECT_TRUE(f.DeleteNoteAlarm->isEnabled());
+    EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
+    EXPECT_TRUE(f.actions().DeleteNoteAlarm->isEnabled());
 
     // Delete asks; No keeps the note.
     prompt.answers = {false};
@@ -95,10 +95,10 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
     EXPECT_EQ(list->lineModel()->rowCount(), 1);
 
     prompt.answers = {true};
-    f.DeleteNoteAlarm->trigger();
+    f.actions().DeleteNoteAlarm->trigger();
     EXPECT_EQ(list->lineModel()->rowCount(), 0);
     EXPECT_EQ(f.CurrentNoteId(), 0);
-    EXPECT_FALSE(f.DeleteNoteAlarm->isEnabled());
+    EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
 }
 
 TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
@@ -108,8 +108,8 @@ TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const TDateTime day = EncodeDate(2008, 3, 5);
     addNote(f, day + EncodeTime(10, 0), day + EncodeTime(11, 0), QStringLiteral("Call"));
-    QSignalSpy edit(f.EditNoteAlarm, &QAction::triggered);
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
+    QSignalSpy edit(f.actions().EditNoteAlarm, &QAction::triggered);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
 
     TDayListBox *list = cellOf(f, day);
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
@@ -140,7 +140,7 @@ TEST_F(NotesTest, RightPressSelectsTheLineBeforeThePopUp)
     EXPECT_EQ(f.SelectedDate(), day);
     EXPECT_EQ(list->selectedRow(), 0);
     EXPECT_GT(f.CurrentNoteId(), 0);
-    f.NotesPopupMenu()->close();
+    f.actions().notesPopup()->close();
 }
 
 TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
@@ -156,15 +156,15 @@ TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
         edit->setText(QStringLiteral("MEET"));
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    f.Find->trigger();
+    f.actions().Find->trigger();
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 6, 2));
     EXPECT_EQ(f.CurrentSign(), 2);   // Gemini of 2008
     EXPECT_GT(f.CurrentNoteId(), 0);
 
-    f.FindNext->trigger();
+    f.actions().FindNext->trigger();
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 9, 9));
     EXPECT_TRUE(prompt.kinds.empty());
-    f.FindNext->trigger();
+    f.actions().FindNext->trigger();
     EXPECT_EQ(prompt.kinds.size(), 1u);
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Selvane|No more matching Notes.")});
 }
@@ -176,7 +176,7 @@ TEST_F(NotesTest, GoToDateShowsThePickedDay)
         f.goToDateForm()->setDate(EncodeDate(2010, 1, 10));
         f.goToDateForm()->accept();
     });
-    f.GoToDate->trigger();
+    f.actions().GoToDate->trigger();
     EXPECT_EQ(f.SelectedDate(), EncodeDate(2010, 1, 10));
     EXPECT_EQ(f.CurrentSign(), 9);   // Capricorn, begun in December 2009
     EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2009, 12, 21));
