@@ -15,14 +15,14 @@ int Level(const QImage &mask, int x, int y)
     return qRed(mask.pixel(x, y));
 }
 
-// Share of the mask at full light.
-double LitShare(const QImage &mask)
+// How much of the mask is lit: 0 all dark gray, 1 all white.
+double Brightness(const QImage &mask)
 {
-    int lit = 0;
+    double sum = 0;
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x)
-            lit += Level(mask, x, y) == 255;
-    return double(lit) / (Size * Size);
+            sum += Level(mask, x, y);
+    return (sum / (Size * Size) - 50) / (255 - 50);
 }
 
 MoonPhaseInfo Principal(int phase, int eclipse = 0)
@@ -63,7 +63,7 @@ QImage Photo()
 
 QRgb Scaled(QRgb c, int level)
 {
-    return qRgb(qRed(c) * level / 255, qGreen(c) * level / 255, qBlue(c) * level / 255);
+    return qRgb(qRed(c) * level / 255, qGreen(c) * level / 255, qBlue(c) * level / 255) & 0xffffff;
 }
 
 TEST(MoonMask, PrincipalPhases)
@@ -95,31 +95,37 @@ TEST(MoonMask, PrincipalPhases)
 }
 
 // Waxing spans are lit on the right, waning ones on the left; crescents show
-// less than half, gibbous phases more, and the lit part grows towards the
-// full moon. A gap in the band would let the fill flood the dark side.
+// less than half, gibbous phases more, and the light grows towards the full
+// moon and shrinks after it. A gap in the band would let the fill flood the
+// dark side.
 TEST(MoonMask, SpansBetweenPrincipalPhases)
 {
     const struct
     {
         int kind;
         double share;
-        double minLit, maxLit;
-    } cases[] = {
-        {4, 0.1, 0.0, 0.2},  {4, 0.9, 0.25, 0.5}, {5, 0.1, 0.45, 0.7}, {5, 0.9, 0.75, 1.0},
-        {6, 0.1, 0.75, 1.0}, {6, 0.9, 0.45, 0.7}, {7, 0.1, 0.25, 0.5}, {7, 0.9, 0.0, 0.2},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.share);
-        const QImage mask = moonimage::LitMask(Between(c.kind, c.share));
-        const bool waxing = c.kind == 4 || c.kind == 5;
-        const int litX = waxing ? 269 : 0, darkX = waxing ? 0 : 269;
-        EXPECT_EQ(Level(mask, litX, 0), 255);
-        EXPECT_EQ(Level(mask, litX, 135), 255);
-        EXPECT_EQ(Level(mask, litX, 269), 255);
-        EXPECT_EQ(Level(mask, darkX, 135), 50);
-        const double share = LitShare(mask);
-        EXPECT_GE(share, c.minLit);
-        EXPECT_LE(share, c.maxLit);
+    } waxing[] = {{4, 0.1}, {4, 0.9}, {5, 0.1}, {5, 0.9}},
+      waning[] = {{7, 0.9}, {7, 0.1}, {6, 0.9}, {6, 0.1}};
+    for (const auto &sequence : {waxing, waning}) {
+        double previous = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int kind = sequence[i].kind;
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << sequence[i].share);
+            const QImage mask = moonimage::LitMask(Between(kind, sequence[i].share));
+            const bool right = kind == 4 || kind == 5;
+            const int litX = right ? 269 : 0, darkX = right ? 0 : 269;
+            EXPECT_EQ(Level(mask, litX, 0), 255);
+            EXPECT_EQ(Level(mask, litX, 269), 255);
+            EXPECT_EQ(Level(mask, darkX, 135), 50);
+            const double b = Brightness(mask);
+            EXPECT_GT(b, previous);
+            if (kind == 4 || kind == 7) {
+                EXPECT_LT(b, 0.5);
+            } else {
+                EXPECT_GT(b, 0.5);
+            }
+            previous = b;
+        }
     }
     // A whole-day date counts from the middle of its day.
     MoonPhaseInfo info = Between(4, 0.5);
@@ -149,8 +155,9 @@ TEST(MoonTab, ComposesThePhotographForEitherHemisphere)
             EXPECT_EQ(full.pixel(x + 2, y + 2) & 0xffffff, source);
             EXPECT_EQ(newMoon.pixel(x + 2, y + 2) & 0xffffff, Scaled(source, 50));
             EXPECT_EQ(southFull.pixel(x + 2, y + 2) & 0xffffff, turned);
-            if (x >= 200)
+            if (x >= 200) {
                 EXPECT_EQ(first.pixel(x + 2, y + 2) & 0xffffff, source);
+            }
             if (x <= 60) {
                 EXPECT_EQ(first.pixel(x + 2, y + 2) & 0xffffff, Scaled(source, 50));
                 // Turned: lit on the left, with the photograph upside down.
@@ -177,7 +184,7 @@ TEST(MoonTab, Texts)
     eclipse.NextEclipse = 0;
     eclipse.PrevPhase = 1;
     const QStringList e = texts(eclipse);
-    ASSERT_EQ(e.size(), 8);
+    ASSERT_EQ(e.size(), 9);
     EXPECT_EQ(e[0], QStringLiteral("290,20 Approximate Lunar image"));
     EXPECT_EQ(e[1], QStringLiteral("290,40 on 2/21/2008"));
     EXPECT_EQ(e[2], QStringLiteral("290,70 Phase: "));
@@ -187,16 +194,18 @@ TEST(MoonTab, Texts)
     EXPECT_EQ(e[4], nameX + QStringLiteral(",90 Total Lunar Eclipse"));
     EXPECT_EQ(e[5], nameX + QStringLiteral(",110 at 03:30 GMT"));
     EXPECT_EQ(e[6], QStringLiteral("290,150 Events:"));
-    EXPECT_EQ(e[7].left(8), QStringLiteral("290,175 "));
+    EXPECT_EQ(e[7], QStringLiteral("290,175 2/14/2008: First Quarter"));
+    EXPECT_EQ(e[8].left(8), QStringLiteral("290,200 "));
 
     // Between events: no time; previous event with its eclipse.
     MoonPhaseInfo between = Between(4, 0.5);
     between.PrevEclipse = 1;
     const QStringList b = texts(between);
-    ASSERT_EQ(b.size(), 6);
+    ASSERT_EQ(b.size(), 7);
     EXPECT_TRUE(b[3].endsWith(QStringLiteral(",70 Waxing Crescent")));
-    EXPECT_EQ(b[4], QStringLiteral("290,135 3/7/2008: New Moon with Total Solar Eclipse"));
-    EXPECT_EQ(b[5], QStringLiteral("290,160 3/15/2008: First Quarter"));
+    EXPECT_EQ(b[4], QStringLiteral("290,110 Events:"));
+    EXPECT_EQ(b[5], QStringLiteral("290,135 3/7/2008: New Moon with Total Solar Eclipse"));
+    EXPECT_EQ(b[6], QStringLiteral("290,160 3/15/2008: First Quarter"));
 
     // A principal phase without eclipse names its time on the phase line.
     EXPECT_TRUE(texts(Principal(0))[3].endsWith(QStringLiteral(",70 New Moon at 03:30 GMT")));

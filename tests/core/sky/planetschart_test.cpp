@@ -155,8 +155,9 @@ TEST_F(PlanetsChartTest, SignCellTakesTheHighlight)
     // Nothing but the picture's own square may differ from the fresh drawing.
     for (int y = 0; y < fresh.height(); ++y)
         for (int x = 0; x < fresh.width(); ++x)
-            if (std::abs(x - leo.x) > 10 || std::abs(y - leo.y) > 10)
+            if (std::abs(x - leo.x) > 10 || std::abs(y - leo.y) > 10) {
                 ASSERT_EQ(Rgb(chart.image(), x, y), Rgb(fresh, x, y)) << x << "," << y;
+            }
 }
 
 // Inside the range every body has its legend line and no limit text shows;
@@ -180,7 +181,8 @@ TEST_F(PlanetsChartTest, OutOfRangeShowsOnlyTheSunAndTheDateLimit)
     list.UpdateSky(D(2011, 6, 1));
     chart.Draw();
     EXPECT_FALSE(AllWhite(chart.image(), LegendLine(TSignList::Sun)));
-    for (int b = TSignList::Moon; b < TSignList::BodyCount; ++b)
+    // (The limit text runs through where Pluto's line would be.)
+    for (int b = TSignList::Moon; b < TSignList::Pluto; ++b)
         EXPECT_TRUE(AllWhite(chart.image(), LegendLine(b))) << b;
     EXPECT_TRUE(AnyPixel(chart.image(), limitArea.adjusted(40, 0, 0, 0), grayText));
     // Hidden bodies cannot be pointed at through their old legend lines.

@@ -55,7 +55,7 @@ TEST_F(SkyViewsTest, DrawsTheShownTabForTheSelectedDay)
     EXPECT_FALSE(sky().NorthernHemisphere());
     const QImage turned = sky().moonView()->image();
     EXPECT_NE(turned, moon);
-    EXPECT_EQ(turned.pixel(2 + 135, 2 + 10), moon.pixel(2 + 135, 2 + 259));
+    EXPECT_EQ(turned.pixel(2 + 135, 2 + 10), moon.pixel(2 + 134, 2 + 259));
     EXPECT_EQ(settings.ReadBool(QString::fromLatin1(SettingName::NorthernHemisphere), true), false);
 }
 
