@@ -40,6 +40,16 @@ QString placeholders(qsizetype count)
     return s;
 }
 
+TDateTime dateAt(const SqliteStatement &q, int col)
+{
+    return StoredTextToDateTime(q.columnText(col));
+}
+
+bool booleanAt(const SqliteStatement &q, int col)
+{
+    return StoredBooleanToBool(q.columnText(col));
+}
+
 std::int64_t dayKey(TDateTime value)
 {
     return static_cast<std::int64_t>(std::floor(DateOf(value)));
@@ -64,7 +74,6 @@ std::uint64_t TCalendarDataList::keyOf(int id, EntryKind kind) const
 void TCalendarDataList::Clear()
 {
     changed();
-    m_bucketIndex.clear();
     m_buckets.clear();
     m_byId.clear();
     m_recurring.clear();
@@ -133,10 +142,8 @@ void TCalendarDataList::addNoteRow(SqliteStatement &q)
     const bool alarmFound = alarmId != 0 && !q.isNull(11);
     const QString subject = q.columnText(1);
     TLBoxNoteData e = TLBoxNoteData::fromNote(
-        q.columnInt(0), subject, q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
-        StoredBooleanToBool(q.columnText(6)), StoredTextToDateTime(q.columnText(7)),
-        StoredTextToDateTime(q.columnText(8)), alarmFound ? StoredTextToDateTime(q.columnText(9)) : 0,
-        alarmFound ? StoredTextToDateTime(q.columnText(10)) : 0);
+        q.columnInt(0), subject, q.isNull(2) ? QString() : q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
+        booleanAt(q, 6), dateAt(q, 7), dateAt(q, 8), alarmFound ? dateAt(q, 9) : 0, alarmFound ? dateAt(q, 10) : 0);
     // Blank to Qt but not to SQLite's trim (other white space).
     if (e.subjectIsText && q.isNull(2))
         e.subject = rowText(e.id, EntryKind::Note);
@@ -145,9 +152,8 @@ void TCalendarDataList::addNoteRow(SqliteStatement &q)
 
 void TCalendarDataList::addAlarmRow(SqliteStatement &q)
 {
-    TLBoxNoteData e = TLBoxNoteData::fromAlarm(q.columnInt(0), q.columnText(1), q.columnText(2), q.columnInt(3),
-                                               q.columnInt(4), StoredTextToDateTime(q.columnText(5)),
-                                               StoredTextToDateTime(q.columnText(6)));
+    TLBoxNoteData e = TLBoxNoteData::fromAlarm(q.columnInt(0), q.columnText(1), q.isNull(2) ? QString() : q.columnText(2),
+                                               q.columnInt(3), q.columnInt(4), dateAt(q, 5), dateAt(q, 6));
     if (e.subjectIsText && q.isNull(2))
         e.subject = rowText(e.id, EntryKind::Alarm);
     addEntry(adopt(std::move(e)));
@@ -180,25 +186,40 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     while (alarms.step() == SqliteStatement::Step::Row)
         addAlarmRow(alarms);
     m_bulk = false;
-    for (TCalendarDataItem *bucket : m_unsorted)
-        bucket->SortAppended();
-    m_unsorted.clear();
+    // Into the buckets day by day: each bucket is found once and ordered
+    // once.
+    std::stable_sort(m_pending.begin(), m_pending.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto hint = m_buckets.begin();
+    for (size_t i = 0; i < m_pending.size();) {
+        const Day day = m_pending[i].first;
+        hint = m_buckets.lower_bound(day);
+        if (hint == m_buckets.end() || hint->first != day)
+            hint = m_buckets.emplace_hint(hint, day, std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day)));
+        TCalendarDataItem &bucket = *hint->second;
+        for (; i < m_pending.size() && m_pending[i].first == day; ++i)
+            bucket.append(m_pending[i].second);
+        bucket.SortAppended();
+    }
+    m_pending.clear();
 }
 
 TCalendarDataItem &TCalendarDataList::bucketFor(Day day)
 {
-    auto found = m_bucketIndex.find(day);
-    if (found != m_bucketIndex.end())
-        return *found->second;
     auto &bucket = m_buckets[day];
-    bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
-    m_bucketIndex.emplace(day, bucket.get());
+    if (!bucket)
+        bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
     return *bucket;
+}
+
+const TCalendarDataItem *TCalendarDataList::startBucket(Day day) const
+{
+    auto it = m_buckets.find(day);
+    return it != m_buckets.end() ? it->second.get() : nullptr;
 }
 
 void TCalendarDataList::eraseBucket(BucketMap::iterator it)
 {
-    m_bucketIndex.erase(it->first);
     m_buckets.erase(it);
 }
 
@@ -230,13 +251,10 @@ void TCalendarDataList::addEntry(TLBoxNoteData &entry)
         if (entry.series)
             m_recurring.push_back(&entry);
     }
-    TCalendarDataItem &bucket = bucketFor(dayKey(entry.start));
-    if (m_bulk) {
-        if (bucket.append(&entry))
-            m_unsorted.push_back(&bucket);
-    } else {
-        bucket.insert(&entry, true);
-    }
+    if (m_bulk)
+        m_pending.emplace_back(dayKey(entry.start), &entry);
+    else
+        bucketFor(dayKey(entry.start)).insert(&entry, true);
     checkDue(entry);
 }
 
@@ -253,8 +271,8 @@ void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
     if (entry->seq == 0)
         return;
     changed();
-    auto b = m_bucketIndex.find(dayKey(entry->start));
-    if (b != m_bucketIndex.end())
+    auto b = m_buckets.find(dayKey(entry->start));
+    if (b != m_buckets.end())
         b->second->remove(entry);
     auto range = m_byId.equal_range(keyOf(entry->id, entry->kind()));
     for (auto i = range.first; i != range.second; ++i) {
@@ -361,9 +379,9 @@ void TCalendarDataList::buildWindow(Window &w) const
     auto put = [&](TLBoxNoteData *entry, Day day) {
         auto &slot = w.days[static_cast<size_t>(day - from)];
         if (!slot) {
-            auto found = m_bucketIndex.find(day);
-            slot = found != m_bucketIndex.end() ? std::make_unique<TCalendarDataItem>(*found->second)
-                                                : std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
+            const TCalendarDataItem *own = startBucket(day);
+            slot = own ? std::make_unique<TCalendarDataItem>(*own)
+                       : std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
             touched.push_back(slot.get());
         }
         slot->append(entry);
@@ -401,8 +419,7 @@ const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
         if (const auto &bucket = w.days[static_cast<size_t>(day - w.from)])
             return bucket.get();
     }
-    auto it = m_bucketIndex.find(day);
-    return it != m_bucketIndex.end() ? it->second : nullptr;
+    return startBucket(day);
 }
 
 QString TCalendarDataList::rowText(int id, EntryKind kind) const

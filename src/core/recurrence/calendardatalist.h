@@ -122,6 +122,7 @@ private:
     void checkDue(TLBoxNoteData &entry);
     QString rowText(int id, EntryKind kind) const;
     TCalendarDataItem &bucketFor(Day day);
+    const TCalendarDataItem *startBucket(Day day) const;
     void eraseBucket(BucketMap::iterator it);
     void removeEntry(TLBoxNoteData *entry);
     std::uint64_t keyOf(int id, EntryKind kind) const;
@@ -134,10 +135,10 @@ private:
     const Clock &m_clock;
     TRepeatDatesTableList m_repeatDates;
     BucketMap m_buckets;
-    std::unordered_map<Day, TCalendarDataItem *> m_bucketIndex; // fast lookup by day
-    // While loading many rows: buckets appended to, to be ordered at the end.
+    // While loading many rows: the entries with their start days, put into
+    // the buckets at the end.
     bool m_bulk = false;
-    std::vector<TCalendarDataItem *> m_unsorted;
+    std::vector<std::pair<Day, TLBoxNoteData *>> m_pending;
     size_t m_lastLoadCount = 0;
     // Entries are allocated in bulk; a freed one is reused.
     std::deque<TLBoxNoteData> m_pool;

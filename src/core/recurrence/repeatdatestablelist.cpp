@@ -5,6 +5,8 @@
 #include "core/store/repeattablelist.h"
 #include "core/db/sqlitedb.h"
 
+#include <cmath>
+
 TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
 
 TRepeatDatesTableList::~TRepeatDatesTableList() = default;
@@ -30,10 +32,9 @@ void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &
         return;
     // Only a changed value is written, so a start-up after a previous run
     // writes nothing.
-    const QString text = DateTimeToStoredText(*newEnd);
-    if (text == DateTimeToStoredText(rule->endDateTime))
+    if (std::llround(*newEnd * MsPerDay) == std::llround(rule->endDateTime * MsPerDay))
         return;
-    writeBack.bind(1, text).bind(2, rule->id);
+    writeBack.bind(1, DateTimeToStoredText(*newEnd)).bind(2, rule->id);
     writeBack.exec();
     writeBack.reset();
     rule->endDateTime = *newEnd;
