@@ -86,9 +86,11 @@ TEST_F(PageEngineTest, LongTextBreaksAcrossPagesWithFootersAndLosesNoLine)
         const PdfWord *label = findWord(onPage, "Page");
         ASSERT_NE(label, nullptr) << "page " << page;
         EXPECT_GT(label->yMin, textBottom);
-        for (const PdfWord &w : onPage)
-            if (w.text.startsWith('L'))
+        for (const PdfWord &w : onPage) {
+            if (w.text.startsWith('L')) {
                 EXPECT_LT(w.yMax, label->yMin) << w.text.toStdString();
+            }
+        }
         EXPECT_TRUE(texts[page - 1].contains(QStringLiteral("Page %1").arg(page))) << page;
     }
     EXPECT_EQ(expected, lines + 1);
