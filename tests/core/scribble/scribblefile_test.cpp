@@ -1,4 +1,7 @@
+#include "core/printing/pdfprinttarget.h"
+#include "core/scribble/richtextprinting.h"
 #include "core/scribble/scribblefile.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,4 +151,47 @@ TEST(ScribbleFile, FullDiskKeepsThePreviousFile)
     QTextDocument loaded;
     ASSERT_TRUE(file.Load(loaded));
     EXPECT_EQ(loaded.toPlainText(), "small");
+}
+
+TEST(ScribblePrinting, ThreePagesWithOneInchMargins)
+{
+    if (!HavePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    QTextDocument doc;
+    QTextCursor cur(&doc);
+    QTextCharFormat f;
+    f.setFontFamilies({"Times New Roman"});
+    f.setFontPointSize(12);
+    int lines = 0;
+    // About 45 lines a page on A4 at 12 points with one-inch margins.
+    for (; lines < 120; ++lines) {
+        if (lines > 0)
+            cur.insertBlock();
+        cur.insertText(QStringLiteral("P%1 scribble line").arg(lines, 3, 10, QLatin1Char('0')), f);
+    }
+    TPdfPrintTarget target(dir.filePath("pad.pdf"));
+    QPagedPaintDevice *device = target.BeginJob("Scribble");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PrintRichText(doc, *device), 3);
+    ASSERT_TRUE(target.EndJob());
+
+    const QStringList pages = PdfPages(target.files()[0]);
+    EXPECT_EQ(pages.size(), 3);
+    const std::vector<PdfWord> words = PdfWords(target.files()[0]);
+    // The target's printable area starts 5 mm in; the text one inch further.
+    const double edge = 5 / 25.4 * 72 + 72;
+    // Every line once, in order, inside the margins. A line pushed to the
+    // next page is also drawn clipped away at the foot of the page before;
+    // pdftotext still reads it there, so only what is visible counts.
+    int seen = 0;
+    for (const PdfWord &w : words) {
+        if (!w.text.startsWith('P') || w.yMax > 841.89 - edge + 2)
+            continue;
+        EXPECT_EQ(w.text, QStringLiteral("P%1").arg(seen, 3, 10, QLatin1Char('0')));
+        ++seen;
+        EXPECT_NEAR(w.xMin, edge, 2);
+        EXPECT_GE(w.yMin, edge - 2);
+    }
+    EXPECT_EQ(seen, lines);
 }
