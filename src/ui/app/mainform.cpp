@@ -23,6 +23,8 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/printing/printcontroller.h"
+#include "ui/scribble/scribblepad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,6 +144,11 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
+    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing, &TPrintController::PrintNotesTasksExecute);
+    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
+    m_view->scribblePage()->layout()->addWidget(m_scribble);
+    m_scribble->Load();
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
     // here once the user data is open.
@@ -381,6 +388,8 @@ void TMainForm::closeSteps()
     m_closed = true;
     m_alarmTimer.stop();
     WriteSettings();
+    if (m_scribble)
+        m_scribble->Save();
     m_calendar->Close();
     if (QSystemTrayIcon *tray = m_actions->tray())
         tray->hide();
