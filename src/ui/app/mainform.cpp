@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
