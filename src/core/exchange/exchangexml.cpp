@@ -17,6 +17,7 @@ constexpr int MaxDepth = 32;
 // Rule parameters are limited to what the note editor can produce, so no
 // file can make the expansion run away.
 constexpr int MaxRuleParameter = 999;
+constexpr double SecondsPerDay = 86400.0;
 
 QString fixed(TDateTime value, QChar sep) { return FloatToFixedText(value, sep); }
 QString boolText(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
@@ -275,7 +276,9 @@ TDateTime ReadDate(const QString &text)
     const TDateTime value = FixedTextToFloat(text.trimmed(), QLatin1Char('.'));
     if (!std::isfinite(value) || value < first || value >= last)
         return 0;
-    return value;
+    // Five decimals resolve 0.864 seconds: rounding to the whole second
+    // gives back exactly the time that was written.
+    return std::round(value * SecondsPerDay) / SecondsPerDay;
 }
 
 QByteArray Write(const TExchangeDocument &doc, QChar sep)

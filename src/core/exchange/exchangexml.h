@@ -24,8 +24,8 @@ bool Read(const QByteArray &xml, TExchangeDocument &doc, QString &error);
 bool ReadBool(const QString &text);
 // A plain decimal integer; 0 otherwise.
 int ReadInt(const QString &text, int fallback = 0);
-// A date value written with either separator, limited to the years 1 to
-// 9999; 0 otherwise.
+// A date value written with either separator, rounded to the second and
+// limited to the years 1 to 9999; 0 otherwise.
 TDateTime ReadDate(const QString &text);
 
 } // namespace ExchangeXml
