@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 int TImportContent::noteCount() const
 {
@@ -158,10 +159,10 @@ public:
         return true;
     }
 
-    // ID and GUID of the first note found, 0 when none.
+    // ID and GUID of the first note found by a lookup reset and bound by
+    // the caller; 0 when none.
     int find(SqliteStatement &q, QString &guid)
     {
-        q.reset();
         const SqliteStatement::Step step = q.step();
         if (step == SqliteStatement::Step::Error)
             m_failed = true;
@@ -359,14 +360,25 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     } else if (!csv) {
         if (options.notes) {
             for (const TExchangeNote &n : content.doc.notes) {
-                SqliteStatement *lookup = nullptr;
-                if (!n.guid.isEmpty()) {
-                    lookup = &w.byGuid;
-                    lookup->reset();
-                    lookup->bind(1, n.guid);
+                // The note keeps the file's GUID unless that GUID is taken
+                // already, so importing the same file again finds its notes.
+                const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
+                QString found;
+                int existing = 0;
+                if (validGuid) {
+                    w.byGuid.reset();
+                    w.byGuid.bind(1, n.guid);
+                    existing = w.find(w.byGuid, found);
                 }
-                QString guid = NewGuidText();
-                const int existing = target(lookup, guid);
+                QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
+                if (existing != 0 && !newLayer && options.duplicates != TImportOptions::Allow) {
+                    if (options.duplicates == TImportOptions::Replace)
+                        guid = found;
+                    else
+                        existing = -1;
+                } else {
+                    existing = 0;
+                }
                 if (existing < 0) {
                     ++outcome.notesSkipped;
                 } else {

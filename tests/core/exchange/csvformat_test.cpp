@@ -1,4 +1,5 @@
 #include "core/exchange/csvformat.h"
+#include "qtprint.h"
 #include "support/dates.h"
 #include "support/tempenv.h"
 

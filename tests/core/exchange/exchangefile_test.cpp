@@ -2,6 +2,7 @@
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
 #include "core/exchange/indexsection.h"
+#include "qtprint.h"
 #include "support/dates.h"
 #include "support/tempenv.h"
 
