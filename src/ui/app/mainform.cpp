@@ -25,6 +25,7 @@
 #include "ui/dialogs/gotodateform.h"
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
+#include "ui/sky/skyviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,6 +151,9 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
     m_view->scribblePage()->layout()->addWidget(m_scribble);
     m_scribble->Load();
+    m_sky = std::make_unique<TSkyViews>(
+        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
+        *m_formats, m_resourceFolder, m_screenSize.width());
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
     // here once the user data is open.
@@ -467,6 +471,7 @@ void TMainForm::ReadSettings()
            qMax(s.sizeHeight, int(TMainView::MinimumHeight)));
     move(s.posLeft, s.posTop);
     m_editing->applySettings(s);
+    m_sky->SetNorthernHemisphere(s.northernHemisphere);
     m_grid->LoadColors(*m_settings);
 }
 
@@ -489,6 +494,7 @@ void TMainForm::settingsAccepted(const ProgramSettings &settings)
 {
     m_settingsValues = settings;
     m_editing->applySettings(settings);
+    m_sky->SetNorthernHemisphere(settings.northernHemisphere);
     WriteSettings();
 }
 

@@ -23,6 +23,7 @@ class TPrintController;
 class TPrompt;
 class TScribblePad;
 class TQmBrowseWeb;
+class TSkyViews;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -62,6 +63,9 @@ public:
     bool TrayAvailable() const { return m_trayAvailable; }
 
     void ShowCalendar();
+    // Reads layers, entries and tasks again (the data file was changed by
+    // an import, here or from the command line).
+    void ReloadData();
     void DefaultPosition();
     void ExitCommand();
     // The desktop session ends: saves and closes like Exit.
@@ -90,6 +94,8 @@ public:
     // Null when start-up failed.
     TPrintController *printing() const { return m_printing; }
     TScribblePad *scribblePad() const { return m_scribble; }
+    // The Planets and Moon tabs; null when start-up failed.
+    TSkyViews *skyViews() const { return m_sky.get(); }
 
     // The status bar and the selected-day caption show the date.
     void ShowDateStatus(TDateTime date);
@@ -152,6 +158,7 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
+    std::unique_ptr<TSkyViews> m_sky;
     TQmBrowseWeb *m_browseWeb = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
