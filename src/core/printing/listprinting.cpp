@@ -67,15 +67,18 @@ std::vector<TPrintTask> CollectPrintTasks(SqliteDatabase &db, const TLayerList &
 std::vector<TPrintNote> CollectPrintNotes(const TCalendarDataList &data, TPeriod range)
 {
     std::vector<TPrintNote> notes;
-    const auto &buckets = data.buckets();
     const auto first = static_cast<std::int64_t>(std::floor(range.first));
     const auto last = static_cast<std::int64_t>(std::floor(range.last));
-    for (auto it = buckets.lower_bound(first); it != buckets.end() && it->first <= last; ++it) {
-        const TCalendarDataItem &bucket = *it->second;
-        for (int i = 0; i < bucket.count(); ++i) {
-            const TLBoxNoteData *entry = bucket.entry(i);
+    for (std::int64_t day = first; day <= last; ++day) {
+        // The bucket holds the later occurrences of recurring notes too; it
+        // is read at once, before the next day is asked for.
+        const TCalendarDataItem *bucket = data.DayBucket(double(day));
+        if (!bucket)
+            continue;
+        for (int i = 0; i < bucket->count(); ++i) {
+            const TLBoxNoteData *entry = bucket->entry(i);
             if (entry->isNote())
-                notes.push_back({bucket.day(), entry->subject, entry->id});
+                notes.push_back({double(day), entry->subject, entry->id});
         }
     }
     return notes;
