@@ -61,6 +61,9 @@ public:
     bool TrayAvailable() const { return m_trayAvailable; }
 
     void ShowCalendar();
+    // Reads layers, entries and tasks again (the data file was changed by
+    // an import, here or from the command line).
+    void ReloadData();
     void DefaultPosition();
     void ExitCommand();
     // The desktop session ends: saves and closes like Exit.
