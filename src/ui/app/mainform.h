@@ -19,7 +19,9 @@ class TGridPresenter;
 class TMainActions;
 class TMainView;
 class TOpenCalendar;
+class TPrintController;
 class TPrompt;
+class TScribblePad;
 class TQmBrowseWeb;
 class TSkyViews;
 
@@ -61,6 +63,9 @@ public:
     bool TrayAvailable() const { return m_trayAvailable; }
 
     void ShowCalendar();
+    // Reads layers, entries and tasks again (the data file was changed by
+    // an import, here or from the command line).
+    void ReloadData();
     void DefaultPosition();
     void ExitCommand();
     // The desktop session ends: saves and closes like Exit.
@@ -86,6 +91,9 @@ public:
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
+    // Null when start-up failed.
+    TPrintController *printing() const { return m_printing; }
+    TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs; null when start-up failed.
     TSkyViews *skyViews() const { return m_sky.get(); }
 
@@ -155,6 +163,8 @@ private:
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
     TAboutForm *m_aboutForm = nullptr;
+    TPrintController *m_printing = nullptr;
+    TScribblePad *m_scribble = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;
