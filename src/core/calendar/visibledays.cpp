@@ -444,6 +444,8 @@ TVisibleDays::KeyAction TVisibleDays::ActionForKey(int cell, Key key, bool ctrl,
             focus(41);
         else if (ctrl)
             focus(LastCellInPeriod());
+        else
+            a.kind = KeyAction::NotAGridKey;
         break;
     case Key::Left:
         if (ctrl)
@@ -470,12 +472,10 @@ TVisibleDays::KeyAction TVisibleDays::ActionForKey(int cell, Key key, bool ctrl,
             focus(cell + 7);
         break;
     case Key::PageUp:
-        if (ctrl)
-            a.kind = KeyAction::PreviousSign;
+        a.kind = ctrl ? KeyAction::PreviousSign : KeyAction::NotAGridKey;
         break;
     case Key::PageDown:
-        if (ctrl)
-            a.kind = KeyAction::NextSign;
+        a.kind = ctrl ? KeyAction::NextSign : KeyAction::NotAGridKey;
         break;
     }
     return a;

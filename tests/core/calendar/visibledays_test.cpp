@@ -293,7 +293,7 @@ TEST_F(Grid, KeysFocusCellsAndRunCommands)
         {20, Key::Home, true, false, Action::FocusCell, 2},
         {20, Key::End, false, true, Action::FocusCell, 41},
         {20, Key::End, true, false, Action::FocusCell, 31},
-        {20, Key::End, false, false, Action::None, -1},
+        {20, Key::End, false, false, Action::NotAGridKey, -1},
         {20, Key::Left, false, false, Action::FocusCell, 19},
         {14, Key::Left, false, false, Action::None, -1},
         {20, Key::Left, true, false, Action::FocusCell, 14},
@@ -308,7 +308,8 @@ TEST_F(Grid, KeysFocusCellsAndRunCommands)
         {38, Key::Down, false, false, Action::None, -1},
         {20, Key::PageUp, true, false, Action::PreviousSign, -1},
         {20, Key::PageDown, true, false, Action::NextSign, -1},
-        {20, Key::PageDown, false, false, Action::None, -1},
+        {20, Key::PageDown, false, false, Action::NotAGridKey, -1},
+        {20, Key::PageUp, false, true, Action::NotAGridKey, -1},
         {20, Key::Enter, false, false, Action::EditOrNewNote, -1},
         {20, Key::Delete, false, false, Action::DeleteNote, -1},
     };
