@@ -23,6 +23,7 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/store/taskstab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -185,7 +186,12 @@ void TMainForm::wireCommands()
         if (m_goToDateForm->exec() == QDialog::Accepted)
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
-    connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
+    connect(a.Refresh, &QAction::triggered, this, [this] {
+        m_calendar->ReloadLayers();
+        if (m_editing && m_editing->tasksTab())
+            m_editing->tasksTab()->Reload();
+        updateNoteCommands();
+    });
     connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
