@@ -367,9 +367,7 @@ void TGridPresenter::showSignTexts(int k)
         ShowRtf(*viewer, texts.rtf);
         break;
     case TSignTexts::Lines:
-        viewer->clear();
-        for (const QString &line : texts.lines)
-            viewer->append(line);
+        ShowLines(*viewer, texts.lines);
         break;
     case TSignTexts::Empty:
         viewer->clear();
