@@ -45,6 +45,14 @@ public:
     void ExportExecute();
     void ImportExecute();
 
+    // Replaces the file choosers (tests).
+    void setFileChoosers(std::function<QString(const QString &, const QString &)> save,
+                         std::function<QString(const QString &)> open)
+    {
+        m_env.saveFileName = std::move(save);
+        m_env.openFileName = std::move(open);
+    }
+
     TExportForm *exportForm() const { return m_exportForm; }
     TImportForm *importForm() const { return m_importForm; }
     TProgressForm &progress() const { return *m_progress; }

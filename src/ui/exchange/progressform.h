@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QString>
 
-class QLabel;
-class QStatusBar;
 
 // The progress display of export and import: the caption followed by ":"
 // in the status bar's fifth panel and a progress bar beside it, present
@@ -28,8 +28,9 @@ public:
     QProgressBar *bar() const { return m_bar; }
 
 private:
-    QStatusBar *m_statusBar;
-    QLabel *m_panel;
+    // The window may go before the display does.
+    QPointer<QStatusBar> m_statusBar;
+    QPointer<QLabel> m_panel;
     QPointer<QProgressBar> m_bar;
     QString m_caption;
     int m_minimum = 0;
