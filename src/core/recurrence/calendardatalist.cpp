@@ -2,6 +2,7 @@
 
 #include "core/datetime/texthelpers.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +297,18 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
     // Empty buckets stay until the next load.
     for (TLBoxNoteData *entry : leaving)
         removeEntry(entry);
+}
+
+void TCalendarDataList::ApplyNoteWrite(const TNoteWrite &write)
+{
+    for (const TNoteWrite::Entry &e : write.stale)
+        RemoveFromCalendar(e.ref.id, e.ruleId, e.ref.kind);
+    for (const TNoteWrite::Entry &e : write.reread) {
+        if (e.ref.isNote())
+            AddNoteToCalendar(e.ref.id, e.ruleId);
+        else
+            AddAlarmToCalendar(e.ref.id, e.ruleId);
+    }
 }
 
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const

@@ -81,7 +81,7 @@ void TEditingWindows::createNoteEditor()
     hooks.selection = m_context.selection;
     hooks.setCurrentEntry = m_context.setCurrentEntry;
     hooks.suspendOutlookRefresh = [this](bool suspend) { suspendOutlookRefresh(suspend); };
-    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.notes, hooks);
+    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.calendar, hooks);
 
     connect(a.NewNote, &QAction::triggered, this, &TEditingWindows::NewNoteExecute);
     connect(a.NewAlarm, &QAction::triggered, this, &TEditingWindows::NewAlarmExecute);

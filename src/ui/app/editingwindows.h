@@ -9,10 +9,10 @@
 #include <memory>
 
 class Clock;
-class NoteStore;
 class QTabWidget;
 class QWidget;
 class TaskList;
+class TOpenCalendar;
 class TFormatSettings;
 class TLayerList;
 class TLayersForm;
@@ -35,7 +35,7 @@ public:
     struct Context
     {
         TLayerList &layers;
-        NoteStore &notes;
+        TOpenCalendar &calendar; // saves and deletes notes and alarms
         TaskList &tasks;
         TPrompt &prompt;
         const Clock &clock;

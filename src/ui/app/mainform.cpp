@@ -87,9 +87,12 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     setMinimumSize(TMainView::MinimumWidth, TMainView::MinimumHeight);
     takeEnvironment(env);
 
-    m_busy = new TBusyState([this](const QString &text) {
+    // The open calendar, and the steps that tie it to the widgets.
+    m_core = std::make_unique<TMainFormCore>(*this);
+    m_busy = &m_core->calendar().busy();
+    m_busy->setWarningHandler([this](const QString &text) {
         m_prompt->Warning(ProductInfo::Name(), text);
-    }, this);
+    });
     connect(m_busy, &TBusyState::pendingActionChanged, this,
             [this](int, const QString &text, bool waiting) {
                 m_view->statusPanel(4)->setText(text);
@@ -121,23 +124,21 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     // scribble text, the calendar definitions, the user database and what is
     // loaded from it, the settings, then today's sign.
     const TDateTime today = m_clock->today();
-    m_core = std::make_unique<TMainFormCore>(*this);
     m_core->OpenSky(m_resourceFolder);
     m_core->CreateVisibleDays(today, m_formats->firstDayOfWeek == 7);
     connectGrid();
     m_core->ListDefinitions(m_resourceFolder, m_actions->calendarMenu(),
                             m_actions->calendarGroup());
 
-    QString error;
-    if (!m_core->OpenDatabase(m_dataFolder, m_resourceFolder, error)) {
-        m_prompt->Error(ProductInfo::Name(), error);
+    const TResult opened = m_core->OpenDatabase(m_dataFolder, m_resourceFolder);
+    if (!opened) {
+        m_prompt->Error(ProductInfo::Name(), opened.error());
         // The window is never shown; nothing of the failed start is written.
         m_exitRequested = true;
         m_closed = true;
         return;
     }
     SetCurrentEntry(0, 0, 0);
-    m_core->LoadCalendarData();
     createEditingWindows();
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
@@ -201,12 +202,10 @@ void TMainForm::wireCommands()
 void TMainForm::createEditingWindows()
 {
     TLayerList &layers = *m_core->layers();
-    m_taskList = std::make_unique<TaskList>(m_core->database().connection(), layers, *m_prompt,
-                                            *m_clock);
     const TEditingWindows::Context context{
         .layers = layers,
-        .notes = *m_core->notes(),
-        .tasks = *m_taskList,
+        .calendar = m_core->calendar(),
+        .tasks = *m_core->calendar().tasks(),
         .prompt = *m_prompt,
         .clock = *m_clock,
         .actions = *m_actions,
@@ -281,6 +280,11 @@ QToolButton *TMainForm::navButton(int index) const
 TTasksTab *TMainForm::tasksTab() const
 {
     return m_editing ? m_editing->tasksTab() : nullptr;
+}
+
+TaskList *TMainForm::taskList() const
+{
+    return m_core->calendar().tasks();
 }
 
 // ------------------------------------------------------------------ life cycle

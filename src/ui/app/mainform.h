@@ -89,7 +89,7 @@ public:
     TMainFormCore *core() const { return m_core.get(); }
     // Null when start-up failed.
     TEditingWindows *editing() const { return m_editing.get(); }
-    TaskList *taskList() const { return m_taskList.get(); }
+    TaskList *taskList() const;
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
@@ -205,7 +205,6 @@ private:
     TMainView *m_view = nullptr;
     TBusyState *m_busy = nullptr;
     std::unique_ptr<TMainFormCore> m_core;
-    std::unique_ptr<TaskList> m_taskList;
     std::unique_ptr<TEditingWindows> m_editing;
     TQmBrowseWeb *m_browseWeb = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;

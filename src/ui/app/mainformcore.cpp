@@ -4,9 +4,7 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/settings/settingsstore.h"
 #include "core/settings/settingsvalues.h"
-#include "core/sky/signlist.h"
 #include "core/store/layerlist.h"
-#include "core/store/notestore.h"
 #include "ui/app/mainform.h"
 #include "ui/store/taskstab.h"
 #include "ui/app/prompt.h"
@@ -39,41 +37,36 @@ TDayLine lineOf(const TLBoxNoteData &entry, const QString &text)
 }
 } // namespace
 
-TMainFormCore::TMainFormCore(TMainForm &form) : m_form(form) {}
-
-TMainFormCore::~TMainFormCore()
+TMainFormCore::TMainFormCore(TMainForm &form)
+    : m_form(form), m_calendar(form.clock(), *form.prompt())
 {
-    // The grid model refers to the definition; it goes first.
-    m_days.reset();
-    m_notes.reset();
-    m_data.reset();
-    m_layers.reset();
+    QObject::connect(&m_calendar, &TOpenCalendar::notesChanged, &m_form, [this] { RefreshDayLists(); });
+    QObject::connect(&m_calendar, &TOpenCalendar::definitionChanged, &m_form, [this] { ApplyDefinition(); });
 }
+
+TMainFormCore::~TMainFormCore() = default;
 
 // ------------------------------------------------------------------ construction
 
 void TMainFormCore::OpenSky(const QString &resourceFolder)
 {
-    m_signList = std::make_unique<TSignList>(QDir(resourceFolder).filePath(QStringLiteral("Planets.zdb")));
-    for (int k = 0; k < 12; ++k)
-        m_sunSigns[size_t(k)] = {m_signList->signName(k), m_signList->entryDay(k),
-                                 m_signList->entryMonth(k)};
+    m_calendar.OpenSky(resourceFolder);
 }
 
 void TMainFormCore::CreateVisibleDays(TDateTime today, bool sundayWeeks)
 {
-    m_days = std::make_unique<TVisibleDays>(&m_definition, m_form.clock());
-    QObject::connect(m_days.get(), &TVisibleDays::datesChanged, &m_form, [this] { onDatesChanged(); });
-    QObject::connect(m_days.get(), &TVisibleDays::marksChanged, &m_form, [this] { onMarksChanged(); });
-    QObject::connect(m_days.get(), &TVisibleDays::dateSelected, &m_form,
+    TVisibleDays *days = &m_calendar.days();
+    QObject::connect(days, &TVisibleDays::datesChanged, &m_form, [this] { onDatesChanged(); });
+    QObject::connect(days, &TVisibleDays::marksChanged, &m_form, [this] { onMarksChanged(); });
+    QObject::connect(days, &TVisibleDays::dateSelected, &m_form,
                      [this](TDateTime date, int cell) { onDateSelected(date, cell); });
-    QObject::connect(m_days.get(), &TVisibleDays::signTextsChanged, &m_form,
+    QObject::connect(days, &TVisibleDays::signTextsChanged, &m_form,
                      [this](int k) { onSignTextsChanged(k); });
-    QObject::connect(m_days.get(), &TVisibleDays::signButtonPressed, &m_form,
+    QObject::connect(days, &TVisibleDays::signButtonPressed, &m_form,
                      [this](int k) { m_form.signBar()->PressSignButton(k); });
-    QObject::connect(m_days.get(), &TVisibleDays::yearHeaderChanged, &m_form,
+    QObject::connect(days, &TVisibleDays::yearHeaderChanged, &m_form,
                      [this] { UpdateYearHeader(); });
-    m_days->SetWeekStart(!sundayWeeks);
+    days->SetWeekStart(!sundayWeeks);
     const auto captions = WeekdayCaptions(!sundayWeeks, today, m_form.formats());
     for (int c = 0; c < 7; ++c)
         m_form.grid()->weekdayPanel(c)->setText(captions[size_t(c)]);
@@ -92,19 +85,15 @@ QSet<QString> TMainFormCore::reservedNames() const
 
 void TMainFormCore::ListDefinitions(const QString &resourceFolder, QMenu *menu, QActionGroup *group)
 {
-    m_definitionFolder = QDir(resourceFolder).filePath(QStringLiteral("XML"));
     const QString stored = m_form.settings()->ReadText(QString::fromLatin1(SettingName::Calendar),
                                                        QStringLiteral("Zodiac"));
-    const QSet<QString> reserved = reservedNames();
-    m_definitionList = ::ListDefinitions(DefinitionFiles(m_definitionFolder), stored, reserved);
-    QStringList messages = m_definitionList.rejected;
-    m_definition = LoadChosenDefinition(m_definitionFolder, m_definitionList, reserved, &messages);
-
-    for (int i = 0; i < m_definitionList.identifiers.size(); ++i) {
-        auto *item = new QAction(m_definitionList.identifiers[i], menu);
-        item->setObjectName(m_definitionList.identifiers[i]);
+    const QStringList messages = m_calendar.LoadDefinitions(resourceFolder, stored, reservedNames());
+    const TDefinitionList &list = m_calendar.definitionList();
+    for (int i = 0; i < list.identifiers.size(); ++i) {
+        auto *item = new QAction(list.identifiers[i], menu);
+        item->setObjectName(list.identifiers[i]);
         item->setCheckable(true);
-        item->setChecked(i == m_definitionList.checked);
+        item->setChecked(i == list.checked);
         group->addAction(item);
         menu->addAction(item);
         QObject::connect(item, &QAction::triggered, &m_form, [this, i] { ChooseDefinition(i); });
@@ -114,42 +103,19 @@ void TMainFormCore::ListDefinitions(const QString &resourceFolder, QMenu *menu, 
         m_form.prompt()->Warning(QStringLiteral("Selvane"), messages.join(QStringLiteral("\r\n")));
 }
 
-bool TMainFormCore::OpenDatabase(const QString &dataFolder, const QString &resourceFolder,
-                                 QString &error)
+TResult TMainFormCore::OpenDatabase(const QString &dataFolder, const QString &resourceFolder)
 {
-    const QString dataFile = QDir(dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
-    const QString templateFile
-        = QDir(resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
-    if (!m_db.Open(dataFile, templateFile) || !m_db.CheckSchema()) {
-        error = m_db.errorText();
-        m_db.Close();
-        return false;
-    }
-    return true;
-}
-
-void TMainFormCore::LoadCalendarData()
-{
-    m_layers = std::make_unique<TLayerList>(m_db.connection());
-    m_layers->LoadLayerList();
-    m_data = std::make_unique<TCalendarDataList>(m_db.connection(), *m_layers, m_form.clock());
-    m_data->LoadVisibleLayers();
-    m_notes = std::make_unique<NoteStore>(m_db.connection(), *m_layers, *m_data, *m_form.prompt());
-    m_notes->setRefreshHandler([this] { RefreshDayLists(); });
+    return m_calendar.Open(dataFolder, resourceFolder);
 }
 
 void TMainFormCore::CloseDatabase()
 {
-    // The lists hold prepared statements of the connection: they go first.
-    m_notes.reset();
-    m_data.reset();
-    m_layers.reset();
-    m_db.Close();
+    m_calendar.Close();
 }
 
 void TMainFormCore::ApplyDefinition()
 {
-    const TAppliedDefinition applied = ::ApplyDefinition(m_definition);
+    const TAppliedDefinition applied = ::ApplyDefinition(m_calendar.definition());
     QVector<QPixmap> normal, hot;
     for (const QImage &image : applied.normalGlyphs)
         normal.append(QPixmap::fromImage(image));
@@ -170,12 +136,10 @@ void TMainFormCore::ApplyDefinition()
 
 void TMainFormCore::ApplyWeekStart(bool sundayWeeks, bool force)
 {
-    if (!m_days)
-        return;
     const bool monday = !sundayWeeks;
     const TDateTime today = m_form.clock().today();
     const auto captions = WeekdayCaptions(monday, today, m_form.formats());
-    const bool differs = monday != m_days->WeekStartsOnMonday();
+    const bool differs = monday != m_calendar.days().WeekStartsOnMonday();
     // The language changed when the first panel no longer names cell 0's day.
     const bool renamed = m_weekdayCaption0 != captions[0];
     if (!differs && !renamed && !force)
@@ -185,11 +149,11 @@ void TMainFormCore::ApplyWeekStart(bool sundayWeeks, bool force)
     m_weekdayCaption0 = captions[0];
     if (!differs && !renamed)
         return;
-    const TDateTime selected = m_days->SelectedDate();
-    m_days->SetWeekStart(monday);
-    m_days->SetPeriodStart(m_days->PeriodStart());
-    m_days->SetPeriodEnd(m_days->PeriodEnd());
-    m_days->SelectDate(selected);
+    const TDateTime selected = m_calendar.days().SelectedDate();
+    m_calendar.days().SetWeekStart(monday);
+    m_calendar.days().SetPeriodStart(m_calendar.days().PeriodStart());
+    m_calendar.days().SetPeriodEnd(m_calendar.days().PeriodEnd());
+    m_calendar.days().SelectDate(selected);
 }
 
 // ------------------------------------------------------------------ colours
@@ -236,88 +200,83 @@ void TMainFormCore::ChooseDefinition(int index)
 {
     if (index < 0 || index >= m_calendarItems.size())
         return;
-    const QString identifier = m_definitionList.identifiers[index];
-    TZodiacDefinition next;
-    QString error;
-    if (!next.LoadDefinition(m_definitionFolder, identifier, reservedNames(), &error)) {
+    // On success the definition is applied (definitionChanged) and the grid
+    // keeps the selected date in the new definition's period that holds it.
+    const TResult chosen = m_calendar.ChooseDefinition(index, reservedNames());
+    if (!chosen) {
         // The definition in use stays, and so does its check mark.
-        m_form.prompt()->Warning(QStringLiteral("Selvane"), error);
+        m_form.prompt()->Warning(QStringLiteral("Selvane"), chosen.error());
         for (int i = 0; i < m_calendarItems.size(); ++i)
-            m_calendarItems[i]->setChecked(m_calendarItems[i]->objectName() == m_definition.Identifier());
+            m_calendarItems[i]->setChecked(m_calendarItems[i]->objectName() == m_calendar.definition().Identifier());
         return;
     }
     m_calendarItems[index]->setChecked(true);
-    m_definition = std::move(next);
-    ApplyDefinition();
-    // The selected date stays selected, in the new definition's period that
-    // holds it (a period across the new year may have begun the year before).
-    m_days->ChangeDefinition(&m_definition);
 }
 
 // ------------------------------------------------------------------ grid model
 
 void TMainFormCore::ShowSign(int k, int year)
 {
-    m_days->ShowSign(k, year);
+    m_calendar.days().ShowSign(k, year);
 }
 
 void TMainFormCore::ShowSignOfDate(TDateTime date)
 {
-    m_days->ShowSignOfDate(date);
+    m_calendar.days().ShowSignOfDate(date);
 }
 
 void TMainFormCore::SelectDate(TDateTime date)
 {
-    m_days->SelectDate(date);
+    m_calendar.days().SelectDate(date);
 }
 
 void TMainFormCore::FocusCell(int index)
 {
     if (m_inFocusChange)
         return;
-    m_days->FocusCell(index);
+    m_calendar.days().FocusCell(index);
 }
 
 bool TMainFormCore::ClickDayButton(int index, TDateTime now, int doubleClickMs)
 {
-    return m_days->ClickDayButton(index, now, doubleClickMs);
+    return m_calendar.days().ClickDayButton(index, now, doubleClickMs);
 }
 
 void TMainFormCore::SignButtonClick(int k)
 {
-    m_days->SignButtonClick(k);
+    m_calendar.days().SignButtonClick(k);
 }
 
 void TMainFormCore::PreviousYear()
 {
-    m_days->PreviousYear();
+    m_calendar.days().PreviousYear();
 }
 
 void TMainFormCore::NextYear()
 {
-    m_days->NextYear();
+    m_calendar.days().NextYear();
 }
 
 void TMainFormCore::PreviousSign()
 {
-    m_days->PreviousSign();
+    m_calendar.days().PreviousSign();
 }
 
 void TMainFormCore::NextSign()
 {
-    m_days->NextSign();
+    m_calendar.days().NextSign();
 }
 
 void TMainFormCore::GoToToday()
 {
-    m_days->GoToToday();
+    m_calendar.days().GoToToday();
 }
 
 void TMainFormCore::UpdateYearHeader()
 {
-    if (!m_definition.IsLoaded())
+    if (!m_calendar.definition().IsLoaded())
         return;
-    const TYearHeader header = m_days->YearHeader(TSignBar::ButtonSize);
+    const TYearHeader header = m_calendar.days().YearHeader(TSignBar::ButtonSize);
     m_form.signBar()->setHeader(header.firstWidth, header.secondWidth, header.firstText,
                                 header.secondText);
 }
@@ -338,7 +297,7 @@ int TMainFormCore::HandleKey(int index, int key, Qt::KeyboardModifiers mods)
     }
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    const TVisibleDays::KeyAction action = m_days->ActionForKey(index, k, ctrl, shift);
+    const TVisibleDays::KeyAction action = m_calendar.days().ActionForKey(index, k, ctrl, shift);
     switch (action.kind) {
     case TVisibleDays::KeyAction::FocusCell:
         return action.cell;
@@ -346,10 +305,10 @@ int TMainFormCore::HandleKey(int index, int key, Qt::KeyboardModifiers mods)
         m_form.GoToToday();
         return -1;
     case TVisibleDays::KeyAction::PreviousSign:
-        m_days->PreviousSign();
+        m_calendar.days().PreviousSign();
         return -1;
     case TVisibleDays::KeyAction::NextSign:
-        m_days->NextSign();
+        m_calendar.days().NextSign();
         return -1;
     case TVisibleDays::KeyAction::None:
         // Page Up and Down without Ctrl scroll the list as usual.
@@ -364,7 +323,7 @@ void TMainFormCore::onDatesChanged()
     TDayGrid *grid = m_form.grid();
     const TFormatSettings &fs = m_form.formats();
     for (int i = 0; i < TDayGrid::CellCount; ++i) {
-        grid->button(i)->setText(DayButtonCaption(m_days->Day(i).date, fs));
+        grid->button(i)->setText(DayButtonCaption(m_calendar.days().Day(i).date, fs));
         fillCell(i);
     }
 }
@@ -377,7 +336,7 @@ void TMainFormCore::onMarksChanged()
 
 void TMainFormCore::recolorCell(int index)
 {
-    const TCellColorIndexes c = CellColorIndexes(m_days->Day(index));
+    const TCellColorIndexes c = CellColorIndexes(m_calendar.days().Day(index));
     m_form.grid()->button(index)->setColors(m_colors.GetQColor(c.buttonBack),
                                             m_colors.GetQColor(c.buttonFont));
     m_form.grid()->list(index)->setColors(m_colors.GetQColor(c.listBack),
@@ -387,13 +346,14 @@ void TMainFormCore::recolorCell(int index)
 void TMainFormCore::fillCell(int index)
 {
     TDayListBox *list = m_form.grid()->list(index);
-    if (!m_data) {
+    const TCalendarDataList *data = m_calendar.calendarData();
+    if (!data) {
         list->setLines({});
         return;
     }
     const TDayLine *selected = list->selectedLine();
     const auto *remembered = selected ? static_cast<const TLBoxNoteData *>(selected->entry) : nullptr;
-    const TCalendarDataList::DayLines filled = m_data->FillDayList(m_days->Day(index).date, remembered);
+    const TCalendarDataList::DayLines filled = data->FillDayList(m_calendar.days().Day(index).date, remembered);
     QVector<TDayLine> lines;
     lines.reserve(int(filled.lines.size()));
     for (const TCalendarDataList::DayLine &l : filled.lines)
@@ -406,13 +366,14 @@ void TMainFormCore::fillCell(int index)
 void TMainFormCore::fillSelectedDayList(TDateTime date)
 {
     TDayListBox *list = m_form.selectedDayList();
-    if (!m_data) {
+    const TCalendarDataList *data = m_calendar.calendarData();
+    if (!data) {
         list->setLines({});
         return;
     }
     const TDayLine *selected = list->selectedLine();
     const auto *remembered = selected ? static_cast<const TLBoxNoteData *>(selected->entry) : nullptr;
-    const TCalendarDataList::DayLines filled = m_data->FillDayList(date, remembered);
+    const TCalendarDataList::DayLines filled = data->FillDayList(date, remembered);
     QVector<TDayLine> lines;
     lines.reserve(int(filled.lines.size()));
     for (const TCalendarDataList::DayLine &l : filled.lines) {
@@ -429,19 +390,18 @@ void TMainFormCore::RefreshDayLists()
 {
     for (int i = 0; i < TDayGrid::CellCount; ++i)
         fillCell(i);
-    fillSelectedDayList(m_days->SelectedDate());
+    fillSelectedDayList(m_calendar.days().SelectedDate());
 }
 
 void TMainFormCore::ReloadCalendarData()
 {
-    if (!m_data)
+    if (!m_calendar.IsOpen())
         return;
-    m_layers->LoadLayerList();
     // Lines point at entries that the reload frees: empty them first.
     for (int i = 0; i < TDayGrid::CellCount; ++i)
         m_form.grid()->list(i)->setLines({});
     m_form.selectedDayList()->setLines({});
-    m_data->LoadVisibleLayers();
+    m_calendar.ReloadLayers();
 }
 
 void TMainFormCore::onDateSelected(TDateTime date, int cell)
@@ -449,7 +409,7 @@ void TMainFormCore::onDateSelected(TDateTime date, int cell)
     m_form.ShowDateStatus(date);
     fillSelectedDayList(date);
     // The description follows the selected day's sign for the built-in texts.
-    showSignTexts(m_days->DescriptionSign());
+    showSignTexts(m_calendar.days().DescriptionSign());
     if (cell >= 0 && m_form.isVisible() && !m_inFocusChange) {
         TDayListBox *list = m_form.grid()->list(cell);
         if (!list->hasFocus()) {
@@ -467,15 +427,15 @@ void TMainFormCore::onSignTextsChanged(int k)
 
 void TMainFormCore::showSignTexts(int k)
 {
-    if (!m_definition.IsLoaded())
+    if (!m_calendar.definition().IsLoaded())
         return;
-    const int standard = m_definition.HasOwnDescriptions()
-        ? -1 : StandardSignOfDate(m_days->SelectedDate());
+    const int standard = m_calendar.definition().HasOwnDescriptions()
+        ? -1 : StandardSignOfDate(m_calendar.days().SelectedDate());
     if (k == m_shownTextSign && standard == m_shownStandardSign)
         return;
     m_shownTextSign = k;
     m_shownStandardSign = standard;
-    const TSignTexts texts = ShowSignTexts(m_definition, m_texts, k, m_days->SelectedDate());
+    const TSignTexts texts = ShowSignTexts(m_calendar.definition(), m_texts, k, m_calendar.days().SelectedDate());
     QTextBrowser *viewer = m_form.richSign();
     switch (texts.kind) {
     case TSignTexts::Rtf:
@@ -498,27 +458,26 @@ void TMainFormCore::showSignTexts(int k)
 
 bool TMainFormCore::IsOutlookLayer(int layerId) const
 {
-    return m_layers && layerId != 0 && layerId == m_layers->outlookLayerId();
+    return m_calendar.IsOutlookLayer(layerId);
 }
 
 QString TMainFormCore::EntryHint(int id, bool isNote) const
 {
-    if (!m_data)
+    const TCalendarDataList *data = m_calendar.calendarData();
+    if (!data)
         return QString();
-    const TLBoxNoteData *entry = m_data->FindEntryById(id, isNote ? EntryKind::Note : EntryKind::Alarm);
+    const TLBoxNoteData *entry = data->FindEntryById(id, isNote ? EntryKind::Note : EntryKind::Alarm);
     return entry ? entry->hintText() : QString();
 }
 
 void TMainFormCore::DeleteNote(int id)
 {
-    if (m_notes)
-        m_notes->DeleteNote(id);
+    (void)m_calendar.DeleteNote(id);
 }
 
 void TMainFormCore::DeleteAlarm(int id)
 {
-    if (m_notes)
-        m_notes->DeleteAlarm(id);
+    (void)m_calendar.DeleteAlarm(id);
 }
 
 void TMainFormCore::ResetFind(const QString &text)
@@ -528,13 +487,14 @@ void TMainFormCore::ResetFind(const QString &text)
 
 void TMainFormCore::FindNext()
 {
-    if (!m_data)
+    const TCalendarDataList *data = m_calendar.calendarData();
+    if (!data)
         return;
-    const TNoteSearch::Hit hit = m_search.FindNext(*m_data, *m_form.prompt());
+    const TNoteSearch::Hit hit = m_search.FindNext(*data, *m_form.prompt());
     if (!hit.found)
         return;
-    m_days->ShowSignOfDate(hit.date);
-    const int cell = m_days->SelectedCell();
+    m_calendar.days().ShowSignOfDate(hit.date);
+    const int cell = m_calendar.days().SelectedCell();
     if (cell < 0)
         return;
     TDayListBox *list = m_form.grid()->list(cell);
@@ -546,16 +506,16 @@ void TMainFormCore::FindNext()
 
 QString TMainFormCore::SignNameOfDate(TDateTime date) const
 {
-    if (!m_definition.IsLoaded())
+    if (!m_calendar.definition().IsLoaded())
         return QString();
-    return ::SignNameOfDate(m_definition, date, m_sunSigns);
+    return ::SignNameOfDate(m_calendar.definition(), date, m_calendar.sunSigns());
 }
 
 QStringList TMainFormCore::DateStatusTexts(TDateTime date) const
 {
-    if (!m_definition.IsLoaded())
+    if (!m_calendar.definition().IsLoaded())
         return {};
-    const TDateStatus status = ShowDateStatus(m_definition, date, m_form.formats(), m_sunSigns);
+    const TDateStatus status = ShowDateStatus(m_calendar.definition(), date, m_form.formats(), m_calendar.sunSigns());
     return {status.selectedDate, status.dayOfYear, status.dayNumber, status.sign};
 }
 

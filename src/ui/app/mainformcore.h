@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/app/opencalendar.h"
 #include "core/calendar/colorscheme.h"
-#include "core/calendar/signperiods.h"
 #include "core/calendar/standarddescriptions.h"
-#include "core/calendar/zodiacdefinition.h"
 #include "core/datetime/datetime.h"
-#include "core/store/notesearch.h"
-#include "core/store/zodiacdb.h"
+#include "core/recurrence/notesearch.h"
 
 #include <QList>
 #include <QImage>
@@ -20,20 +18,12 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class SettingsStore;
-class NoteStore;
-class TCalendarDataList;
 class TDayListBox;
-class TLBoxNoteData;
-class TLayerList;
 class TMainForm;
-class TSignList;
-class TVisibleDays;
 
-// The long-lived objects behind the main window (the sky data, the
-// calendar definition, the grid model, the colours, the user database, the
-// layers and the calendar data list) and the steps that tie them to the
-// window's widgets. The grid model reports what changed; this class repaints
-// and refills exactly that.
+// The steps that tie the open calendar (TOpenCalendar) to the window's
+// widgets, and the colours. The grid model reports what changed; this class
+// repaints and refills exactly that.
 class TMainFormCore
 {
 public:
@@ -44,8 +34,7 @@ public:
     void OpenSky(const QString &resourceFolder);
     void CreateVisibleDays(TDateTime today, bool sundayWeeks);
     void ListDefinitions(const QString &resourceFolder, QMenu *menu, QActionGroup *group);
-    bool OpenDatabase(const QString &dataFolder, const QString &resourceFolder, QString &error);
-    void LoadCalendarData();
+    TResult OpenDatabase(const QString &dataFolder, const QString &resourceFolder);
     void CloseDatabase();
     void ApplyDefinition();
     // Applies the locale's week start when it differs from the grid's, or
@@ -61,7 +50,8 @@ public:
     void ChooseDefinition(int index);
 
     // --- grid model and navigation
-    TVisibleDays &days() { return *m_days; }
+    TOpenCalendar &calendar() { return m_calendar; }
+    TVisibleDays &days() { return m_calendar.days(); }
     void ShowSign(int k, int year);
     void ShowSignOfDate(TDateTime date);
     void SelectDate(TDateTime date);
@@ -84,9 +74,9 @@ public:
     int HandleKey(int index, int key, Qt::KeyboardModifiers mods);
 
     // --- entries
-    TCalendarDataList *calendarData() { return m_data.get(); }
-    NoteStore *notes() { return m_notes.get(); }
-    TLayerList *layers() { return m_layers.get(); }
+    TCalendarDataList *calendarData() { return m_calendar.calendarData(); }
+    NoteStore *notes() { return m_calendar.notes(); }
+    TLayerList *layers() { return m_calendar.layers(); }
     bool IsOutlookLayer(int layerId) const;
     QString EntryHint(int id, bool isNote) const;
     void DeleteNote(int id);
@@ -98,9 +88,9 @@ public:
     QString SignNameOfDate(TDateTime date) const;
     QStringList DateStatusTexts(TDateTime date) const;
     QString SelectedDayCaption(TDateTime date) const;
-    const TZodiacDefinition &definition() const { return m_definition; }
-    ZodiacDB &database() { return m_db; }
-    bool IsSignCalendar() const { return m_definition.IsSignCalendar(); }
+    const TZodiacDefinition &definition() const { return m_calendar.definition(); }
+    ZodiacDB &database() { return m_calendar.database(); }
+    bool IsSignCalendar() const { return definition().IsSignCalendar(); }
 
 private:
     void onDatesChanged();
@@ -114,20 +104,11 @@ private:
     QSet<QString> reservedNames() const;
 
     TMainForm &m_form;
+    TOpenCalendar m_calendar;
     TStandardDescriptions m_texts;
-    std::unique_ptr<TSignList> m_signList;
-    TSignEntries m_sunSigns{};
     TSLVColorScheme m_colors;
-    TZodiacDefinition m_definition;
-    TDefinitionList m_definitionList;
-    QString m_definitionFolder;
     QList<QAction *> m_calendarItems;
     QList<QImage> m_pictures;   // made into pixmaps when shown
-    std::unique_ptr<TVisibleDays> m_days;
-    ZodiacDB m_db;
-    std::unique_ptr<TLayerList> m_layers;
-    std::unique_ptr<TCalendarDataList> m_data;
-    std::unique_ptr<NoteStore> m_notes;
     TNoteSearch m_search;
     QString m_weekdayCaption0;
     // What the Sign tab shows now: sign, text sign and definition, so the

@@ -33,7 +33,7 @@ protected:
         c.subject = subject;
         c.text = subject + QStringLiteral(" details");
         c.alarmOn = alarm;
-        return f.core()->notes()->SaveNewNote(c);
+        return f.core()->calendar().SaveNewNote(c).id;
     }
     TDayListBox *cellOf(TMainForm &f, TDateTime date)
     {
