@@ -154,7 +154,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
     if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
         context.selectedDate = m_form.SelectedDate();
-        editor->SetEditorMode(TNotesDetailsForm::NewNote, context);
+        editor->SetEditorMode(TEditorMode::NewNote, context);
         showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
         editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));
         editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"))
