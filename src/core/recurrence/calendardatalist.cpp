@@ -333,7 +333,7 @@ TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const
     return best;
 }
 
-TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, const TLBoxNoteData *remembered) const
+TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, TEntryRef remembered) const
 {
     DayLines out;
     const TCalendarDataItem *bucket = DayBucket(date);
@@ -342,7 +342,7 @@ TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, const
     out.lines.reserve(static_cast<size_t>(bucket->count()));
     for (int i = 0; i < bucket->count(); ++i) {
         TLBoxNoteData *entry = bucket->entry(i);
-        if (entry == remembered && remembered)
+        if (remembered && entry->ref() == remembered)
             out.selectedIndex = i;
         out.lines.push_back({entry->subject, entry});
     }

@@ -75,7 +75,7 @@ public:
     // The lines of a day list for `date`: subject and entry of every entry
     // of the day in order. The line of `remembered` (the entry of the line
     // that was selected before) is selected again.
-    DayLines FillDayList(TDateTime date, const TLBoxNoteData *remembered = nullptr) const;
+    DayLines FillDayList(TDateTime date, TEntryRef remembered = {}) const;
 
     // Buckets in ascending day order, keyed by the whole day number.
     const BucketMap &buckets() const { return m_buckets; }

@@ -1,6 +1,7 @@
 #include "ui/app/mainform.h"
 
 #include "core/app/busystate.h"
+#include "core/app/opencalendar.h"
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
 #include "core/calendar/visibledays.h"
@@ -9,9 +10,9 @@
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
 #include "ui/app/editingwindows.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/app/icons.h"
 #include "ui/app/mainactions.h"
-#include "ui/app/mainformcore.h"
 #include "ui/app/mainview.h"
 #include "ui/app/prompt.h"
 #include "ui/calendar/daybutton.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -87,9 +89,8 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     setMinimumSize(TMainView::MinimumWidth, TMainView::MinimumHeight);
     takeEnvironment(env);
 
-    // The open calendar, and the steps that tie it to the widgets.
-    m_core = std::make_unique<TMainFormCore>(*this);
-    m_busy = &m_core->calendar().busy();
+    m_calendar = std::make_unique<TOpenCalendar>(*m_clock, *m_prompt);
+    m_busy = &m_calendar->busy();
     m_busy->setWarningHandler([this](const QString &text) {
         m_prompt->Warning(ProductInfo::Name(), text);
     });
@@ -124,13 +125,14 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     // scribble text, the calendar definitions, the user database and what is
     // loaded from it, the settings, then today's sign.
     const TDateTime today = m_clock->today();
-    m_core->OpenSky(m_resourceFolder);
-    m_core->CreateVisibleDays(today, m_formats->firstDayOfWeek == 7);
-    connectGrid();
-    m_core->ListDefinitions(m_resourceFolder, m_actions->calendarMenu(),
-                            m_actions->calendarGroup());
+    m_calendar->OpenSky(m_resourceFolder);
+    createGridPresenter();
+    m_grid->ListDefinitions(m_resourceFolder,
+                            m_settings->ReadText(QString::fromLatin1(SettingName::Calendar),
+                                                 QStringLiteral("Zodiac")),
+                            reservedNames(), m_actions->calendarMenu(), m_actions->calendarGroup());
 
-    const TResult opened = m_core->OpenDatabase(m_dataFolder, m_resourceFolder);
+    const TResult opened = m_calendar->Open(m_dataFolder, m_resourceFolder);
     if (!opened) {
         m_prompt->Error(ProductInfo::Name(), opened.error());
         // The window is never shown; nothing of the failed start is written.
@@ -138,7 +140,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
         m_closed = true;
         return;
     }
-    SetCurrentEntry(0, 0, 0);
+    m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
@@ -152,12 +154,12 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     if (m_firstRun)
         WriteSettings();
 
-    m_core->ApplyDefinition();
-    ShowSignOfDate(today);
+    m_grid->ApplyDefinition();
+    m_calendar->days().ShowSignOfDate(today);
 
     m_view->pages()->setCurrentIndex(0);
     m_view->statusPanel(0)->setText(QStringLiteral("Ready"));
-    ShowDateStatus(SelectedDate());
+    ShowDateStatus(m_calendar->days().SelectedDate());
     UpdateHeader();
 
     m_alarmTimer.setInterval(1000);
@@ -172,11 +174,18 @@ void TMainForm::construct(const TMainFormEnvironment &env)
 void TMainForm::wireCommands()
 {
     const TMainActions &a = *m_actions;
-    connect(a.DeleteNoteAlarm, &QAction::triggered, this, &TMainForm::DeleteNoteAlarmExecute);
-    connect(a.Find, &QAction::triggered, this, &TMainForm::FindExecute);
-    connect(a.FindNext, &QAction::triggered, this, &TMainForm::FindNextExecute);
-    connect(a.GoToDate, &QAction::triggered, this, &TMainForm::GoToDateExecute);
-    connect(a.Refresh, &QAction::triggered, this, &TMainForm::RefreshExecute);
+    // The grid's commands: the presenter and the calendar carry them out.
+    connect(a.DeleteNoteAlarm, &QAction::triggered, this, [this] { m_grid->DeleteCurrentEntry(); });
+    connect(a.Find, &QAction::triggered, this, [this] {
+        if (m_findNoteForm->exec() == QDialog::Accepted)
+            m_grid->Find(m_findNoteForm->SearchText());
+    });
+    connect(a.FindNext, &QAction::triggered, this, [this] { m_grid->FindNext(); });
+    connect(a.GoToDate, &QAction::triggered, this, [this] {
+        if (m_goToDateForm->exec() == QDialog::Accepted)
+            m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
+    });
+    connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
     connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
@@ -192,20 +201,65 @@ void TMainForm::wireCommands()
     connect(m_aboutForm, &TAboutForm::supportRequested, this, &TMainForm::SupportExecute);
     connect(m_aboutForm, &TAboutForm::homepageRequested, this, &TMainForm::HomepageExecute);
 
-    connect(m_view->navButton(0), &QToolButton::clicked, this, &TMainForm::PreviousYear);
-    connect(m_view->navButton(1), &QToolButton::clicked, this, &TMainForm::PreviousSign);
-    connect(m_view->navButton(2), &QToolButton::clicked, this, &TMainForm::GoToToday);
-    connect(m_view->navButton(3), &QToolButton::clicked, this, &TMainForm::NextSign);
-    connect(m_view->navButton(4), &QToolButton::clicked, this, &TMainForm::NextYear);
+    TVisibleDays *days = &m_calendar->days();
+    connect(m_view->navButton(0), &QToolButton::clicked, days, &TVisibleDays::PreviousYear);
+    connect(m_view->navButton(1), &QToolButton::clicked, days, &TVisibleDays::PreviousSign);
+    connect(m_view->navButton(2), &QToolButton::clicked, days, &TVisibleDays::GoToToday);
+    connect(m_view->navButton(3), &QToolButton::clicked, days, &TVisibleDays::NextSign);
+    connect(m_view->navButton(4), &QToolButton::clicked, days, &TVisibleDays::NextYear);
+}
+
+void TMainForm::createGridPresenter()
+{
+    const TGridPresenter::Widgets widgets{
+        .grid = m_view->grid(),
+        .signBar = m_view->signBar(),
+        .selectedDayList = m_view->selectedDayList(),
+        .signText = m_view->richSign(),
+        .picture = m_view->picture(),
+        .previousSign = m_view->navButton(1),
+        .nextSign = m_view->navButton(3),
+    };
+    m_grid = std::make_unique<TGridPresenter>(*m_calendar, widgets, *m_formats, *m_prompt);
+    const TMainActions &a = *m_actions;
+    connect(m_grid.get(), &TGridPresenter::dateSelected, this, &TMainForm::ShowDateStatus);
+    connect(m_grid.get(), &TGridPresenter::currentEntryChanged, this, &TMainForm::updateNoteCommands);
+    connect(m_grid.get(), &TGridPresenter::newNoteRequested, a.NewNote, &QAction::trigger);
+    connect(m_grid.get(), &TGridPresenter::editEntryRequested, a.EditNoteAlarm, &QAction::trigger);
+    connect(m_grid.get(), &TGridPresenter::deleteEntryRequested, a.DeleteNoteAlarm, &QAction::trigger);
+    connect(m_grid.get(), &TGridPresenter::entryMenuRequested, a.notesPopup(),
+            [menu = a.notesPopup()](const QPoint &pos) { menu->popup(pos); });
+    connect(m_grid.get(), &TGridPresenter::colorsApplied, this, [this] {
+        if (m_editing)
+            m_editing->applyColors(m_grid->colorScheme());
+    });
+}
+
+QSet<QString> TMainForm::reservedNames() const
+{
+    // A definition may not take the name of one of the window's commands.
+    QSet<QString> names;
+    for (const QAction *action : findChildren<QAction *>())
+        if (!action->objectName().isEmpty())
+            names.insert(action->objectName());
+    return names;
+}
+
+// Edit and Delete follow the current entry; entries of the external
+// calendar's layer cannot be deleted here.
+void TMainForm::updateNoteCommands()
+{
+    m_actions->EditNoteAlarm->setEnabled(m_grid->CanEditEntry());
+    m_actions->DeleteNoteAlarm->setEnabled(m_grid->CanDeleteEntry());
 }
 
 void TMainForm::createEditingWindows()
 {
-    TLayerList &layers = *m_core->layers();
+    TLayerList &layers = *m_calendar->layers();
     const TEditingWindows::Context context{
         .layers = layers,
-        .calendar = m_core->calendar(),
-        .tasks = *m_core->calendar().tasks(),
+        .calendar = *m_calendar,
+        .tasks = *m_calendar->tasks(),
         .prompt = *m_prompt,
         .clock = *m_clock,
         .actions = *m_actions,
@@ -216,18 +270,19 @@ void TMainForm::createEditingWindows()
         .tasksPage = m_view->tasksPage(),
         .selection =
             [this] {
+                const TCurrentEntry &current = m_grid->currentEntry();
                 TNoteEditing::Selection s;
-                s.selectedDate = SelectedDate();
-                s.noteId = m_currentNoteId;
-                s.alarmId = m_currentAlarmId;
-                s.layerId = m_currentLayerId;
-                s.outlookLayerId = m_core->layers()->outlookLayerId();
+                s.selectedDate = m_calendar->days().SelectedDate();
+                s.noteId = current.noteId;
+                s.alarmId = current.alarmId;
+                s.layerId = current.layerId;
+                s.outlookLayerId = m_calendar->layers()->outlookLayerId();
                 return s;
             },
         .setCurrentEntry = [this](int note, int alarm,
-                                  int layer) { SetCurrentEntry(note, alarm, layer); },
-        .colorScheme = [this] { return ColorScheme(); },
-        .applyColorScheme = [this](const TSLVColorScheme &scheme) { SetColorScheme(scheme); },
+                                  int layer) { m_grid->SetCurrentEntry(note, alarm, layer); },
+        .colorScheme = [this] { return m_grid->colorScheme(); },
+        .applyColorScheme = [this](const TSLVColorScheme &scheme) { m_grid->SetColorScheme(scheme); },
         .programSettings = [this] { return m_settingsValues; },
     };
     m_editing = std::make_unique<TEditingWindows>(context);
@@ -235,56 +290,11 @@ void TMainForm::createEditingWindows()
     connect(m_editing.get(), &TEditingWindows::showWindowRequested, this, &TMainForm::ShowCalendar);
     connect(m_editing.get(), &TEditingWindows::helpRequested, this, &TMainForm::HelpExecute);
     connect(m_editing.get(), &TEditingWindows::layersChanged, this, [this] {
-        m_core->ReloadCalendarData();
-        m_core->RefreshDayLists();
-        UpdateNoteCommands();
+        m_calendar->ReloadLayers();
+        updateNoteCommands();
     });
     connect(m_editing.get(), &TEditingWindows::settingsAccepted, this,
             &TMainForm::settingsAccepted);
-    connect(this, &TMainForm::colorSchemeApplied, m_editing.get(),
-            [this] { m_editing->applyColors(ColorScheme()); });
-}
-
-// ------------------------------------------------------------------ parts the grid core reaches
-
-TDayGrid *TMainForm::grid() const
-{
-    return m_view->grid();
-}
-
-TSignBar *TMainForm::signBar() const
-{
-    return m_view->signBar();
-}
-
-TDayListBox *TMainForm::selectedDayList() const
-{
-    return m_view->selectedDayList();
-}
-
-QTextBrowser *TMainForm::richSign() const
-{
-    return m_view->richSign();
-}
-
-QLabel *TMainForm::picture() const
-{
-    return m_view->picture();
-}
-
-QToolButton *TMainForm::navButton(int index) const
-{
-    return m_view->navButton(index);
-}
-
-TTasksTab *TMainForm::tasksTab() const
-{
-    return m_editing ? m_editing->tasksTab() : nullptr;
-}
-
-TaskList *TMainForm::taskList() const
-{
-    return m_core->calendar().tasks();
 }
 
 // ------------------------------------------------------------------ life cycle
@@ -371,7 +381,7 @@ void TMainForm::closeSteps()
     m_closed = true;
     m_alarmTimer.stop();
     WriteSettings();
-    m_core->CloseDatabase();
+    m_calendar->Close();
     if (QSystemTrayIcon *tray = m_actions->tray())
         tray->hide();
 }
@@ -393,10 +403,10 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // The week may start on another day since the last show.
-    m_core->ApplyWeekStart(m_formats->firstDayOfWeek == 7, true);
+    m_grid->ApplyWeekStart(true);
     if (!m_shownOnce || !focusWidget()) {
         // Keys work on the grid at once: the selected day's list has the focus.
-        const int cell = m_core->days().SelectedCell();
+        const int cell = m_calendar->days().SelectedCell();
         if (cell >= 0)
             m_view->grid()->list(cell)->setFocus(Qt::OtherFocusReason);
     }
@@ -447,7 +457,7 @@ void TMainForm::ReadSettings()
            qMax(s.sizeHeight, int(TMainView::MinimumHeight)));
     move(s.posLeft, s.posTop);
     m_editing->applySettings(s);
-    m_core->LoadColors(*m_settings);
+    m_grid->LoadColors(*m_settings);
 }
 
 void TMainForm::WriteSettings()
@@ -459,10 +469,10 @@ void TMainForm::WriteSettings()
     s.sizeWidth = bounds.width();
     s.sizeHeight = bounds.height();
     s.lastRun = m_clock->now();
-    s.calendar = m_core->CheckedCalendar();
+    s.calendar = m_grid->CheckedCalendar();
     s.Write(*m_settings);
     UpdateStartupEntry(s.launchOnStartup, QCoreApplication::applicationFilePath());
-    m_core->SaveColors(*m_settings);
+    m_grid->SaveColors(*m_settings);
 }
 
 void TMainForm::settingsAccepted(const ProgramSettings &settings)
@@ -478,7 +488,7 @@ QString TMainForm::HeaderText() const
 {
     const TDateTime now = m_clock->now();
     return QStringLiteral("Today is ") + FormatDateTime(QStringLiteral("dddddd"), now, *m_formats)
-        + QStringLiteral(" - ") + m_core->SignNameOfDate(DateOf(now))
+        + QStringLiteral(" - ") + m_grid->SignNameOfDate(DateOf(now))
         + QStringLiteral(" - Current time: ") + FormatDateTime(QStringLiteral("t"), now, *m_formats);
 }
 
@@ -494,13 +504,13 @@ void TMainForm::UpdateHeader()
 void TMainForm::AlarmTimerTimer()
 {
     UpdateHeader();
-    m_core->ApplyWeekStart(m_formats->firstDayOfWeek == 7, false);
+    m_grid->ApplyWeekStart(false);
     // Past midnight the today mark moves on by itself.
-    m_core->days().RefreshToday();
+    m_calendar->days().RefreshToday();
 }
 
 void TMainForm::ShowDateStatus(TDateTime date)
 {
-    m_view->showDateStatus(m_core->DateStatusTexts(date));
-    m_view->selectedDayCaption()->setText(m_core->SelectedDayCaption(date));
+    m_view->showDateStatus(m_grid->DateStatusTexts(date));
+    m_view->selectedDayCaption()->setText(m_grid->SelectedDayCaption(date));
 }

@@ -5,30 +5,22 @@
 #include "core/settings/settingsvalues.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
-class QKeyEvent;
-class QLabel;
 class SettingsStore;
 class TAboutForm;
-class TaskList;
 class TBusyState;
-class TDayGrid;
-class TDayListBox;
 class TEditingWindows;
 class TFindNoteForm;
 class TGoToDateForm;
+class TGridPresenter;
 class TMainActions;
-class TMainFormCore;
 class TMainView;
+class TOpenCalendar;
 class TPrompt;
 class TQmBrowseWeb;
-class TSignBar;
-class TSLVColorScheme;
-class TTasksTab;
-class QTextBrowser;
-class QToolButton;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -86,54 +78,16 @@ public:
     // The parts.
     TMainActions &actions() const { return *m_actions; }
     TMainView &view() const { return *m_view; }
-    TMainFormCore *core() const { return m_core.get(); }
+    TOpenCalendar &calendar() const { return *m_calendar; }
+    TGridPresenter &gridPresenter() const { return *m_grid; }
     // Null when start-up failed.
     TEditingWindows *editing() const { return m_editing.get(); }
-    TaskList *taskList() const;
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
 
-    // --- the grid's side of the window (mainformgrid.cpp), which the
-    // calendar core still calls back
-    const Clock &clock() const { return *m_clock; }
-    const TFormatSettings &formats() const { return *m_formats; }
-    SettingsStore *settings() const { return m_settings; }
-    TPrompt *prompt() const { return m_prompt; }
-    TDayGrid *grid() const;
-    TSignBar *signBar() const;
-    TDayListBox *selectedDayList() const;
-    QTextBrowser *richSign() const;
-    QLabel *picture() const;
-    QToolButton *navButton(int index) const;
-    TTasksTab *tasksTab() const;
+    // The status bar and the selected-day caption show the date.
     void ShowDateStatus(TDateTime date);
-    void ShowSign(int k, int year);
-    void ShowSignOfDate(TDateTime date);
-    void SelectDate(TDateTime date);
-    void PressSignButton(int k);
-    void RefreshDayLists();
-    TDateTime SelectedDate() const;
-    int CurrentSign() const;
-    int ShownZodiacYear() const;
-    int CurrentNoteId() const { return m_currentNoteId; }
-    int CurrentAlarmId() const { return m_currentAlarmId; }
-    int CurrentLayerId() const { return m_currentLayerId; }
-    void SetCurrentEntry(int noteId, int alarmId, int layerId);
-    void UpdateNoteCommands();
-    void SelectEntryOf(TDayListBox *list);
-    const TSLVColorScheme &ColorScheme() const;
-    void SetColorScheme(const TSLVColorScheme &scheme);
-    void PreviousYear();
-    void NextYear();
-    void PreviousSign();
-    void NextSign();
-    void GoToToday();
-    void DeleteNoteAlarmExecute();
-    void FindExecute();
-    void FindNextExecute();
-    void GoToDateExecute();
-    void RefreshExecute();
 
 signals:
     // The window really closed through Exit (or the end of the session):
@@ -144,9 +98,6 @@ signals:
     // Background job completion asked for the external calendar layer to be
     // removed (the layers dialog acts on it).
     void removeOutlookLayerRequested();
-    // The colour scheme was applied to the grid and the selected-day list;
-    // the task list takes its colours from it too.
-    void colorSchemeApplied();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -156,6 +107,9 @@ protected:
 private:
     void construct(const TMainFormEnvironment &environment);
     void takeEnvironment(const TMainFormEnvironment &environment);
+    void createGridPresenter();
+    QSet<QString> reservedNames() const;
+    void updateNoteCommands();
     void createEditingWindows();
     void wireCommands();
     void ReadSettings();
@@ -173,20 +127,6 @@ private:
     void SupportExecute();
     void AboutExecute();
 
-    // Grid wiring (mainformgrid.cpp).
-    void connectGrid();
-    void dayButtonClicked(int index);
-    void dayButtonRightPressed(int index, const QPoint &globalPos);
-    void dayListFocused(TDayListBox *list);
-    void dayListFocusLost(TDayListBox *list);
-    bool dayListKey(TDayListBox *list, QKeyEvent *event);
-    void dayListLineChosen(TDayListBox *list);
-    void dayListDoubleClicked(TDayListBox *list, int row);
-    void dayListRightPressed(TDayListBox *list, int row, const QPoint &globalPos);
-    void focusCell(int index);
-    void updateCurrentEntryFrom(TDayListBox *list);
-    QString lineHint(int id, bool isNote) const;
-
     // Environment.
     std::unique_ptr<SettingsStore> m_ownSettings;
     std::unique_ptr<TPrompt> m_ownPrompt;
@@ -201,10 +141,11 @@ private:
 
     // The parts. The widgets and dialogs are the window's children; the
     // objects held here go before them, the editing windows first.
+    std::unique_ptr<TOpenCalendar> m_calendar;
     TMainActions *m_actions = nullptr;
     TMainView *m_view = nullptr;
-    TBusyState *m_busy = nullptr;
-    std::unique_ptr<TMainFormCore> m_core;
+    TBusyState *m_busy = nullptr; // the calendar's
+    std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
     TQmBrowseWeb *m_browseWeb = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
@@ -218,11 +159,6 @@ private:
     bool m_exitRequested = false;
     bool m_closed = false;
     bool m_shownOnce = false;
-
-    // Current entry.
-    int m_currentNoteId = 0;
-    int m_currentAlarmId = 0;
-    int m_currentLayerId = 0;
 
     QTimer m_alarmTimer;
     QString m_headerText;

@@ -1,5 +1,6 @@
 #include "ui/app/screenshotter.h"
 
+#include "core/app/opencalendar.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
@@ -118,10 +119,10 @@ void TScreenshotter::run()
     saveEditingWindows(showAndSave);
 
     // The next sign, to see a page turn.
-    m_form.NextSign();
+    m_form.calendar().days().NextSign();
     settle();
     Save(&m_form, QStringLiteral("main_next_sign"));
-    m_form.GoToToday();
+    m_form.calendar().days().GoToToday();
 
     m_form.ExitCommand();
     QApplication::quit();
@@ -145,7 +146,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
         settle(150);
         Save(&m_form, QStringLiteral("main_tasks_selected"));
         TEditTaskForm &edit = tab->editForm();
-        edit.setLayerId(m_form.taskList()->count() > 0 ? m_form.taskList()->items()[0].layerId : 0);
+        edit.setLayerId(m_form.calendar().tasks()->count() > 0 ? m_form.calendar().tasks()->items()[0].layerId : 0);
         edit.setTaskText(QStringLiteral("Renew the library card"));
         showAndSave(&edit, QStringLiteral("dialog_edit_task"));
     }
@@ -153,7 +154,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
 
     if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
-        context.selectedDate = m_form.SelectedDate();
+        context.selectedDate = m_form.calendar().days().SelectedDate();
         editor->SetEditorMode(TEditorMode::NewNote, context);
         showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
         editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));

@@ -235,11 +235,12 @@ TEST_F(CalendarListTest, RememberedSelectionIsSelectedAgain)
     store.addNote("b", Mon + 0.5, Mon + 0.6, primary);
     store.addNote("a", Mon + 0.4, Mon + 0.5, primary);
     const auto first = list().FillDayList(Mon);
-    TLBoxNoteData *b = first.lines[1].entry;
+    const TEntryRef b = first.lines[1].entry->ref();
     EXPECT_EQ(first.selectedIndex, -1);
+    EXPECT_EQ(list().FillDayList(Mon, b).selectedIndex, 1);
+    // The reference outlives a reload of the entries; its line moved down.
     store.addNote("c", Mon + 0.1, Mon + 0.2, primary);
     list().LoadLayer(primary);
-    b = list().FillDayList(Mon).lines[2].entry;
     EXPECT_EQ(list().FillDayList(Mon, b).selectedIndex, 2);
     EXPECT_TRUE(list().FillDayList(Mon + 1, b).lines.empty());
 }

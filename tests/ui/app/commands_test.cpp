@@ -91,12 +91,12 @@ TEST_F(MainFormTest, NoteCommandsFollowTheSelectedEntry)
     TMainForm &f = makeForm();
     EXPECT_FALSE(f.actions().EditNoteAlarm->isEnabled());
     EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
-    f.SetCurrentEntry(7, 0, 1);
+    f.gridPresenter().SetCurrentEntry(7, 0, 1);
     EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
     EXPECT_TRUE(f.actions().DeleteNoteAlarm->isEnabled());
-    f.SetCurrentEntry(0, 3, 1);
+    f.gridPresenter().SetCurrentEntry(0, 3, 1);
     EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
-    f.SetCurrentEntry(0, 0, 0);
+    f.gridPresenter().SetCurrentEntry(0, 0, 0);
     EXPECT_FALSE(f.actions().EditNoteAlarm->isEnabled());
     EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"
 #include "core/settings/memorysettingsstore.h"
 #include "support/scriptedprompt.h"
 #include "support/tempenv.h"
 #include "support/ui/windowprompt.h"
 #include "ui/app/editingwindows.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
 #include "ui/app/mainview.h"

@@ -5,7 +5,8 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
-#include "ui/app/mainformcore.h"
+#include "core/app/opencalendar.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/controls/qmstripelistbox.h"
 #include "ui/dialogs/colorpickbutton.h"
 #include "ui/dialogs/layernameform.h"
@@ -36,7 +37,7 @@ void whenModal(std::function<void()> act)
 TEST_F(EditingWiringTest, NewNoteCommandStoresTheNoteAndShowsItInTheGrid)
 {
     TMainForm &f = makeForm();
-    f.SelectDate(EncodeDate(2008, 3, 4));
+    f.calendar().days().SelectDate(EncodeDate(2008, 3, 4));
     f.editing()->noteEditing()->setRunner([](TNotesDetailsForm &editor) {
         editor.show();
         EXPECT_EQ(editor.Content().start, EncodeDateTime(2008, 3, 4, 9, 0));
@@ -45,7 +46,7 @@ TEST_F(EditingWiringTest, NewNoteCommandStoresTheNoteAndShowsItInTheGrid)
         return editor.result();
     });
     f.actions().NewNote->trigger();
-    const auto *entries = f.core()->calendarData()->DayBucket(EncodeDate(2008, 3, 4));
+    const auto *entries = f.calendar().calendarData()->DayBucket(EncodeDate(2008, 3, 4));
     ASSERT_NE(entries, nullptr);
     ASSERT_EQ(entries->count(), 1);
 }
@@ -62,13 +63,13 @@ TEST_F(EditingWiringTest, TasksTabFollowsTheTabAndTheCommands)
     EXPECT_EQ(tab->layerBox()->currentText(), "Primary");
     QTest::keyClicks(tab->addLine(), "Buy milk");
     QTest::keyClick(tab->addLine(), Qt::Key_Return);
-    ASSERT_EQ(f.taskList()->count(), 1);
-    EXPECT_EQ(f.taskList()->items()[0].text, "<Primary> Buy milk");
+    ASSERT_EQ(f.calendar().tasks()->count(), 1);
+    EXPECT_EQ(f.calendar().tasks()->items()[0].text, "<Primary> Buy milk");
 
     tab->list()->selectAll();
     EXPECT_TRUE(f.actions().SetTaskAsDone->isEnabled());
     f.actions().SetTaskAsDone->trigger();
-    EXPECT_TRUE(f.taskList()->items()[0].done);
+    EXPECT_TRUE(f.calendar().tasks()->items()[0].done);
 
     // Typed but not added text goes when another tab is shown.
     QTest::keyClicks(tab->addLine(), "half");
@@ -91,7 +92,7 @@ TEST_F(EditingWiringTest, LayersCommandRefreshesTheTaskTab)
         QTest::mouseClick(f.editing()->layersForm()->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
     });
     f.actions().Layers->trigger();
-    EXPECT_NE(f.core()->layers()->LayerIdByName("Work"), 0);
+    EXPECT_NE(f.calendar().layers()->LayerIdByName("Work"), 0);
     EXPECT_EQ(f.editing()->tasksTab()->layerBox()->count(), 2);
 }
 
@@ -110,7 +111,7 @@ TEST_F(EditingWiringTest, SettingsOkAppliesAndWritesEverything)
     f.actions().Settings->trigger();
     EXPECT_EQ(f.editing()->layersForm()->outlookRefreshSeconds(), 1800);
     EXPECT_EQ(settings.ReadInteger("OTLRefreshTime", 0), 1800);
-    EXPECT_EQ(f.core()->colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
+    EXPECT_EQ(f.gridPresenter().colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
     EXPECT_EQ(settings.ReadInteger("CalSelectedBackColor", 0), 0x008000);
 
     // Cancel leaves the window's colours as they were.
@@ -121,7 +122,7 @@ TEST_F(EditingWiringTest, SettingsOkAppliesAndWritesEverything)
         QTest::mouseClick(s->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
     });
     f.actions().Settings->trigger();
-    EXPECT_EQ(f.core()->colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
+    EXPECT_EQ(f.gridPresenter().colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
 }
 
 } // namespace

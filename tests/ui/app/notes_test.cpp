@@ -4,7 +4,8 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/noteeditorcontent.h"
 #include "core/store/notestore.h"
-#include "ui/app/mainformcore.h"
+#include "core/app/opencalendar.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/dialogs/findnoteform.h"
@@ -33,11 +34,11 @@ protected:
         c.subject = subject;
         c.text = subject + QStringLiteral(" details");
         c.alarmOn = alarm;
-        return f.core()->calendar().SaveNewNote(c).id;
+        return f.calendar().SaveNewNote(c).id;
     }
     TDayListBox *cellOf(TMainForm &f, TDateTime date)
     {
-        return f.grid()->list(f.core()->days().CellOfDate(date));
+        return f.view().grid()->list(f.calendar().days().CellOfDate(date));
     }
     QStringList linesOf(TDayListBox *list)
     {
@@ -61,8 +62,8 @@ TEST_F(NotesTest, DayListsShowTheNotesInDayOrder)
     EXPECT_EQ(linesOf(list), (QStringList{"Holiday", "Standup", "Dentist"}));
     EXPECT_TRUE(list->lineModel()->lines()[2].hasAlarm);
 
-    f.SelectDate(day);
-    const QVector<TDayLine> &selected = f.selectedDayList()->lineModel()->lines();
+    f.calendar().days().SelectDate(day);
+    const QVector<TDayLine> &selected = f.view().selectedDayList()->lineModel()->lines();
     ASSERT_EQ(selected.size(), 3);
     EXPECT_EQ(selected[0].timeText, QStringLiteral("00:00 - 24:00"));
     EXPECT_EQ(selected[1].timeText, QStringLiteral("09:00 - 09:30"));
@@ -82,8 +83,8 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
 
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line);
-    EXPECT_EQ(f.SelectedDate(), day);
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day);
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
     EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
     EXPECT_TRUE(f.actions().DeleteNoteAlarm->isEnabled());
 
@@ -97,7 +98,7 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
     prompt.answers = {true};
     f.actions().DeleteNoteAlarm->trigger();
     EXPECT_EQ(list->lineModel()->rowCount(), 0);
-    EXPECT_EQ(f.CurrentNoteId(), 0);
+    EXPECT_EQ(f.gridPresenter().currentEntry().noteId, 0);
     EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
 }
 
@@ -115,7 +116,7 @@ TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line);
     EXPECT_EQ(edit.size(), 1);
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
     EXPECT_EQ(newNote.size(), 1);
@@ -123,7 +124,7 @@ TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
     TDayListBox *empty = cellOf(f, day + 1);
     QTest::mouseDClick(empty->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(newNote.size(), 2);
-    EXPECT_EQ(f.SelectedDate(), day + 1);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day + 1);
 }
 
 TEST_F(NotesTest, RightPressSelectsTheLineBeforeThePopUp)
@@ -137,9 +138,9 @@ TEST_F(NotesTest, RightPressSelectsTheLineBeforeThePopUp)
     TDayListBox *list = cellOf(f, day);
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, line);
-    EXPECT_EQ(f.SelectedDate(), day);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day);
     EXPECT_EQ(list->selectedRow(), 0);
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
     f.actions().notesPopup()->close();
 }
 
@@ -157,12 +158,12 @@ TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     f.actions().Find->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 6, 2));
-    EXPECT_EQ(f.CurrentSign(), 2);   // Gemini of 2008
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 6, 2));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 2);   // Gemini of 2008
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
 
     f.actions().FindNext->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 9, 9));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 9, 9));
     EXPECT_TRUE(prompt.kinds.empty());
     f.actions().FindNext->trigger();
     EXPECT_EQ(prompt.kinds.size(), 1u);
@@ -177,7 +178,7 @@ TEST_F(NotesTest, GoToDateShowsThePickedDay)
         f.goToDateForm()->accept();
     });
     f.actions().GoToDate->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2010, 1, 10));
-    EXPECT_EQ(f.CurrentSign(), 9);   // Capricorn, begun in December 2009
-    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2009, 12, 21));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2010, 1, 10));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 9);   // Capricorn, begun in December 2009
+    EXPECT_EQ(f.calendar().days().PeriodStart(), EncodeDate(2009, 12, 21));
 }
