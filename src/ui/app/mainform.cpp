@@ -255,11 +255,8 @@ void TMainForm::updateNoteCommands()
 
 void TMainForm::createEditingWindows()
 {
-    TLayerList &layers = *m_calendar->layers();
     const TEditingWindows::Context context{
-        .layers = layers,
         .calendar = *m_calendar,
-        .tasks = *m_calendar->tasks(),
         .prompt = *m_prompt,
         .clock = *m_clock,
         .actions = *m_actions,

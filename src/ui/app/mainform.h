@@ -40,9 +40,9 @@ struct TMainFormEnvironment
 // The main window's shell: builds its parts in the order they depend on
 // each other, wires them, and runs the life cycle from start-up to Exit
 // (closing to the tray, the busy protocol's waiting exit, the settings). The
-// parts: the commands, menus and tray (TMainActions), the widgets
-// (TMainView), the calendar behind the grid (TMainFormCore) and the editing
-// windows (TEditingWindows).
+// parts: the open calendar (TOpenCalendar), the commands, menus and tray
+// (TMainActions), the widgets (TMainView), the grid presenter
+// (TGridPresenter) and the editing windows (TEditingWindows).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -86,9 +86,6 @@ public:
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
 
-    // The status bar and the selected-day caption show the date.
-    void ShowDateStatus(TDateTime date);
-
 signals:
     // The window really closed through Exit (or the end of the session):
     // the event loop may end.
@@ -118,6 +115,8 @@ private:
     void closeSteps();
     void hideToTray();
     void UpdateHeader();
+    // The status bar and the selected-day caption show the date.
+    void ShowDateStatus(TDateTime date);
 
     // Commands done by the shell (mainformcommands.cpp).
     void ImportExecute();
