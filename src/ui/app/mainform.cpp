@@ -11,6 +11,7 @@
 #include "core/store/tasklist.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/gridpresenter.h"
+#include "ui/app/helpcommands.h"
 #include "ui/app/icons.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainview.h"
@@ -19,8 +20,6 @@
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/calendar/daylistdelegate.h"
-#include "ui/controls/qmbrowseweb.h"
-#include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
 
@@ -114,10 +113,9 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_actions = new TMainActions(*this, resources.filePath(QStringLiteral("Res/tray.png")),
                                  m_trayAvailable);
     m_view = new TMainView(*this, *m_actions);
-    m_browseWeb = new TQmBrowseWeb(this);
+    m_help = new THelpCommands(*this, *m_actions);
     m_goToDateForm = new TGoToDateForm(*m_clock, this);
     m_findNoteForm = new TFindNoteForm(this);
-    m_aboutForm = new TAboutForm(this);
     wireCommands();
 
     // Construction proper, in the order the parts depend on each other: the
@@ -186,20 +184,12 @@ void TMainForm::wireCommands()
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
     connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
-    connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
-    connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
     connect(a.Export, &QAction::triggered, this, &TMainForm::ExportExecute);
-    connect(a.Homepage, &QAction::triggered, this, &TMainForm::HomepageExecute);
-    connect(a.Support, &QAction::triggered, this, &TMainForm::SupportExecute);
     connect(a.Exit, &QAction::triggered, this, &TMainForm::ExitCommand);
     connect(a.ShowCalendar, &QAction::triggered, this, &TMainForm::ShowCalendar);
     connect(a.DefaultPosition, &QAction::triggered, this, &TMainForm::DefaultPosition);
     connect(&a, &TMainActions::trayActivated, this, &TMainForm::ShowCalendar);
-
-    connect(m_aboutForm, &TAboutForm::helpRequested, this, &TMainForm::HelpExecute);
-    connect(m_aboutForm, &TAboutForm::supportRequested, this, &TMainForm::SupportExecute);
-    connect(m_aboutForm, &TAboutForm::homepageRequested, this, &TMainForm::HomepageExecute);
 
     TVisibleDays *days = &m_calendar->days();
     connect(m_view->navButton(0), &QToolButton::clicked, days, &TVisibleDays::PreviousYear);
@@ -285,7 +275,7 @@ void TMainForm::createEditingWindows()
     m_editing = std::make_unique<TEditingWindows>(context);
 
     connect(m_editing.get(), &TEditingWindows::showWindowRequested, this, &TMainForm::ShowCalendar);
-    connect(m_editing.get(), &TEditingWindows::helpRequested, this, &TMainForm::HelpExecute);
+    connect(m_editing.get(), &TEditingWindows::helpRequested, m_help, &THelpCommands::HelpExecute);
     connect(m_editing.get(), &TEditingWindows::layersChanged, this, [this] {
         m_calendar->ReloadLayers();
         updateNoteCommands();
@@ -441,6 +431,27 @@ void TMainForm::BackgroundJobEnded(int activity)
         break;
     default:
         break;
+    }
+}
+
+// Import and export run as background jobs under the busy protocol: they
+// start when nothing runs, wait for a silent external-calendar refresh, and
+// are refused (with the warning) during another job.
+void TMainForm::ImportExecute()
+{
+    if (!m_busy->IsFree()) {
+        if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
+            m_busy->SetPendingAction(TBusyState::PendingImport);
+        return;
+    }
+}
+
+void TMainForm::ExportExecute()
+{
+    if (!m_busy->IsFree()) {
+        if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
+            m_busy->SetPendingAction(TBusyState::PendingExport);
+        return;
     }
 }
 

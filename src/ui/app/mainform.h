@@ -10,17 +10,16 @@
 #include <memory>
 
 class SettingsStore;
-class TAboutForm;
 class TBusyState;
 class TEditingWindows;
 class TFindNoteForm;
 class TGoToDateForm;
 class TGridPresenter;
+class THelpCommands;
 class TMainActions;
 class TMainView;
 class TOpenCalendar;
 class TPrompt;
-class TQmBrowseWeb;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -82,9 +81,9 @@ public:
     TGridPresenter &gridPresenter() const { return *m_grid; }
     // Null when start-up failed.
     TEditingWindows *editing() const { return m_editing.get(); }
+    THelpCommands &help() const { return *m_help; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
-    TAboutForm *aboutForm() const { return m_aboutForm; }
 
 signals:
     // The window really closed through Exit (or the end of the session):
@@ -118,13 +117,9 @@ private:
     // The status bar and the selected-day caption show the date.
     void ShowDateStatus(TDateTime date);
 
-    // Commands done by the shell (mainformcommands.cpp).
+    // Import and export, as far as the busy protocol goes.
     void ImportExecute();
     void ExportExecute();
-    void HelpExecute();
-    void HomepageExecute();
-    void SupportExecute();
-    void AboutExecute();
 
     // Environment.
     std::unique_ptr<SettingsStore> m_ownSettings;
@@ -146,10 +141,9 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
-    TQmBrowseWeb *m_browseWeb = nullptr;
+    THelpCommands *m_help = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
-    TAboutForm *m_aboutForm = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;

@@ -2,6 +2,7 @@
 
 #include "core/app/opencalendar.h"
 #include "ui/app/editingwindows.h"
+#include "ui/app/helpcommands.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
 #include "ui/app/mainview.h"
@@ -111,7 +112,7 @@ void TScreenshotter::run()
         dialog->hide();
         settle(100);
     };
-    showAndSave(m_form.aboutForm(), QStringLiteral("dialog_about"));
+    showAndSave(m_form.help().aboutForm(), QStringLiteral("dialog_about"));
     showAndSave(m_form.goToDateForm(), QStringLiteral("dialog_go_to_date"));
     if (auto *edit = m_form.findNoteForm()->findChild<QLineEdit *>(QStringLiteral("edText")))
         edit->setText(QStringLiteral("meeting"));
