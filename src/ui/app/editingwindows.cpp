@@ -131,6 +131,12 @@ void TEditingWindows::applyColors(const TSLVColorScheme &scheme)
     m_tasksTab->ApplyColors(scheme);
 }
 
+void TEditingWindows::reloadTasks()
+{
+    tasks().RefreshTaskList();
+    m_tasksTab->Activate();
+}
+
 // ------------------------------------------------------------------ note editor
 
 // New note for the selected day.

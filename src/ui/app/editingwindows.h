@@ -72,6 +72,9 @@ public:
     void applySettings(const ProgramSettings &settings);
     // The tasks tab's colours follow the scheme.
     void applyColors(const TSLVColorScheme &scheme);
+    // The tasks were changed outside these windows (an import): the list is
+    // read and shown again.
+    void reloadTasks();
 
     // Commands.
     void NewNoteExecute();

@@ -20,6 +20,7 @@ class TMainActions;
 class TMainView;
 class TOpenCalendar;
 class TPrompt;
+class TSkyViews;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -59,6 +60,9 @@ public:
     bool TrayAvailable() const { return m_trayAvailable; }
 
     void ShowCalendar();
+    // Reads layers, entries and tasks again (the data file was changed by
+    // an import, here or from the command line).
+    void ReloadData();
     void DefaultPosition();
     void ExitCommand();
     // The desktop session ends: saves and closes like Exit.
@@ -84,6 +88,8 @@ public:
     THelpCommands &help() const { return *m_help; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
+    // The Planets and Moon tabs; null when start-up failed.
+    TSkyViews *skyViews() const { return m_sky.get(); }
 
 signals:
     // The window really closed through Exit (or the end of the session):
@@ -141,6 +147,7 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
+    std::unique_ptr<TSkyViews> m_sky;
     THelpCommands *m_help = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
