@@ -19,7 +19,9 @@ class THelpCommands;
 class TMainActions;
 class TMainView;
 class TOpenCalendar;
+class TPrintController;
 class TPrompt;
+class TScribblePad;
 class TSkyViews;
 
 // What the main window is built on. Everything left empty is taken from the
@@ -88,6 +90,9 @@ public:
     THelpCommands &help() const { return *m_help; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
+    // Null when start-up failed.
+    TPrintController *printing() const { return m_printing; }
+    TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs; null when start-up failed.
     TSkyViews *skyViews() const { return m_sky.get(); }
 
@@ -151,6 +156,8 @@ private:
     THelpCommands *m_help = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
+    TPrintController *m_printing = nullptr;
+    TScribblePad *m_scribble = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;
