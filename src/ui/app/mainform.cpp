@@ -144,17 +144,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
-    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
-    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing, &TPrintController::PrintNotesTasksExecute);
-    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
-    m_view->scribblePage()->layout()->addWidget(m_scribble);
-    m_scribble->Load();
-    m_sky = std::make_unique<TSkyViews>(
-        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
-        *m_formats, m_resourceFolder, m_screenSize.width());
-    // Each later subsystem (alarms, sky views, exchange, external layer,
-    // printing, scribble pad) gets its own controller, created and wired
-    // here once the user data is open.
+    createSubsystems();
 
     // First run: no running instance has ever recorded itself.
     m_firstRun = m_settings->ReadInteger(QString::fromLatin1(SettingName::SLVHandle), 0) == 0;
@@ -253,6 +243,24 @@ void TMainForm::updateNoteCommands()
 {
     m_actions->EditNoteAlarm->setEnabled(m_grid->CanEditEntry());
     m_actions->DeleteNoteAlarm->setEnabled(m_grid->CanDeleteEntry());
+}
+
+// Each subsystem (alarms, sky views, exchange, external layer, printing,
+// scribble pad) has its own controller; the shell creates it here, once the
+// user data is open, and wires it to the commands and the other parts.
+void TMainForm::createSubsystems()
+{
+    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing,
+            &TPrintController::PrintNotesTasksExecute);
+
+    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
+    m_view->scribblePage()->layout()->addWidget(m_scribble);
+    m_scribble->Load();
+
+    m_sky = std::make_unique<TSkyViews>(
+        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
+        *m_formats, m_resourceFolder, m_screenSize.width());
 }
 
 void TMainForm::createEditingWindows()

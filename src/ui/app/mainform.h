@@ -118,6 +118,7 @@ private:
     QSet<QString> reservedNames() const;
     void updateNoteCommands();
     void createEditingWindows();
+    void createSubsystems();
     void wireCommands();
     void ReadSettings();
     void WriteSettings();
