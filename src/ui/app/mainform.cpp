@@ -22,6 +22,7 @@
 #include "ui/calendar/daylistdelegate.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/exchange/exchangecontroller.h"
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
@@ -261,6 +262,8 @@ void TMainForm::createSubsystems()
     m_sky = std::make_unique<TSkyViews>(
         *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
         *m_formats, m_resourceFolder, m_screenSize.width());
+
+    createExchange();
 }
 
 void TMainForm::createEditingWindows()
@@ -302,6 +305,20 @@ void TMainForm::createEditingWindows()
     });
     connect(m_editing.get(), &TEditingWindows::settingsAccepted, this,
             &TMainForm::settingsAccepted);
+}
+
+void TMainForm::createExchange()
+{
+    TExchangeController::Environment env;
+    env.window = this;
+    env.calendar = m_calendar.get();
+    env.prompt = m_prompt;
+    env.statusBar = statusBar();
+    env.captionPanel = m_view->statusPanel(TMainView::StatusPanelCount - 1);
+    env.formats = m_formats;
+    m_exchange = new TExchangeController(std::move(env), this);
+    connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
+    connect(m_exchange, &TExchangeController::dataImported, this, &TMainForm::ReloadData);
 }
 
 // ------------------------------------------------------------------ life cycle
@@ -473,6 +490,8 @@ void TMainForm::ImportExecute()
             m_busy->SetPendingAction(TBusyState::PendingImport);
         return;
     }
+    if (m_exchange)
+        m_exchange->ImportExecute();
 }
 
 void TMainForm::ExportExecute()
@@ -482,6 +501,8 @@ void TMainForm::ExportExecute()
             m_busy->SetPendingAction(TBusyState::PendingExport);
         return;
     }
+    if (m_exchange)
+        m_exchange->ExportExecute();
 }
 
 // ------------------------------------------------------------------ settings

@@ -18,6 +18,7 @@ class TGridPresenter;
 class THelpCommands;
 class TMainActions;
 class TMainView;
+class TExchangeController;
 class TOpenCalendar;
 class TPrintController;
 class TPrompt;
@@ -85,15 +86,15 @@ public:
     TMainView &view() const { return *m_view; }
     TOpenCalendar &calendar() const { return *m_calendar; }
     TGridPresenter &gridPresenter() const { return *m_grid; }
-    // Null when start-up failed.
-    TEditingWindows *editing() const { return m_editing.get(); }
     THelpCommands &help() const { return *m_help; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
-    // Null when start-up failed.
+    // The parts built on the open user data; null when start-up failed.
+    TEditingWindows *editing() const { return m_editing.get(); }
+    TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
     TScribblePad *scribblePad() const { return m_scribble; }
-    // The Planets and Moon tabs; null when start-up failed.
+    // The Planets and Moon tabs.
     TSkyViews *skyViews() const { return m_sky.get(); }
 
 signals:
@@ -119,6 +120,7 @@ private:
     void updateNoteCommands();
     void createEditingWindows();
     void createSubsystems();
+    void createExchange();
     void wireCommands();
     void ReadSettings();
     void WriteSettings();
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<TEditingWindows> m_editing;
     std::unique_ptr<TSkyViews> m_sky;
     THelpCommands *m_help = nullptr;
+    TExchangeController *m_exchange = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
     TPrintController *m_printing = nullptr;
