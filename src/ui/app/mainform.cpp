@@ -26,6 +26,7 @@
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
+#include "ui/store/taskstab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,7 +187,12 @@ void TMainForm::wireCommands()
         if (m_goToDateForm->exec() == QDialog::Accepted)
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
-    connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
+    connect(a.Refresh, &QAction::triggered, this, [this] {
+        m_calendar->ReloadLayers();
+        if (m_editing && m_editing->tasksTab())
+            m_editing->tasksTab()->Reload();
+        updateNoteCommands();
+    });
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
     connect(a.Export, &QAction::triggered, this, &TMainForm::ExportExecute);
     connect(a.Exit, &QAction::triggered, this, &TMainForm::ExitCommand);
