@@ -141,7 +141,7 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
     Opened o;
     TCalendarDataList list(o.zodiac.connection(), o.layers, o.clock);
     list.LoadVisibleLayers();
-    NoteStore notes(o.zodiac.connection(), o.layers, list, o.prompt);
+    NoteStore notes(o.zodiac.connection(), o.layers, o.prompt);
     SqliteStatement q = o.zodiac.connection().prepare(QStringLiteral(
         "SELECT ID FROM NOTES WHERE Repeat_ID <> 0 AND Alarm_ID <> 0 ORDER BY ID LIMIT 1"));
     const int noteId = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
@@ -152,8 +152,10 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         content.subject = QStringLiteral("Edited %1").arg(++n);
-        if (!notes.SaveEditedNote(noteId, content))
+        const TNoteWrite written = notes.SaveEditedNote(noteId, content);
+        if (!written.ok)
             state.SkipWithError("save failed");
+        list.ApplyNoteWrite(written);
     }
     state.counters["days_of_note"] = static_cast<double>(list.FindEntryById(noteId, EntryKind::Note)->days.size());
 }

@@ -6,7 +6,9 @@
 
 #include "core/settings/memorysettingsstore.h"
 #include "core/store/zodiacdb.h"
+#include "core/app/opencalendar.h"
 #include "ui/app/mainform.h"
+#include "ui/app/mainview.h"
 #include "ui/app/prompt.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
@@ -98,7 +100,7 @@ void BM_StartUpToFirstPaint(benchmark::State &state)
     for (auto _ : state) {
         auto form = std::make_unique<TMainForm>(scale.environment());
         FirstPaint probe;
-        form->grid()->list(41)->viewport()->installEventFilter(&probe);
+        form->view().grid()->list(41)->viewport()->installEventFilter(&probe);
         form->show();
         while (!probe.painted)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -120,15 +122,15 @@ void BM_NextSignWithRepaint(benchmark::State &state)
     for (auto _ : state) {
         // Back and forth, so every page stays inside the generated years.
         if (forward)
-            form.NextSign();
+            form.calendar().days().NextSign();
         else
-            form.PreviousSign();
+            form.calendar().days().PreviousSign();
         forward = !forward;
         form.repaint();
     }
     int lines = 0;
     for (int i = 0; i < TDayGrid::CellCount; ++i)
-        lines += form.grid()->list(i)->lineModel()->rowCount();
+        lines += form.view().grid()->list(i)->lineModel()->rowCount();
     state.counters["lines_on_page"] = lines;
 }
 BENCHMARK(BM_NextSignWithRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,6 +18,8 @@ public:
     StoreTestDb();
 
     ZodiacDB &zodiac() { return m_db; }
+    // The folder holding the file (data.zdb), for a second connection.
+    QString folder() const { return m_env.path(); }
     SqliteDatabase &db() { return m_db.connection(); }
     int primaryId();
 

@@ -6,8 +6,7 @@
 
 #include "core/datetime/datetime.h"
 #include "core/datetime/guid.h"
-#include "core/recurrence/calendardatalist.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "core/store/noteeditorcontent.h"
 #include "core/store/notestore.h"
@@ -89,9 +88,8 @@ int main(int argc, char **argv)
     layers.LoadLayerList();
 
     const TDateTime today = SystemClock::instance().today();
-    TCalendarDataList calendar(db.connection(), layers, SystemClock::instance());
     SilentPrompt prompt;
-    NoteStore store(db.connection(), layers, calendar, prompt);
+    NoteStore store(db.connection(), layers, prompt);
     Writer w{store, today};
 
     w.note(0, minutes(9, 30), minutes(10, 30), QStringLiteral("Team meeting"), QStringLiteral("Work"),
@@ -127,7 +125,7 @@ int main(int argc, char **argv)
         TNoteEditorContent c = w.content(tuesday, minutes(18, 0), minutes(19, 0),
                                          QStringLiteral("Yoga class"), QStringLiteral("Health"));
         c.recurrenceOn = true;
-        c.recurrence.kind = TRecurrenceControls::Weekly;
+        c.recurrence.kind = Recurrence::Weekly;
         c.recurrence.weeklyEvery = 1;
         c.recurrence.weekdayMask = Recurrence::TuesdayBit | Recurrence::ThursdayBit;
         store.SaveNewNote(c);
@@ -138,8 +136,8 @@ int main(int argc, char **argv)
         TNoteEditorContent c = w.content(monday, minutes(7, 0), minutes(7, 30),
                                          QStringLiteral("Morning run"), QStringLiteral("Health"));
         c.recurrenceOn = true;
-        c.recurrence.kind = TRecurrenceControls::Daily;
-        c.recurrence.dailyVariant = TRecurrenceControls::EveryWeekday;
+        c.recurrence.kind = Recurrence::Daily;
+        c.recurrence.dailyVariant = Recurrence::EveryWeekday;
         c.recurrence.endMode = TRecurrenceControls::EndAfter;
         c.recurrence.endAfterText = QStringLiteral("20");
         store.SaveNewNote(c);
@@ -151,7 +149,7 @@ int main(int argc, char **argv)
         TNoteEditorContent c = w.content(EncodeDate(y, m, 1) - 31, -1, -1, QStringLiteral("Pay rent"),
                                          QStringLiteral("Primary"));
         c.recurrenceOn = true;
-        c.recurrence.kind = TRecurrenceControls::Monthly;
+        c.recurrence.kind = Recurrence::Monthly;
         c.recurrence.monthlyDay = 1;
         c.recurrence.monthlyEvery = 1;
         store.SaveNewNote(c);
@@ -163,7 +161,7 @@ int main(int argc, char **argv)
         int y, m, d;
         DecodeDate(c.start, y, m, d);
         c.recurrenceOn = true;
-        c.recurrence.kind = TRecurrenceControls::Yearly;
+        c.recurrence.kind = Recurrence::Yearly;
         c.recurrence.yearlyMonth = m - 1;
         c.recurrence.yearlyDay = d;
         c.alarmOn = true;

@@ -38,9 +38,8 @@ TDateTime LocaleTextToDate(const QString &text, const TFormatSettings &fs);
 
 // The longest leading part of the text whose weighted length stays below
 // `limit`; characters of code 128 and above weigh 2, others 1. Subjects are
-// stored with the limit 256.
+// stored with their column length as the limit.
 QString CutToStorageLength(const QString &text, int limit);
-constexpr int SubjectStorageLimit = 256;
 
 // "hh:nn" on a 24-hour clock, rounded to the nearest minute; the hour is not
 // wrapped (23:59:30 gives "24:00").

@@ -2,6 +2,7 @@
 
 #include "core/datetime/texthelpers.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,18 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
         removeEntry(entry);
 }
 
+void TCalendarDataList::ApplyNoteWrite(const TNoteWrite &write)
+{
+    for (const TNoteWrite::Entry &e : write.stale)
+        RemoveFromCalendar(e.ref.id, e.ruleId, e.ref.kind);
+    for (const TNoteWrite::Entry &e : write.reread) {
+        if (e.ref.isNote())
+            AddNoteToCalendar(e.ref.id, e.ruleId);
+        else
+            AddAlarmToCalendar(e.ref.id, e.ruleId);
+    }
+}
+
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
 {
     auto it = m_bucketIndex.find(dayKey(date));
@@ -320,7 +333,7 @@ TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const
     return best;
 }
 
-TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, const TLBoxNoteData *remembered) const
+TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, TEntryRef remembered) const
 {
     DayLines out;
     const TCalendarDataItem *bucket = DayBucket(date);
@@ -329,7 +342,7 @@ TCalendarDataList::DayLines TCalendarDataList::FillDayList(TDateTime date, const
     out.lines.reserve(static_cast<size_t>(bucket->count()));
     for (int i = 0; i < bucket->count(); ++i) {
         TLBoxNoteData *entry = bucket->entry(i);
-        if (entry == remembered && remembered)
+        if (remembered && entry->ref() == remembered)
             out.selectedIndex = i;
         out.lines.push_back({entry->subject, entry});
     }

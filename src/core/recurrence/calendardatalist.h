@@ -4,7 +4,7 @@
 #include "core/recurrence/calendardataitem.h"
 #include "core/recurrence/lboxnotedata.h"
 #include "core/recurrence/repeatdatestablelist.h"
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +17,7 @@
 
 class Clock;
 class TLayerList;
+struct TNoteWrite;
 
 // What every visible day shows: for each day that has something, a bucket
 // with the entries of that day in display order. It holds all notes and
@@ -63,6 +64,9 @@ public:
     // Drops the rule (when above 0) and takes the note's or alarm's entry
     // out of every bucket.
     void RemoveFromCalendar(int entryId, int ruleId, EntryKind kind);
+    // What the note store wrote: its stale entries are taken out, then the
+    // entries it names are read again.
+    void ApplyNoteWrite(const TNoteWrite &write);
 
     const TCalendarDataItem *DayBucket(TDateTime date) const;
     // The entry of that note or alarm, nullptr when it is not loaded.
@@ -71,7 +75,7 @@ public:
     // The lines of a day list for `date`: subject and entry of every entry
     // of the day in order. The line of `remembered` (the entry of the line
     // that was selected before) is selected again.
-    DayLines FillDayList(TDateTime date, const TLBoxNoteData *remembered = nullptr) const;
+    DayLines FillDayList(TDateTime date, TEntryRef remembered = {}) const;
 
     // Buckets in ascending day order, keyed by the whole day number.
     const BucketMap &buckets() const { return m_buckets; }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
+#include "core/store/entryref.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
-
-// Notes and alarms have separate id ranges, so an entry is known by both.
-enum class EntryKind { Note, Alarm };
 
 // One note, or one alarm without a note, as the day lists show it and the
 // alarm scheduler reads it. The same entry stands in every day it covers.
@@ -40,6 +38,7 @@ public:
     bool recurs() const { return flags & Recurs; }
     bool isAllDay() const { return flags & AllDay; }
     EntryKind kind() const { return isNote() ? EntryKind::Note : EntryKind::Alarm; }
+    TEntryRef ref() const { return {id, kind()}; }
 
     // Hint of a day-list line: subject and text on two lines, or the one of
     // them that is not empty.

@@ -2,7 +2,7 @@
 
 #include "core/datetime/datetime.h"
 #include "core/recurrence/repeatdatestableitem.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 
 #include <optional>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "core/recurrence/lboxnotedata.h"
 #include "core/recurrence/recurrencedates.h"
-#include "core/recurrence/repeattablelist.h"
-#include "core/store/sqlitedb.h"
+#include "core/store/repeattablelist.h"
+#include "core/db/sqlitedb.h"
 
 TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
 

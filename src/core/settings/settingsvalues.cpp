@@ -30,7 +30,8 @@ std::vector<SettingValue> SettingValues(const QSize &screen)
         {SettingName::PrevOTLNotes, K::Integer, 0, 0, 3},
         {SettingName::NextOTLNotes, K::Integer, 2, 0, 5},
         // Seconds; kept small enough that the timer's milliseconds fit an int.
-        {SettingName::OTLRefreshTime, K::Integer, 300, 1, std::numeric_limits<int>::max() / 1000},
+        {SettingName::OTLRefreshTime, K::Integer, ProgramSettings::DefaultOTLRefreshTime, 1,
+         std::numeric_limits<int>::max() / 1000},
         {SettingName::GroupTasksByLayer, K::Bool, true},
         {SettingName::Calendar, K::Text, QStringLiteral("Zodiac")},
         {SettingName::SLVHandle, K::Integer, 0},

@@ -74,6 +74,9 @@ bool WriteSetting(SettingsStore &store, const SettingValue &value, const QVarian
 // start-up entry (startupentry.h) and the colours are the caller's next steps.
 struct ProgramSettings
 {
+    // The external calendar's refresh period wherever none is stored or set.
+    static constexpr int DefaultOTLRefreshTime = 300; // seconds
+
     int sizeWidth = 1015;
     int sizeHeight = 850;
     int posLeft = 0;
@@ -84,7 +87,7 @@ struct ProgramSettings
     bool northernHemisphere = true;
     int prevOTLNotes = 0;   // 0..3: 1, 2, 3 weeks, 1 month back
     int nextOTLNotes = 2;   // 0..5: 1, 2, 3 weeks, 1, 2, 3 months ahead
-    int otlRefreshTime = 300; // seconds
+    int otlRefreshTime = DefaultOTLRefreshTime; // seconds
     bool groupTasksByLayer = true;
     QString calendar = QStringLiteral("Zodiac");
     int slvHandle = 0;

@@ -3,7 +3,7 @@
 #include "core/datetime/datetime.h"
 #include "core/sky/moonphase.h"
 #include "core/sky/sign.h"
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 
 #include <QString>
 #include <array>

@@ -1,14 +1,12 @@
 #include "core/store/currententry.h"
 
-#include "core/recurrence/lboxnotedata.h"
-
-void TCurrentEntry::Select(const TLBoxNoteData *entry)
+void TCurrentEntry::Select(TEntryRef entry, int entryLayerId)
 {
     if (!entry) {
         Clear();
         return;
     }
-    noteId = entry->isNote() ? entry->id : 0;
-    alarmId = entry->isNote() ? 0 : entry->id;
-    layerId = entry->layerId;
+    noteId = entry.isNote() ? entry.id : 0;
+    alarmId = entry.isNote() ? 0 : entry.id;
+    layerId = entryLayerId;
 }

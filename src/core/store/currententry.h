@@ -1,6 +1,6 @@
 #pragma once
 
-class TLBoxNoteData;
+#include "core/store/entryref.h"
 
 // The entry selected in a day list: a note or an alarm without a note, and
 // its layer. All 0 when nothing is selected.
@@ -10,8 +10,8 @@ struct TCurrentEntry
     int alarmId = 0;
     int layerId = 0;
 
-    // Sets the state from a selected line's entry; nullptr clears it.
-    void Select(const TLBoxNoteData *entry);
+    // Sets the state from a selected line's entry; an empty reference clears it.
+    void Select(TEntryRef entry, int entryLayerId);
     void Clear() { noteId = alarmId = layerId = 0; }
 
     bool hasEntry() const { return noteId > 0 || alarmId > 0; }

@@ -2,8 +2,8 @@
 
 #include "core/datetime/datetime.h"
 #include "core/datetime/guid.h"
-#include "core/store/sqlitedb.h"
-#include "core/store/storedrow.h"
+#include "core/db/sqlitedb.h"
+#include "core/db/storedrow.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 #include "core/store/layersdialogstate.h"
 
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 #include "core/store/userprompt.h"
 
 #include <algorithm>

@@ -28,10 +28,10 @@ bool TNoteEditorContent::ApplySaveChecks()
 {
     if (end < start)
         return false;
-    if (recurrenceOn && recurrence.kind == TRecurrenceControls::Weekly
+    if (recurrenceOn && recurrence.kind == Recurrence::Weekly
         && (recurrence.weekdayMask & Recurrence::AllWeekdayBits) == 0)
         recurrenceOn = false;
-    if (recurrenceOn && recurrence.kind == TRecurrenceControls::Yearly && !recurrence.yearlyByOrdinal) {
+    if (recurrenceOn && recurrence.kind == Recurrence::Yearly && !recurrence.yearlyByOrdinal) {
         const int month = recurrence.yearlyMonth + 1;
         const int day = recurrence.yearlyDay;
         // 29 February is accepted: it recurs in leap years.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/recurrence/recurrencecontrols.h"
+#include "core/store/recurrencecontrols.h"
 
 #include <QString>
 

@@ -3,43 +3,37 @@
 #include "core/datetime/alarmchoice.h"
 #include "core/datetime/guid.h"
 #include "core/datetime/texthelpers.h"
-#include "core/recurrence/calendardatalist.h"
-#include "core/recurrence/repeattablelist.h"
+#include "core/db/sqlitedb.h"
+#include "core/db/storedrow.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
-#include "core/store/sqlitedb.h"
-#include "core/store/storedrow.h"
+#include "core/store/repeattablelist.h"
 #include "core/store/userprompt.h"
 
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int SubjectLength = 256;
-constexpr int TextLength = 512;
-constexpr int FileNameLength = 256;
-
-QString storedSubject(const QString &subject)
-{
-    return StoredRow::CutToColumnLength(CutToStorageLength(subject, SubjectStorageLimit), SubjectLength);
-}
-
 QString storedText(const QString &text)
 {
-    return StoredRow::CutToColumnLength(text, TextLength);
+    return StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength);
+}
+
+TNoteWrite::Entry note(int id, int ruleId)
+{
+    return {{id, EntryKind::Note}, ruleId};
+}
+
+TNoteWrite::Entry alarm(int id, int ruleId)
+{
+    return {{id, EntryKind::Alarm}, ruleId};
 }
 
 } // namespace
 
-NoteStore::NoteStore(SqliteDatabase &db, TLayerList &layers, TCalendarDataList &calendar, UserPrompt &prompt)
-    : m_db(db), m_layers(layers), m_calendar(calendar), m_prompt(prompt)
+NoteStore::NoteStore(SqliteDatabase &db, TLayerList &layers, UserPrompt &prompt)
+    : m_db(db), m_layers(layers), m_prompt(prompt)
 {
-}
-
-void NoteStore::refresh()
-{
-    if (m_refresh)
-        m_refresh();
 }
 
 QString NoteStore::lastSqliteError() const
@@ -78,7 +72,7 @@ bool NoteStore::writeNoteFields(int noteId, const QString &guid, const TNoteEdit
                                 "Alarm_ID, Repeat_ID, GUID) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?)")
                : QStringLiteral("UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, AllDay = ?, "
                                 "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
-    q.bind(1, storedSubject(content.subject))
+    q.bind(1, StoredRow::StoredSubject(content.subject))
         .bind(2, storedText(content.text))
         .bind(3, layerIdFor(content))
         .bind(4, BoolToStoredText(content.allDay))
@@ -154,13 +148,13 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
                                 "SnoozeType, WAVFile, PlayWAV, StartDateTime, LastActivated, Repeat_ID) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
     q.bind(1, guid)
-        .bind(2, storedSubject(content.subject))
+        .bind(2, StoredRow::StoredSubject(content.subject))
         .bind(3, storedText(content.text))
         .bind(4, layerId)
         .bind(5, noteId)
         .bind(6, content.snoozeValue)
         .bind(7, content.snoozeType)
-        .bind(8, StoredRow::CutToColumnLength(content.soundFile, FileNameLength))
+        .bind(8, StoredRow::CutToColumnLength(content.soundFile, ZodiacColumn::FileNameLength))
         .bind(9, BoolToStoredText(content.playSound))
         .bind(10, DateTimeToStoredText(AlarmTimeFromChoice(choice, content.start)))
         // Saving makes an alarm that has rung due again.
@@ -213,7 +207,7 @@ bool NoteStore::WriteNote(int noteId, const QString &guid, const TNoteEditorCont
     return q.exec();
 }
 
-int NoteStore::SaveNewNote(const TNoteEditorContent &content)
+TNoteWrite NoteStore::SaveNewNote(const TNoteEditorContent &content)
 {
     SqliteTransaction tx(m_db);
     const QString guid = NewGuidText();
@@ -224,25 +218,22 @@ int NoteStore::SaveNewNote(const TNoteEditorContent &content)
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The note could not be saved."), reason);
-        return 0;
+        return {};
     }
-    m_calendar.AddNoteToCalendar(noteId, links.repeatId);
-    refresh();
-    return noteId;
+    return {true, noteId, {}, {note(noteId, links.repeatId)}};
 }
 
-bool NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
+TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
     if (find.step() != SqliteStatement::Step::Row)
-        return false;
+        return {};
     NoteLinks links{find.columnInt(0), find.columnInt(1)};
     QString guid = find.columnText(2);
     find.reset();
     const NoteLinks before = links;
 
-    m_calendar.RemoveFromCalendar(noteId, before.repeatId, EntryKind::Note);
     SqliteTransaction tx(m_db);
     int unused = 0;
     if (!writeNoteFields(noteId, guid, content, false, unused) || !WriteNote(noteId, guid, content, links)
@@ -250,16 +241,13 @@ bool NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The note could not be saved."), reason);
-        m_calendar.AddNoteToCalendar(noteId, before.repeatId);
-        refresh();
-        return false;
+        // Nothing changed, but the copy is read again all the same.
+        return {false, 0, {note(noteId, before.repeatId)}, {note(noteId, before.repeatId)}};
     }
-    m_calendar.AddNoteToCalendar(noteId, links.repeatId);
-    refresh();
-    return true;
+    return {true, noteId, {note(noteId, before.repeatId)}, {note(noteId, links.repeatId)}};
 }
 
-int NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
+TNoteWrite NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
 {
     SqliteTransaction tx(m_db);
     int alarmId = 0;
@@ -267,57 +255,50 @@ int NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The alarm could not be saved."), reason);
-        return 0;
+        return {};
     }
     SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM ALARMS WHERE ID = ?"));
     q.bind(1, alarmId);
     const int ruleId = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
     q.reset();
-    m_calendar.AddAlarmToCalendar(alarmId, ruleId);
-    refresh();
-    return alarmId;
+    return {true, alarmId, {}, {alarm(alarmId, ruleId)}};
 }
 
-bool NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &content)
+TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &content)
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT GUID, Repeat_ID FROM ALARMS WHERE ID = ?"));
     find.bind(1, alarmId);
     if (find.step() != SqliteStatement::Step::Row)
-        return false;
+        return {};
     const QString guid = find.columnText(0);
     const int before = find.columnInt(1);
     find.reset();
 
-    m_calendar.RemoveFromCalendar(alarmId, before, EntryKind::Alarm);
     SqliteTransaction tx(m_db);
     int id = alarmId;
     if (!WriteAlarm(guid, id, 0, 0, 0, true, content) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The alarm could not be saved."), reason);
-        m_calendar.AddAlarmToCalendar(alarmId, before);
-        refresh();
-        return false;
+        return {false, 0, {alarm(alarmId, before)}, {alarm(alarmId, before)}};
     }
     find.bind(1, alarmId);
     const int ruleId = find.step() == SqliteStatement::Step::Row ? find.columnInt(1) : 0;
     find.reset();
-    m_calendar.AddAlarmToCalendar(alarmId, ruleId);
-    refresh();
-    return true;
+    return {true, alarmId, {alarm(alarmId, before)}, {alarm(alarmId, ruleId)}};
 }
 
-bool NoteStore::DeleteNote(int noteId)
+TNoteWrite NoteStore::DeleteNote(int noteId)
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Alarm_ID, Repeat_ID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
     if (find.step() != SqliteStatement::Step::Row)
-        return false;
+        return {};
     const int alarmId = find.columnInt(0);
     const int ruleId = find.columnInt(1);
     find.reset();
     if (!ConfirmDeletion(m_prompt, DeletionKind::Note, ruleId > 0))
-        return false;
+        return {};
 
     // The whole series goes: there is no deleting of one occurrence. Snooze
     // rows of the alarm are left to the alarm scheduler.
@@ -328,24 +309,22 @@ bool NoteStore::DeleteNote(int noteId)
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The note could not be deleted."), reason);
-        return false;
+        return {};
     }
-    m_calendar.RemoveFromCalendar(noteId, ruleId, EntryKind::Note);
-    refresh();
-    return true;
+    return {true, 0, {note(noteId, ruleId)}, {}};
 }
 
-bool NoteStore::DeleteAlarm(int alarmId)
+TNoteWrite NoteStore::DeleteAlarm(int alarmId)
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Note_ID, Repeat_ID FROM ALARMS WHERE ID = ?"));
     find.bind(1, alarmId);
     if (find.step() != SqliteStatement::Step::Row)
-        return false;
+        return {};
     const int noteId = find.columnInt(0);
     const int ruleId = find.columnInt(1);
     find.reset();
     if (!ConfirmDeletion(m_prompt, DeletionKind::Alarm, ruleId > 0))
-        return false;
+        return {};
 
     SqliteTransaction tx(m_db);
     bool ok = true;
@@ -362,21 +341,17 @@ bool NoteStore::DeleteAlarm(int alarmId)
         const QString reason = lastSqliteError();
         tx.rollback();
         fail(QStringLiteral("The alarm could not be deleted."), reason);
-        return false;
+        return {};
     }
     if (noteId > 0) {
         // The note stays and only loses its alarm mark.
-        SqliteStatement note = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM NOTES WHERE ID = ?"));
-        note.bind(1, noteId);
-        const int noteRule = note.step() == SqliteStatement::Step::Row ? note.columnInt(0) : 0;
-        note.reset();
-        m_calendar.RemoveFromCalendar(noteId, noteRule, EntryKind::Note);
-        m_calendar.AddNoteToCalendar(noteId, noteRule);
-    } else {
-        m_calendar.RemoveFromCalendar(alarmId, ruleId, EntryKind::Alarm);
+        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM NOTES WHERE ID = ?"));
+        q.bind(1, noteId);
+        const int noteRule = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
+        q.reset();
+        return {true, 0, {note(noteId, noteRule)}, {note(noteId, noteRule)}};
     }
-    refresh();
-    return true;
+    return {true, 0, {alarm(alarmId, ruleId)}, {}};
 }
 
 void NoteStore::loadRule(int ruleId, TNoteEditorContent &content) const

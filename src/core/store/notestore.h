@@ -1,42 +1,61 @@
 #pragma once
 
+#include "core/store/entryref.h"
 #include "core/store/noteeditorcontent.h"
 
 #include <QString>
-#include <functional>
+#include <vector>
 
 class SqliteDatabase;
-class TCalendarDataList;
 class TLayerList;
 class UserPrompt;
 
+// What a save or deletion did, for whoever keeps loaded copies of the rows:
+// the entries whose copies went stale (with the rule they had), then the
+// entries to read again (with their rule now), to be applied in that order.
+// Both lists are empty when nothing needs doing.
+struct TNoteWrite
+{
+    struct Entry
+    {
+        TEntryRef ref;
+        int ruleId = 0;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+
+    bool ok = false; // written; otherwise the user has been told why
+    int id = 0;      // the note or alarm saved (new or edited), 0 on failure
+    std::vector<Entry> stale;
+    std::vector<Entry> reread;
+
+    bool changesCopies() const { return !stale.empty() || !reread.empty(); }
+};
+
 // Turns the note editor's content into NOTES, ALARMS and REPEAT rows and
-// back, deletes notes and alarms after asking, and keeps the calendar data
-// list in step. Each save or deletion is one transaction (joined when one is
-// open): on a failure nothing of it stays and the user is told.
+// back, and deletes notes and alarms after asking. Each save or deletion is
+// one transaction (joined when one is open): on a failure nothing of it
+// stays and the user is told. The store keeps no copies: every change
+// reports what it wrote (TNoteWrite).
 //
 // A note and its alarm share one GUID text and one rule; saving an alarm
 // resets its last activation, so it can ring again.
 class NoteStore
 {
 public:
-    NoteStore(SqliteDatabase &db, TLayerList &layers, TCalendarDataList &calendar, UserPrompt &prompt);
+    NoteStore(SqliteDatabase &db, TLayerList &layers, UserPrompt &prompt);
 
-    // Called after every change that the day lists must show.
-    void setRefreshHandler(std::function<void()> refresh) { m_refresh = std::move(refresh); }
-
-    // The id of the new note or alarm, 0 on failure.
-    int SaveNewNote(const TNoteEditorContent &content);
-    int SaveNewAlarm(const TNoteEditorContent &content);
-    // False when the row is missing or could not be written.
-    bool SaveEditedNote(int noteId, const TNoteEditorContent &content);
-    bool SaveEditedAlarm(int alarmId, const TNoteEditorContent &content);
+    // `id` is the new note or alarm, 0 on failure.
+    TNoteWrite SaveNewNote(const TNoteEditorContent &content);
+    TNoteWrite SaveNewAlarm(const TNoteEditorContent &content);
+    // Not ok when the row is missing or could not be written.
+    TNoteWrite SaveEditedNote(int noteId, const TNoteEditorContent &content);
+    TNoteWrite SaveEditedAlarm(int alarmId, const TNoteEditorContent &content);
 
     // Ask, then delete a note with its alarm and rule (the whole series), or
-    // an alarm (with its rule when it has no note). False when the row is
+    // an alarm (with its rule when it has no note). Not ok when the row is
     // missing, the user said No or the deletion failed.
-    bool DeleteNote(int noteId);
-    bool DeleteAlarm(int alarmId);
+    TNoteWrite DeleteNote(int noteId);
+    TNoteWrite DeleteAlarm(int alarmId);
 
     // Sets the editor content from a stored note or alarm without a note,
     // over the defaults already in `content`. False when the row is missing.
@@ -56,11 +75,8 @@ private:
     void loadRule(int ruleId, TNoteEditorContent &content) const;
     QString lastSqliteError() const;
     void fail(const QString &what, const QString &reason);
-    void refresh();
 
     SqliteDatabase &m_db;
     TLayerList &m_layers;
-    TCalendarDataList &m_calendar;
     UserPrompt &m_prompt;
-    std::function<void()> m_refresh;
 };

@@ -5,7 +5,7 @@
 #include "core/datetime/texthelpers.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
-#include "core/store/storedrow.h"
+#include "core/db/storedrow.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -13,13 +13,7 @@
 
 namespace {
 
-constexpr int SubjectLength = 256;
 const QString TaskColumns = QStringLiteral("SELECT ID, Subject, Layer_ID, No, Done FROM TASKS");
-
-QString storedSubject(const QString &text)
-{
-    return StoredRow::CutToColumnLength(CutToStorageLength(text, SubjectStorageLimit), SubjectLength);
-}
 
 } // namespace
 
@@ -129,7 +123,7 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
     SqliteStatement q = m_db.prepare(QStringLiteral(
         "INSERT INTO TASKS (GUID, Subject, Layer_ID, StartDateTime, Done, No) VALUES (?, ?, ?, ?, ?, ?)"));
     q.bind(1, NewGuidText())
-        .bind(2, storedSubject(text))
+        .bind(2, StoredRow::StoredSubject(text))
         .bind(3, layerId)
         .bind(4, DateTimeToStoredText(m_clock.now()))
         .bind(5, BoolToStoredText(false))
@@ -170,7 +164,7 @@ bool TaskList::ApplyTaskEdit(int taskId, const QString &text, int layerId)
     SqliteStatement q = m_db.prepare(
         layerId > 0 ? QStringLiteral("UPDATE TASKS SET Subject = ?, Layer_ID = ? WHERE ID = ?")
                     : QStringLiteral("UPDATE TASKS SET Subject = ? WHERE ID = ?"));
-    q.bind(1, storedSubject(text));
+    q.bind(1, StoredRow::StoredSubject(text));
     if (layerId > 0)
         q.bind(2, layerId).bind(3, taskId);
     else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 
 #include <QString>
 #include <optional>

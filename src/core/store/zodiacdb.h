@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/store/sqlitedb.h"
-#include "core/store/storedrow.h"
+#include "core/db/sqlitedb.h"
+#include "core/db/storedrow.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,27 +1,13 @@
-// The main window's commands. Those whose windows are built elsewhere (note
-// editor, tasks, layers, settings, import, export, printing, scribble pad)
-// are wired to the slots at the top of this file and are filled in where
-// those windows are built; until then they do nothing visible.
+// The commands the main window's shell carries out itself: the help and web
+// commands, and the parts of import and export that belong to the busy
+// protocol.
 
 #include "ui/app/mainform.h"
 
 #include "core/app/busystate.h"
 #include "core/app/productinfo.h"
-#include "ui/app/mainformcore.h"
-#include "ui/app/prompt.h"
 #include "ui/controls/qmbrowseweb.h"
 #include "ui/dialogs/aboutform.h"
-#include "ui/dialogs/findnoteform.h"
-#include "ui/dialogs/gotodateform.h"
-
-#include <QDesktopServices>
-
-// The note editor, the task commands, the layers and settings dialogs are in
-// mainformediting.cpp.
-
-// ------------------------------------------------------------------ other windows
-
-void TMainForm::PrintNotesTasksExecute() {}
 
 // Import and export run as background jobs under the busy protocol: they
 // start when nothing runs, wait for a silent external-calendar refresh, and
@@ -30,7 +16,7 @@ void TMainForm::ImportExecute()
 {
     if (!m_busy->IsFree()) {
         if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
-            SetPendingAction(TBusyState::PendingImport);
+            m_busy->SetPendingAction(TBusyState::PendingImport);
         return;
     }
 }
@@ -39,17 +25,10 @@ void TMainForm::ExportExecute()
 {
     if (!m_busy->IsFree()) {
         if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
-            SetPendingAction(TBusyState::PendingExport);
+            m_busy->SetPendingAction(TBusyState::PendingExport);
         return;
     }
 }
-
-// The scribble pad's text is read at start and written when the window
-// really closes.
-void TMainForm::LoadScribble() {}
-void TMainForm::SaveScribble() {}
-
-// ------------------------------------------------------------------ done here
 
 void TMainForm::HelpExecute()
 {

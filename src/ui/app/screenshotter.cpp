@@ -1,6 +1,10 @@
 #include "ui/app/screenshotter.h"
 
+#include "core/app/opencalendar.h"
+#include "ui/app/editingwindows.h"
+#include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
+#include "ui/app/mainview.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/dialogs/aboutform.h"
@@ -67,7 +71,7 @@ void TScreenshotter::run()
 {
     m_form.ShowCalendar();
     settle();
-    QTabWidget *pages = m_form.pages();
+    QTabWidget *pages = m_form.view().pages();
     const char *tabNames[] = {"sign", "selected_day", "tasks", "scribble", "planets", "moon"};
     for (int i = 0; i < pages->count() && i < 6; ++i) {
         pages->setCurrentIndex(i);
@@ -77,7 +81,7 @@ void TScreenshotter::run()
 
     // The selected-day list with a line selected, and a hovered day button.
     pages->setCurrentIndex(1);
-    if (TDayListBox *list = m_form.selectedDayList(); list->lineModel()->rowCount() > 1)
+    if (TDayListBox *list = m_form.view().selectedDayList(); list->lineModel()->rowCount() > 1)
         list->selectRow(1);
     settle(150);
     Save(&m_form, QStringLiteral("main_selected_day_line"));
@@ -92,8 +96,8 @@ void TScreenshotter::run()
         menu->close();
         settle(100);
     };
-    popupAndSave(m_form.TrayMenu(), QStringLiteral("menu_tray"));
-    popupAndSave(m_form.NotesPopupMenu(), QStringLiteral("menu_notes_popup"));
+    popupAndSave(m_form.actions().trayMenu(), QStringLiteral("menu_tray"));
+    popupAndSave(m_form.actions().notesPopup(), QStringLiteral("menu_notes_popup"));
     for (const QString &title : {QStringLiteral("Data"), QStringLiteral("Calendar"),
                                  QStringLiteral("Notes"), QStringLiteral("Tasks"),
                                  QStringLiteral("Help")})
@@ -115,10 +119,10 @@ void TScreenshotter::run()
     saveEditingWindows(showAndSave);
 
     // The next sign, to see a page turn.
-    m_form.NextSign();
+    m_form.calendar().days().NextSign();
     settle();
     Save(&m_form, QStringLiteral("main_next_sign"));
-    m_form.GoToToday();
+    m_form.calendar().days().GoToToday();
 
     m_form.ExitCommand();
     QApplication::quit();
@@ -128,10 +132,13 @@ void TScreenshotter::run()
 // the layers, layer-name, edit-task and settings dialogs.
 void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave)
 {
-    QTabWidget *pages = m_form.pages();
-    pages->setCurrentWidget(m_form.TasksPage());
+    TEditingWindows *editing = m_form.editing();
+    if (!editing)
+        return;
+    QTabWidget *pages = m_form.view().pages();
+    pages->setCurrentWidget(m_form.view().tasksPage());
     settle(150);
-    if (TTasksTab *tab = m_form.tasksTab()) {
+    if (TTasksTab *tab = editing->tasksTab()) {
         QAbstractItemModel *model = tab->list()->model();
         for (int row : {0, 2})
             if (row < model->rowCount())
@@ -139,15 +146,15 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
         settle(150);
         Save(&m_form, QStringLiteral("main_tasks_selected"));
         TEditTaskForm &edit = tab->editForm();
-        edit.setLayerId(m_form.taskList()->count() > 0 ? m_form.taskList()->items()[0].layerId : 0);
+        edit.setLayerId(m_form.calendar().tasks()->count() > 0 ? m_form.calendar().tasks()->items()[0].layerId : 0);
         edit.setTaskText(QStringLiteral("Renew the library card"));
         showAndSave(&edit, QStringLiteral("dialog_edit_task"));
     }
     pages->setCurrentIndex(0);
 
-    if (TNotesDetailsForm *editor = m_form.notesForm()) {
+    if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
-        context.selectedDate = m_form.SelectedDate();
+        context.selectedDate = m_form.calendar().days().SelectedDate();
         editor->SetEditorMode(TNotesDetailsForm::NewNote, context);
         showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
         editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));
@@ -164,13 +171,13 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
         }
     }
 
-    if (TLayersForm *layers = m_form.layersForm()) {
+    if (TLayersForm *layers = editing->layersForm()) {
         showAndSave(layers, QStringLiteral("dialog_layers"));
         layers->nameForm().SetAddMode();
         showAndSave(&layers->nameForm(), QStringLiteral("dialog_layer_name"));
     }
 
-    if (TSettingsForm *settings = m_form.settingsForm()) {
+    if (TSettingsForm *settings = editing->settingsForm()) {
         showAndSave(settings, QStringLiteral("dialog_settings_general"));
         settings->show();
         settings->findChild<QTabWidget *>()->setCurrentIndex(1);

@@ -33,13 +33,3 @@ const TDayLine *TDayListModel::line(int row) const
 {
     return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
 }
-
-int TDayListModel::rowOfEntry(const void *entry) const
-{
-    if (!entry)
-        return -1;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].entry == entry)
-            return i;
-    return -1;
-}

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "core/datetime/datetime.h"
+#include "core/store/entryref.h"
 
 #include <QAbstractListModel>
 #include <QString>
 #include <QVector>
 
 // One line of a day list as the lists draw it: a copy of what the drawing
-// needs from a calendar entry, plus the entry itself for the commands.
+// needs from a calendar entry, and which entry it is for the commands.
 struct TDayLine
 {
-    const void *entry = nullptr;  // the calendar entry (TLBoxNoteData)
+    TEntryRef entry;              // the note, or the alarm without a note
     QString subject;              // shown text (the row's text when the subject is blank)
     QString timeText;             // selected-day list only: "10:00 - 24:00"
-    int id = 0;                   // note or alarm id
     int layerId = 0;
-    bool isNote = true;
     bool hasAlarm = false;
 };
 
@@ -34,7 +32,6 @@ public:
     void setLines(QVector<TDayLine> lines);
     const QVector<TDayLine> &lines() const { return m_lines; }
     const TDayLine *line(int row) const;
-    int rowOfEntry(const void *entry) const;
 
 private:
     QVector<TDayLine> m_lines;

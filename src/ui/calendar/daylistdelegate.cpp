@@ -107,7 +107,7 @@ void TDayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool highlighted = selected && (m_list->hasFocus() || m_list->isActiveForPopup());
     QColor back = highlighted ? m_list->HighlightBackColor() : m_list->Color();
     QColor text = highlighted ? m_list->HighlightFontColor() : m_list->FontColor();
-    if (!selected && !line->isNote)
+    if (!selected && !line->entry.isNote())
         text = m_list->palette().color(QPalette::Disabled, QPalette::Text);
     const QRect r = option.rect;
     painter->fillRect(r, back);
@@ -158,7 +158,7 @@ void TSelectedDayDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     const QRect r = option.rect;
     painter->fillRect(r, back);
-    if (line->isNote)
+    if (line->entry.isNote())
         painter->drawPixmap(r.left() + 2, r.top() + 1, TDayIcons::Note());
     if (line->hasAlarm)
         painter->drawPixmap(r.left() + 2, r.top() + 1, TDayIcons::Alarm());

@@ -1,5 +1,7 @@
 #include "ui/dialogs/findnoteform.h"
 
+#include "core/db/zodiacschema.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,7 @@ TFindNoteForm::TFindNoteForm(QWidget *parent) : QDialog(parent)
     auto *label = new QLabel(QStringLiteral("Find notes whose subject contains:"), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edText"));
-    m_edit->setMaxLength(256);
+    m_edit->setMaxLength(ZodiacColumn::SubjectLength);
     label->setBuddy(m_edit);
 
     auto *btnOk = new QPushButton(QStringLiteral("Ok"), this);

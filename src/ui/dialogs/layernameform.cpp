@@ -1,5 +1,6 @@
 #include "ui/dialogs/layernameform.h"
 
+#include "core/db/zodiacschema.h"
 #include "core/store/layerlist.h"
 #include "core/store/userprompt.h"
 
@@ -10,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int LayerNameMaxLength = 50;
+constexpr int LayerNameMaxLength = ZodiacColumn::LayerNameLength;
 }
 
 TLayerNameForm::TLayerNameForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent)

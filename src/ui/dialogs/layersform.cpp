@@ -1,5 +1,6 @@
 #include "ui/dialogs/layersform.h"
 
+#include "core/settings/settingsvalues.h"
 #include "core/store/layerlist.h"
 #include "ui/dialogs/layernameform.h"
 
@@ -11,10 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int DefaultOutlookRefreshSeconds = 300;
-}
-
 TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent)
     : QDialog(parent), m_state(layers, prompt), m_prompt(prompt)
 {
@@ -23,7 +20,7 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     m_nameForm = new TLayerNameForm(layers, prompt, this);
     m_nameRunner = [](TLayerNameForm &form) { return form.exec() == QDialog::Accepted; };
     m_outlookTimer.setObjectName(QStringLiteral("OutlookRefreshTimer"));
-    m_outlookTimer.setInterval(DefaultOutlookRefreshSeconds * 1000);
+    m_outlookTimer.setInterval(ProgramSettings::DefaultOTLRefreshTime * 1000);
 
     auto *label = new QLabel(QStringLiteral("Select layers to display:"), this);
     m_list = new QListWidget(this);

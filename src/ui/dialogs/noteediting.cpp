@@ -1,10 +1,10 @@
 #include "ui/dialogs/noteediting.h"
 
-#include "core/store/notestore.h"
+#include "core/app/opencalendar.h"
 #include "ui/dialogs/notesdetailsform.h"
 
-TNoteEditing::TNoteEditing(TNotesDetailsForm &form, NoteStore &notes, Hooks hooks)
-    : m_form(form), m_notes(notes), m_hooks(std::move(hooks))
+TNoteEditing::TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, Hooks hooks)
+    : m_form(form), m_calendar(calendar), m_hooks(std::move(hooks))
 {
     m_runner = [](TNotesDetailsForm &f) { return f.exec(); };
 }
@@ -46,7 +46,7 @@ void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restor
     m_form.SetEditorMode(mode, context);
     if (restore) {
         m_form.RestoreState(*restore);
-    } else if (!isNew && !m_form.LoadFromStore(m_notes)) {
+    } else if (!isNew && (!m_calendar.notes() || !m_form.LoadFromStore(*m_calendar.notes()))) {
         return; // deleted meanwhile
     }
 
@@ -78,23 +78,23 @@ void TNoteEditing::afterClose(int mode, int result, int editedId, const TNoteEdi
     switch (mode) {
     case TNotesDetailsForm::NewNote:
         if (save)
-            m_notes.SaveNewNote(content);
+            m_calendar.SaveNewNote(content);
         break;
     case TNotesDetailsForm::EditNote:
         if (save)
-            m_notes.SaveEditedNote(editedId, content);
+            m_calendar.SaveEditedNote(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
-            m_notes.DeleteNote(editedId);
+            m_calendar.DeleteNote(editedId);
         break;
     case TNotesDetailsForm::NewAlarm:
         if (save)
-            m_notes.SaveNewAlarm(content);
+            m_calendar.SaveNewAlarm(content);
         break;
     case TNotesDetailsForm::EditAlarm:
         if (save)
-            m_notes.SaveEditedAlarm(editedId, content);
+            m_calendar.SaveEditedAlarm(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
-            m_notes.DeleteAlarm(editedId);
+            m_calendar.DeleteAlarm(editedId);
         break;
     default:
         break;

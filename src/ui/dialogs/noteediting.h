@@ -5,8 +5,8 @@
 
 #include <functional>
 
-class NoteStore;
 class TNotesDetailsForm;
+class TOpenCalendar;
 
 // The main window's side of the note editor: opens it in a mode, acts on
 // its result (save, save and open a new one, delete, cancel), and brings
@@ -43,7 +43,7 @@ public:
         std::function<void(bool)> suspendOutlookRefresh;
     };
 
-    TNoteEditing(TNotesDetailsForm &form, NoteStore &notes, Hooks hooks);
+    TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, Hooks hooks);
 
     // Shows the editor modally and returns its result; tests put their own
     // runner here.
@@ -62,7 +62,7 @@ private:
     void resume();
 
     TNotesDetailsForm &m_form;
-    NoteStore &m_notes;
+    TOpenCalendar &m_calendar;
     Hooks m_hooks;
     std::function<int(TNotesDetailsForm &)> m_runner;
 };

@@ -1,7 +1,8 @@
 #include "ui/dialogs/notesdetailsform.h"
 
 #include "core/datetime/alarmchoice.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
+#include "core/db/zodiacschema.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
 #include "core/store/userprompt.h"
@@ -35,8 +36,8 @@
 
 namespace {
 
-constexpr int SubjectMaxLength = 256;
-constexpr int TextMaxLength = 512;
+constexpr int SubjectMaxLength = ZodiacColumn::SubjectLength;
+constexpr int TextMaxLength = ZodiacColumn::TextLength;
 constexpr int HalfHourMinutes = 30;
 
 const QString EditingNoteCaption = QStringLiteral("Editing Note");
@@ -294,10 +295,10 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
     m_rbMonthly = named(new QRadioButton(QStringLiteral("Monthly"), group), "rbMonthly");
     m_rbYearly = named(new QRadioButton(QStringLiteral("Yearly"), group), "rbYearly");
     auto *kinds = new QButtonGroup(group);
-    kinds->addButton(m_rbDaily, TRecurrenceControls::Daily);
-    kinds->addButton(m_rbWeekly, TRecurrenceControls::Weekly);
-    kinds->addButton(m_rbMonthly, TRecurrenceControls::Monthly);
-    kinds->addButton(m_rbYearly, TRecurrenceControls::Yearly);
+    kinds->addButton(m_rbDaily, Recurrence::Daily);
+    kinds->addButton(m_rbWeekly, Recurrence::Weekly);
+    kinds->addButton(m_rbMonthly, Recurrence::Monthly);
+    kinds->addButton(m_rbYearly, Recurrence::Yearly);
 
     m_pages = named(new QStackedWidget(group), "pagesRecurrence");
 
@@ -476,7 +477,7 @@ void TNotesDetailsForm::connectChanges()
         controlChanged();
     });
     connect(m_memoText, &QPlainTextEdit::textChanged, this, [this] {
-        // The text column holds 512 characters.
+        // No more than the text column holds.
         if (m_memoText->toPlainText().size() > TextMaxLength) {
             const QSignalBlocker block(m_memoText);
             QTextCursor cursor = m_memoText->textCursor();
@@ -661,13 +662,13 @@ TDateTime TNotesDetailsForm::endValue()
 TRecurrenceControls TNotesDetailsForm::recurrenceControls() const
 {
     TRecurrenceControls c;
-    c.kind = m_rbDaily->isChecked()     ? TRecurrenceControls::Daily
-             : m_rbMonthly->isChecked() ? TRecurrenceControls::Monthly
-             : m_rbYearly->isChecked()  ? TRecurrenceControls::Yearly
-                                        : TRecurrenceControls::Weekly;
-    c.dailyVariant = m_rbDailyWeekday->isChecked()   ? TRecurrenceControls::EveryWeekday
-                     : m_rbDailyWeekend->isChecked() ? TRecurrenceControls::EveryWeekendDay
-                                                     : TRecurrenceControls::EveryNDays;
+    c.kind = m_rbDaily->isChecked()     ? Recurrence::Daily
+             : m_rbMonthly->isChecked() ? Recurrence::Monthly
+             : m_rbYearly->isChecked()  ? Recurrence::Yearly
+                                        : Recurrence::Weekly;
+    c.dailyVariant = m_rbDailyWeekday->isChecked()   ? Recurrence::EveryWeekday
+                     : m_rbDailyWeekend->isChecked() ? Recurrence::EveryWeekendDay
+                                                     : Recurrence::EveryNDays;
     c.dailyEvery = m_spinDailyEvery->value();
     c.weeklyEvery = m_spinWeeklyEvery->value();
     c.weekdayMask = 0;
@@ -700,9 +701,12 @@ void TNotesDetailsForm::setRecurrenceControls(const TRecurrenceControls &c)
     QRadioButton *kinds[] = {m_rbDaily, m_rbWeekly, m_rbMonthly, m_rbYearly};
     if (c.kind >= 0 && c.kind < 4)
         kinds[c.kind]->setChecked(true);
-    QRadioButton *daily[] = {m_rbDailyEvery, m_rbDailyWeekday, m_rbDailyWeekend};
-    if (c.dailyVariant >= 0 && c.dailyVariant < 3)
-        daily[c.dailyVariant]->setChecked(true);
+    switch (c.dailyVariant) {
+    case Recurrence::EveryNDays: m_rbDailyEvery->setChecked(true); break;
+    case Recurrence::EveryWeekday: m_rbDailyWeekday->setChecked(true); break;
+    case Recurrence::EveryWeekendDay: m_rbDailyWeekend->setChecked(true); break;
+    default: break;
+    }
     m_spinDailyEvery->setValue(c.dailyEvery);
     m_spinWeeklyEvery->setValue(c.weeklyEvery);
     for (size_t i = 0; i < 7; ++i)

@@ -2,7 +2,7 @@
 
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
-#include "core/recurrence/recurrencecontrols.h"
+#include "core/store/recurrencecontrols.h"
 #include "core/store/noteeditorcontent.h"
 
 #include <QDialog>

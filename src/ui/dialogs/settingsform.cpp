@@ -225,15 +225,15 @@ int TSettingsForm::RefreshSecondsOf(int index)
     return index >= 0 && index < 3 ? RefreshSeconds[index] : RefreshSeconds[0];
 }
 
-TSettingsForm::Options TSettingsForm::options() const
+ProgramSettings TSettingsForm::options() const
 {
-    Options o;
+    ProgramSettings o = m_options;
     o.launchOnStartup = m_launch->isChecked();
     o.showOnStart = m_show->isChecked();
     o.northernHemisphere = m_north->isChecked();
     o.prevOTLNotes = m_prev->currentIndex();
     o.nextOTLNotes = m_next->currentIndex();
-    o.refreshSeconds = RefreshSecondsOf(m_refresh->currentIndex());
+    o.otlRefreshTime = RefreshSecondsOf(m_refresh->currentIndex());
     o.groupTasksByLayer = m_group->isChecked();
     return o;
 }
@@ -266,7 +266,7 @@ void TSettingsForm::FormShow()
     (m_options.northernHemisphere ? m_north : m_south)->setChecked(true);
     m_prev->setCurrentIndex(qBound(0, m_options.prevOTLNotes, m_prev->count() - 1));
     m_next->setCurrentIndex(qBound(0, m_options.nextOTLNotes, m_next->count() - 1));
-    m_refresh->setCurrentIndex(RefreshIndexOf(m_options.refreshSeconds));
+    m_refresh->setCurrentIndex(RefreshIndexOf(m_options.otlRefreshTime));
     m_group->setChecked(m_options.groupTasksByLayer);
 
     m_history.clear();
@@ -359,7 +359,7 @@ void TSettingsForm::done(int result)
     QDialog::done(result);
 }
 
-bool TSettingsForm::Execute(Options &options)
+bool TSettingsForm::Execute(ProgramSettings &options)
 {
     setOptions(options);
     if (exec() != QDialog::Accepted)

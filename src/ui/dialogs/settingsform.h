@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calendar/colorscheme.h"
+#include "core/settings/settingsvalues.h"
 
 #include <QDialog>
 #include <QList>
@@ -22,19 +23,6 @@ class TSettingsForm : public QDialog
 {
     Q_OBJECT
 public:
-    // The values of the General tab.
-    struct Options
-    {
-        bool launchOnStartup = true;
-        bool showOnStart = true;
-        bool northernHemisphere = true;
-        int prevOTLNotes = 0;
-        int nextOTLNotes = 2;
-        int refreshSeconds = 300; // 300, 900 or 1800
-        bool groupTasksByLayer = true;
-        friend bool operator==(const Options &, const Options &) = default;
-    };
-
     explicit TSettingsForm(QWidget *parent = nullptr);
 
     // The main window's colour scheme: read on opening, replaced and applied
@@ -43,12 +31,14 @@ public:
                          std::function<void(const TSLVColorScheme &)> apply);
 
     // The General tab shows these when the dialog opens.
-    void setOptions(const Options &options) { m_options = options; }
-    // What the General tab holds now.
-    Options options() const;
+    void setOptions(const ProgramSettings &options) { m_options = options; }
+    // The settings given to setOptions with the values the General tab
+    // holds now: LaunchOnStartup, ShowOnStart, NorthernHemisphere,
+    // PrevOTLNotes, NextOTLNotes, OTLRefreshTime, GroupTasksByLayer.
+    ProgramSettings options() const;
 
     // Runs the dialog modally; on Ok `options` takes the General tab.
-    bool Execute(Options &options);
+    bool Execute(ProgramSettings &options);
 
     // Colour history.
     void SetHistoryIndex(int index);
@@ -61,6 +51,8 @@ public:
     void ToDialog(const TSLVColorScheme &scheme);
     TColorPickButton *colorButton(int index) const { return m_buttons[size_t(index)]; }
 
+    // The refresh period's list holds 300, 900 and 1800 seconds; any other
+    // period shows as the first item.
     static int RefreshIndexOf(int seconds);
     static int RefreshSecondsOf(int index);
 
@@ -83,7 +75,7 @@ private:
 
     std::function<TSLVColorScheme()> m_getScheme;
     std::function<void(const TSLVColorScheme &)> m_applyScheme;
-    Options m_options;
+    ProgramSettings m_options;
     QList<TSLVColorScheme> m_history;
     int m_index = -1;
 

@@ -175,14 +175,14 @@ TEST(LocaleText, Dates)
 TEST(StorageLength, Cut)
 {
     const QString plain(300, QLatin1Char('a'));
-    EXPECT_EQ(CutToStorageLength(plain, SubjectStorageLimit), plain.left(255));
+    EXPECT_EQ(CutToStorageLength(plain, 256), plain.left(255));
     const QString wide(300, QChar(0x00E9));
-    EXPECT_EQ(CutToStorageLength(wide, SubjectStorageLimit), wide.left(127));
-    EXPECT_EQ(CutToStorageLength(QString(), SubjectStorageLimit), QString());
-    EXPECT_EQ(CutToStorageLength(QStringLiteral("short"), SubjectStorageLimit), QStringLiteral("short"));
+    EXPECT_EQ(CutToStorageLength(wide, 256), wide.left(127));
+    EXPECT_EQ(CutToStorageLength(QString(), 256), QString());
+    EXPECT_EQ(CutToStorageLength(QStringLiteral("short"), 256), QStringLiteral("short"));
     // 254 letters and one wide character reach 256: the wide one goes.
     const QString mixed = QString(254, QLatin1Char('a')) + QChar(0x00FC);
-    EXPECT_EQ(CutToStorageLength(mixed, SubjectStorageLimit), mixed.left(254));
+    EXPECT_EQ(CutToStorageLength(mixed, 256), mixed.left(254));
     EXPECT_EQ(CutToStorageLength(QStringLiteral("abc"), 3), QStringLiteral("ab"));
     EXPECT_EQ(CutToStorageLength(QStringLiteral("abc"), 0), QString());
     // A character outside the basic plane is kept or dropped whole.

@@ -1,7 +1,9 @@
 #include "core/recurrence/calendardatalist.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/recurrence/notesearch.h"
+#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "support/dates.h"
+#include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
@@ -233,11 +235,12 @@ TEST_F(CalendarListTest, RememberedSelectionIsSelectedAgain)
     store.addNote("b", Mon + 0.5, Mon + 0.6, primary);
     store.addNote("a", Mon + 0.4, Mon + 0.5, primary);
     const auto first = list().FillDayList(Mon);
-    TLBoxNoteData *b = first.lines[1].entry;
+    const TEntryRef b = first.lines[1].entry->ref();
     EXPECT_EQ(first.selectedIndex, -1);
+    EXPECT_EQ(list().FillDayList(Mon, b).selectedIndex, 1);
+    // The reference outlives a reload of the entries; its line moved down.
     store.addNote("c", Mon + 0.1, Mon + 0.2, primary);
     list().LoadLayer(primary);
-    b = list().FillDayList(Mon).lines[2].entry;
     EXPECT_EQ(list().FillDayList(Mon, b).selectedIndex, 2);
     EXPECT_TRUE(list().FillDayList(Mon + 1, b).lines.empty());
 }
@@ -313,4 +316,39 @@ TEST_F(CalendarListTest, ExpansionWritesTheEndBackOnce)
     EXPECT_NE(dates.DatesOfRule(countedRule), nullptr);
     dates.ReloadRule(12345);
     EXPECT_EQ(dates.count(), 4u);
+}
+
+TEST_F(CalendarListTest, FindNextGoesThroughTheLoadedNotesInDayOrder)
+{
+    const int home = store.addLayer("Home");
+    store.addNote("Team Meeting", D(2010, 3, 3, 10), D(2010, 3, 3, 11), home);
+    store.addNote("lunch", D(2010, 3, 1, 12), D(2010, 3, 1, 13), home);
+    store.addNote("meeting notes", D(2010, 3, 1, 9), D(2010, 3, 1, 10), home);
+    store.addNote("", D(2010, 3, 2, 9), D(2010, 3, 2, 10), home, false, "prepare the MEETING room");
+    const int weekly = store.addNote("weekly meetup", D(2010, 3, 4, 9), D(2010, 3, 4, 10), home);
+    store.addRule(weekly, true, Weekly, 0, 1, ThursdayBit, 0, 3, D(2010, 3, 4, 9), D(2010, 3, 4, 10));
+    const TCalendarDataList &calendar = list();
+    ScriptedPrompt prompt{ScriptedPrompt::NoWhenUnscripted};
+
+    TNoteSearch search;
+    search.Start("meet");
+    struct Expect { TDateTime date; int position; };
+    const Expect hits[] = {{D(2010, 3, 1), 0}, {D(2010, 3, 2), 0}, {D(2010, 3, 3), 0}, {D(2010, 3, 4), 0}};
+    for (const Expect &h : hits) {
+        const auto hit = search.FindNext(calendar, prompt);
+        ASSERT_TRUE(hit.found);
+        EXPECT_EQ(hit.date, h.date);
+        EXPECT_EQ(hit.position, h.position);
+    }
+    // Later occurrences of the weekly note do not start on their own day.
+    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
+    EXPECT_EQ(prompt.messages.last(), "Selvane|No more matching Notes.");
+    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
+    EXPECT_EQ(search.lastDay(), 0);
+    // After the reset the search begins again at the first day.
+    EXPECT_EQ(search.FindNext(calendar, prompt).date, D(2010, 3, 1));
+
+    search.Start("dentist");
+    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
+    EXPECT_EQ(prompt.messages.last(), "Selvane|Not found.");
 }

@@ -1,9 +1,8 @@
 #include "core/recurrence/calendardatalist.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 #include "core/store/currententry.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
-#include "core/store/notesearch.h"
 #include "core/store/notestore.h"
 #include "support/dates.h"
 #include "support/scriptedprompt.h"
@@ -15,14 +14,35 @@ using namespace Recurrence;
 
 namespace {
 
+// The store with the calendar data list kept in step from what it reports,
+// as the open calendar keeps it; counts the changes that refill day lists.
+struct SteppedNotes
+{
+    NoteStore store;
+    TCalendarDataList &calendar;
+    int refreshes = 0;
+
+    TNoteWrite apply(TNoteWrite write)
+    {
+        calendar.ApplyNoteWrite(write);
+        if (write.changesCopies())
+            ++refreshes;
+        return write;
+    }
+    int SaveNewNote(const TNoteEditorContent &c) { return apply(store.SaveNewNote(c)).id; }
+    int SaveNewAlarm(const TNoteEditorContent &c) { return apply(store.SaveNewAlarm(c)).id; }
+    bool SaveEditedNote(int id, const TNoteEditorContent &c) { return apply(store.SaveEditedNote(id, c)).ok; }
+    bool SaveEditedAlarm(int id, const TNoteEditorContent &c) { return apply(store.SaveEditedAlarm(id, c)).ok; }
+    bool DeleteNote(int id) { return apply(store.DeleteNote(id)).ok; }
+    bool DeleteAlarm(int id) { return apply(store.DeleteAlarm(id)).ok; }
+    bool LoadNote(int id, TNoteEditorContent &c) const { return store.LoadNote(id, c); }
+    bool LoadAlarm(int id, TNoteEditorContent &c) const { return store.LoadAlarm(id, c); }
+};
+
 class NoteStoreTest : public ::testing::Test
 {
 protected:
-    NoteStoreTest()
-    {
-        layers.LoadLayerList();
-        notes.setRefreshHandler([this] { ++refreshes; });
-    }
+    NoteStoreTest() { layers.LoadLayerList(); }
 
     // A timed note with the editor's defaults.
     TNoteEditorContent note(const QString &subject, TDateTime start, TDateTime end)
@@ -54,8 +74,8 @@ protected:
     FixedClock clock{D(2010, 6, 1, 12)};
     TLayerList layers{store.db()};
     TCalendarDataList calendar{store.db(), layers, clock};
-    NoteStore notes{store.db(), layers, calendar, prompt};
-    int refreshes = 0;
+    SteppedNotes notes{{store.db(), layers, prompt}, calendar};
+    int &refreshes = notes.refreshes;
 };
 
 } // namespace
@@ -72,7 +92,7 @@ TEST_F(NoteStoreTest, NewNoteWithAlarmAndRule)
     c.snoozeValue = 10;
     c.snoozeType = 1;
     c.recurrenceOn = true;
-    c.recurrence.kind = TRecurrenceControls::Weekly;
+    c.recurrence.kind = Recurrence::Weekly;
     c.recurrence.weekdayMask = MondayBit;
     c.recurrence.endMode = TRecurrenceControls::EndAfter;
     c.recurrence.endAfterText = "2";
@@ -141,7 +161,7 @@ TEST_F(NoteStoreTest, EditingSwitchesRuleAndAlarmOffAndRearmsTheAlarm)
     TNoteEditorContent c = note("Gym", D(2010, 3, 1, 18), D(2010, 3, 1, 19));
     c.alarmOn = true;
     c.recurrenceOn = true;
-    c.recurrence.kind = TRecurrenceControls::Daily;
+    c.recurrence.kind = Recurrence::Daily;
     c.recurrence.dailyEvery = 1;
     c.recurrence.endMode = TRecurrenceControls::EndAfter;
     c.recurrence.endAfterText = "3";
@@ -155,7 +175,7 @@ TEST_F(NoteStoreTest, EditingSwitchesRuleAndAlarmOffAndRearmsTheAlarm)
     ASSERT_TRUE(notes.LoadNote(id, loaded));
     EXPECT_EQ(loaded.subject, "Gym");
     EXPECT_TRUE(loaded.recurrenceOn);
-    EXPECT_EQ(loaded.recurrence.kind, TRecurrenceControls::Daily);
+    EXPECT_EQ(loaded.recurrence.kind, Recurrence::Daily);
     EXPECT_EQ(loaded.recurrence.endAfterText, "3");
     EXPECT_EQ(loaded.alarmChoice, 2);
     ASSERT_TRUE(notes.SaveEditedNote(id, loaded));
@@ -219,7 +239,7 @@ TEST_F(NoteStoreTest, DeletingARecurringNoteAsksAndTakesTheSeries)
     TNoteEditorContent c = note("Series", D(2010, 3, 1, 10), D(2010, 3, 1, 11));
     c.alarmOn = true;
     c.recurrenceOn = true;
-    c.recurrence.kind = TRecurrenceControls::Daily;
+    c.recurrence.kind = Recurrence::Daily;
     const int id = notes.SaveNewNote(c);
     const int other = notes.SaveNewNote(note("Other", D(2010, 3, 2, 8), D(2010, 3, 2, 9)));
 
@@ -250,7 +270,7 @@ TEST_F(NoteStoreTest, StandaloneAlarms)
     c.subject = "Take pills";
     c.layerName.clear();
     c.recurrenceOn = true;
-    c.recurrence.kind = TRecurrenceControls::Daily;
+    c.recurrence.kind = Recurrence::Daily;
     c.recurrence.endMode = TRecurrenceControls::EndAfter;
     c.recurrence.endAfterText = "1";
     const int id = notes.SaveNewAlarm(c);
@@ -366,12 +386,12 @@ TEST(EditorContent, SaveChecks)
         bool expectOn;
     };
     const Case cases[] = {
-        {"weekly without days", TRecurrenceControls::Weekly, 0, 0, 1, false},
-        {"weekly with a day", TRecurrenceControls::Weekly, MondayBit, 0, 1, true},
-        {"30 February", TRecurrenceControls::Yearly, 0, 1, 30, false},
-        {"29 February", TRecurrenceControls::Yearly, 0, 1, 29, true},
-        {"31 June", TRecurrenceControls::Yearly, 0, 5, 31, false},
-        {"31 July", TRecurrenceControls::Yearly, 0, 6, 31, true},
+        {"weekly without days", Recurrence::Weekly, 0, 0, 1, false},
+        {"weekly with a day", Recurrence::Weekly, MondayBit, 0, 1, true},
+        {"30 February", Recurrence::Yearly, 0, 1, 30, false},
+        {"29 February", Recurrence::Yearly, 0, 1, 29, true},
+        {"31 June", Recurrence::Yearly, 0, 5, 31, false},
+        {"31 July", Recurrence::Yearly, 0, 6, 31, true},
     };
     for (const Case &c : cases) {
         TNoteEditorContent content;
@@ -414,7 +434,7 @@ TEST(EditorContent, NewNoteDefaults)
     EXPECT_TRUE(c.playSound);
     EXPECT_EQ(c.soundFile, "/x/DefaultAlarm.wav");
     EXPECT_FALSE(c.recurrenceOn);
-    EXPECT_EQ(c.recurrence.kind, TRecurrenceControls::Weekly);
+    EXPECT_EQ(c.recurrence.kind, Recurrence::Weekly);
     EXPECT_EQ(c.recurrence.weekdayMask, ThursdayBit);
     const auto a = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewAlarm, D(2010, 3, 25), D(2010, 3, 20), "");
     EXPECT_TRUE(a.alarmOn);
@@ -430,54 +450,22 @@ TEST_F(NoteStoreTest, CurrentEntryFollowsTheSelectedLine)
     layers.LoadLayerList();
     calendar.LoadVisibleLayers();
 
+    auto select = [&](TCurrentEntry &current, const TLBoxNoteData *entry) {
+        ASSERT_NE(entry, nullptr);
+        current.Select(entry->ref(), entry->layerId);
+    };
     TCurrentEntry current;
-    current.Select(calendar.FindEntryById(note, EntryKind::Note));
+    select(current, calendar.FindEntryById(note, EntryKind::Note));
     EXPECT_EQ(current.noteId, note);
     EXPECT_EQ(current.alarmId, 0);
     EXPECT_TRUE(current.DeleteEnabled(outlook));
-    current.Select(calendar.FindEntryById(alarm, EntryKind::Alarm));
+    select(current, calendar.FindEntryById(alarm, EntryKind::Alarm));
     EXPECT_EQ(current.noteId, 0);
     EXPECT_EQ(current.alarmId, alarm);
-    current.Select(calendar.FindEntryById(synced, EntryKind::Note));
+    select(current, calendar.FindEntryById(synced, EntryKind::Note));
     EXPECT_TRUE(current.EditEnabled());
     EXPECT_FALSE(current.DeleteEnabled(outlook));
-    current.Select(nullptr);
+    current.Select({}, outlook);
     EXPECT_FALSE(current.EditEnabled());
     EXPECT_EQ(current.layerId, 0);
-}
-
-TEST_F(NoteStoreTest, FindNext)
-{
-    const int primary = store.addLayer("Home");
-    store.addNote("Team Meeting", D(2010, 3, 3, 10), D(2010, 3, 3, 11), primary);
-    store.addNote("lunch", D(2010, 3, 1, 12), D(2010, 3, 1, 13), primary);
-    store.addNote("meeting notes", D(2010, 3, 1, 9), D(2010, 3, 1, 10), primary);
-    store.addNote("", D(2010, 3, 2, 9), D(2010, 3, 2, 10), primary, false, "prepare the MEETING room");
-    const int weekly = store.addNote("weekly meetup", D(2010, 3, 4, 9), D(2010, 3, 4, 10), primary);
-    store.addRule(weekly, true, Weekly, 0, 1, ThursdayBit, 0, 3, D(2010, 3, 4, 9), D(2010, 3, 4, 10));
-    layers.LoadLayerList();
-    calendar.repeatDates().ExpandAll();
-    calendar.LoadVisibleLayers();
-
-    TNoteSearch search;
-    search.Start("meet");
-    struct Expect { TDateTime date; int position; };
-    const Expect hits[] = {{D(2010, 3, 1), 0}, {D(2010, 3, 2), 0}, {D(2010, 3, 3), 0}, {D(2010, 3, 4), 0}};
-    for (const Expect &h : hits) {
-        const auto hit = search.FindNext(calendar, prompt);
-        ASSERT_TRUE(hit.found);
-        EXPECT_EQ(hit.date, h.date);
-        EXPECT_EQ(hit.position, h.position);
-    }
-    // Later occurrences of the weekly note do not start on their own day.
-    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
-    EXPECT_EQ(prompt.messages.last(), "Selvane|No more matching Notes.");
-    EXPECT_EQ(prompt.kinds.back(), ScriptedPrompt::Kind::Information);
-    EXPECT_EQ(search.lastDay(), 0);
-    // After the reset the search begins again at the first day.
-    EXPECT_EQ(search.FindNext(calendar, prompt).date, D(2010, 3, 1));
-
-    search.Start("dentist");
-    EXPECT_FALSE(search.FindNext(calendar, prompt).found);
-    EXPECT_EQ(prompt.messages.last(), "Selvane|Not found.");
 }

@@ -55,17 +55,17 @@ TEST_F(MainFormTest, MenusListTheCommandsInOrder)
     EXPECT_EQ(itemsOf(topMenu(f, "Help")),
               (QStringList{"Help", "-", "Contact Technical Support", "Visit Program Homepage", "-",
                            "About"}));
-    EXPECT_EQ(itemsOf(f.TrayMenu()),
+    EXPECT_EQ(itemsOf(f.actions().trayMenu()),
               (QStringList{"Show Calendar", "Default Position", "-", "New Note",
                            "New Alarm (hidden)", "New Task", "-", "Layers", "-", "Settings", "-",
                            "Help", "About", "-", "Refresh", "Exit"}));
-    EXPECT_EQ(f.TrayMenu()->defaultAction()->text(), QStringLiteral("Show Calendar"));
-    EXPECT_TRUE(f.TrayMenu()->defaultAction()->font().bold());
-    EXPECT_EQ(itemsOf(f.NotesPopupMenu()),
+    EXPECT_EQ(f.actions().trayMenu()->defaultAction()->text(), QStringLiteral("Show Calendar"));
+    EXPECT_TRUE(f.actions().trayMenu()->defaultAction()->font().bold());
+    EXPECT_EQ(itemsOf(f.actions().notesPopup()),
               (QStringList{"New Note", "New Alarm (hidden)", "-", "Find", "Go To Date", "-", "Edit",
                            "Delete"}));
-    EXPECT_EQ(f.NotesPopupMenu()->defaultAction(), f.NewNote);
-    EXPECT_EQ(itemsOf(f.TasksPopupMenu()),
+    EXPECT_EQ(f.actions().notesPopup()->defaultAction(), f.actions().NewNote);
+    EXPECT_EQ(itemsOf(f.actions().tasksPopup()),
               (QStringList{"Edit Task", "-", "Set As Done", "-", "Move Up", "Move Down",
                            "Move Top", "Move Bottom", "-", "Delete Task", "Delete All"}));
 }
@@ -78,9 +78,9 @@ TEST_F(MainFormTest, ShortcutsOfTheCommands)
         QAction *action;
         QKeySequence keys;
     } cases[] = {
-        {f.SetTaskAsDone, QKeySequence("Ctrl+D")}, {f.Find, QKeySequence("Ctrl+F")},
-        {f.FindNext, QKeySequence("F3")},          {f.GoToDate, QKeySequence("Ctrl+G")},
-        {f.Settings, QKeySequence("Ctrl+S")},      {f.Help, QKeySequence("F1")},
+        {f.actions().SetTaskAsDone, QKeySequence("Ctrl+D")}, {f.actions().Find, QKeySequence("Ctrl+F")},
+        {f.actions().FindNext, QKeySequence("F3")},          {f.actions().GoToDate, QKeySequence("Ctrl+G")},
+        {f.actions().Settings, QKeySequence("Ctrl+S")},      {f.actions().Help, QKeySequence("F1")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.action->shortcut(), c.keys) << c.action->objectName().toStdString();
@@ -89,16 +89,16 @@ TEST_F(MainFormTest, ShortcutsOfTheCommands)
 TEST_F(MainFormTest, NoteCommandsFollowTheSelectedEntry)
 {
     TMainForm &f = makeForm();
-    EXPECT_FALSE(f.EditNoteAlarm->isEnabled());
-    EXPECT_FALSE(f.DeleteNoteAlarm->isEnabled());
-    f.SetCurrentEntry(7, 0, 1);
-    EXPECT_TRUE(f.EditNoteAlarm->isEnabled());
-    EXPECT_TRUE(f.DeleteNoteAlarm->isEnabled());
-    f.SetCurrentEntry(0, 3, 1);
-    EXPECT_TRUE(f.EditNoteAlarm->isEnabled());
-    f.SetCurrentEntry(0, 0, 0);
-    EXPECT_FALSE(f.EditNoteAlarm->isEnabled());
-    EXPECT_FALSE(f.DeleteNoteAlarm->isEnabled());
+    EXPECT_FALSE(f.actions().EditNoteAlarm->isEnabled());
+    EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
+    f.gridPresenter().SetCurrentEntry(7, 0, 1);
+    EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
+    EXPECT_TRUE(f.actions().DeleteNoteAlarm->isEnabled());
+    f.gridPresenter().SetCurrentEntry(0, 3, 1);
+    EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
+    f.gridPresenter().SetCurrentEntry(0, 0, 0);
+    EXPECT_FALSE(f.actions().EditNoteAlarm->isEnabled());
+    EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
 }
 
 TEST_F(MainFormTest, HelpHomepageAndSupportOpenTheirAddresses)
@@ -112,8 +112,8 @@ TEST_F(MainFormTest, HelpHomepageAndSupportOpenTheirAddresses)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     QTest::keyClick(&f, Qt::Key_F1);
-    f.Homepage->trigger();
-    f.Support->trigger();
+    f.actions().Homepage->trigger();
+    f.actions().Support->trigger();
     TQmBrowseWeb::setOpener({});
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0], ProductInfo::HelpUrl());

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"
 #include "core/settings/memorysettingsstore.h"
 #include "support/scriptedprompt.h"
 #include "support/tempenv.h"
 #include "support/ui/windowprompt.h"
+#include "ui/app/editingwindows.h"
+#include "ui/app/gridpresenter.h"
+#include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
+#include "ui/app/mainview.h"
 #include "ui/dialogs/noteediting.h"
 #include "ui/dialogs/notesdetailsform.h"
 
@@ -37,8 +42,8 @@ protected:
     {
         form = std::make_unique<TMainForm>(environment(tray));
         // The note editor answers Cancel at once unless a test drives it.
-        if (form->noteEditing())
-            form->noteEditing()->setRunner([](TNotesDetailsForm &) { return int(QDialog::Rejected); });
+        if (TEditingWindows *editing = form->editing())
+            editing->noteEditing()->setRunner([](TNotesDetailsForm &) { return int(QDialog::Rejected); });
         return *form;
     }
 

@@ -2,7 +2,8 @@
 
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/visibledays.h"
-#include "ui/app/mainformcore.h"
+#include "core/app/opencalendar.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/calendar/daybutton.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
@@ -28,7 +29,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         return f;
     }
-    int selectedCell(TMainForm &f) { return f.core()->days().SelectedCell(); }
+    int selectedCell(TMainForm &f) { return f.calendar().days().SelectedCell(); }
     TDayListBox *focusedList(TMainForm &f)
     {
         return qobject_cast<TDayListBox *>(QApplication::focusWidget());
@@ -40,31 +41,31 @@ TEST_F(GridTest, StartShowsTodaysSignWithHeaderAndStatus)
 {
     TMainForm &f = makeForm();
     // 29 February 2008 lies in the computed Pisces of zodiac year 2007.
-    EXPECT_EQ(f.CurrentSign(), 11);
-    EXPECT_TRUE(f.signBar()->signButton(11)->isChecked());
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 11);
+    EXPECT_TRUE(f.view().signBar()->signButton(11)->isChecked());
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
     EXPECT_EQ(f.HeaderText(),
               QStringLiteral("Today is Freitag, 29. Februar 2008 - Pisces - Current time: 14:05"));
-    EXPECT_EQ(f.header()->text(), f.HeaderText());
-    EXPECT_EQ(f.StatusPanel(0)->text(), QStringLiteral("Selected date: 29.02.08"));
-    EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("60/366"));
-    EXPECT_EQ(f.StatusPanel(2)->text(), QStringLiteral("JDN: 2454527"));
-    EXPECT_EQ(f.StatusPanel(3)->text(), QStringLiteral("Selected date sign: Pisces"));
-    EXPECT_EQ(f.selectedDayCaption()->text(), QStringLiteral("Today"));
-    EXPECT_EQ(f.pages()->currentIndex(), 0);
+    EXPECT_EQ(f.view().header()->text(), f.HeaderText());
+    EXPECT_EQ(f.view().statusPanel(0)->text(), QStringLiteral("Selected date: 29.02.08"));
+    EXPECT_EQ(f.view().statusPanel(1)->text(), QStringLiteral("60/366"));
+    EXPECT_EQ(f.view().statusPanel(2)->text(), QStringLiteral("JDN: 2454527"));
+    EXPECT_EQ(f.view().statusPanel(3)->text(), QStringLiteral("Selected date sign: Pisces"));
+    EXPECT_EQ(f.view().selectedDayCaption()->text(), QStringLiteral("Today"));
+    EXPECT_EQ(f.view().pages()->currentIndex(), 0);
 
     // Pisces runs from 19 February to 19 March 2008; with Monday weeks cell 0
     // is Monday 18 February, outside the period.
-    const TVisibleDays &days = f.core()->days();
+    const TVisibleDays &days = f.calendar().days();
     EXPECT_EQ(days.Day(0).date, EncodeDate(2008, 2, 18));
     EXPECT_FALSE(days.Day(0).inPeriod);
-    EXPECT_EQ(f.grid()->button(0)->text(), QStringLiteral("18. Februar"));
-    EXPECT_EQ(f.grid()->weekdayPanel(0)->text(), QStringLiteral("Montag"));
-    EXPECT_EQ(f.signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
+    EXPECT_EQ(f.view().grid()->button(0)->text(), QStringLiteral("18. Februar"));
+    EXPECT_EQ(f.view().grid()->weekdayPanel(0)->text(), QStringLiteral("Montag"));
+    EXPECT_EQ(f.view().signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("2007"));
     // The boundary falls inside Capricorn's button: (31 - 20) * 40 / 30 + 9 * 40 + 2.
-    EXPECT_EQ(f.signBar()->firstSectionWidth(), 376);
-    EXPECT_EQ(f.signBar()->secondSectionWidth(), 12 * 40 + 2 - 376 + 42);
+    EXPECT_EQ(f.view().signBar()->firstSectionWidth(), 376);
+    EXPECT_EQ(f.view().signBar()->secondSectionWidth(), 12 * 40 + 2 - 376 + 42);
 }
 
 TEST_F(GridTest, DefaultColoursOfTheCells)
@@ -74,25 +75,25 @@ TEST_F(GridTest, DefaultColoursOfTheCells)
     ASSERT_GE(today, 0);
     // The selected day's list is light yellow; a day outside the period grey;
     // today, once not selected, light steel blue.
-    EXPECT_EQ(f.grid()->list(today)->Color(), QColor(255, 255, 153));
-    EXPECT_EQ(f.grid()->list(0)->Color(), QColor(210, 210, 210));
-    f.SelectDate(EncodeDate(2008, 3, 3));
-    EXPECT_EQ(f.grid()->list(today)->Color(), QColor(156, 185, 216));
+    EXPECT_EQ(f.view().grid()->list(today)->Color(), QColor(255, 255, 153));
+    EXPECT_EQ(f.view().grid()->list(0)->Color(), QColor(210, 210, 210));
+    f.calendar().days().SelectDate(EncodeDate(2008, 3, 3));
+    EXPECT_EQ(f.view().grid()->list(today)->Color(), QColor(156, 185, 216));
 }
 
 TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
 {
     TMainForm &f = shownForm();
     const int start = selectedCell(f);
-    ASSERT_EQ(focusedList(f), f.grid()->list(start));
+    ASSERT_EQ(focusedList(f), f.view().grid()->list(start));
 
     QTest::keyClick(focusedList(f), Qt::Key_Right);
     EXPECT_EQ(selectedCell(f), start + 1);
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 1));
-    EXPECT_EQ(focusedList(f), f.grid()->list(start + 1));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 1));
+    EXPECT_EQ(focusedList(f), f.view().grid()->list(start + 1));
 
     QTest::keyClick(focusedList(f), Qt::Key_Down);
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 8));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 8));
     QTest::keyClick(focusedList(f), Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(selectedCell(f), (start + 1) % 7);
     QTest::keyClick(focusedList(f), Qt::Key_Left, Qt::ControlModifier);
@@ -104,31 +105,31 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
 
     // Ctrl+End: the last day of the period, 19 March 2008.
     QTest::keyClick(focusedList(f), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 3, 19));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 19));
     QTest::keyClick(focusedList(f), Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 19));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 19));
 
     // Ctrl+Page Down: the next sign, Aries of the next zodiac year.
     QTest::keyClick(focusedList(f), Qt::Key_PageDown, Qt::ControlModifier);
-    EXPECT_EQ(f.CurrentSign(), 0);
-    EXPECT_TRUE(f.signBar()->signButton(0)->isChecked());
-    EXPECT_EQ(f.signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 0);
+    EXPECT_TRUE(f.view().signBar()->signButton(0)->isChecked());
+    EXPECT_EQ(f.view().signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("2008"));
     ASSERT_NE(focusedList(f), nullptr);
     QTest::keyClick(focusedList(f), Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(f.CurrentSign(), 11);
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 11);
 
     // Home: back to today.
     QTest::keyClick(focusedList(f), Qt::Key_Down);
     QTest::keyClick(focusedList(f), Qt::Key_Home);
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
 }
 
 TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
 {
     TMainForm &f = shownForm();
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
-    QSignalSpy edit(f.EditNoteAlarm, &QAction::triggered);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
+    QSignalSpy edit(f.actions().EditNoteAlarm, &QAction::triggered);
     QTest::keyClick(focusedList(f), Qt::Key_Return);
     EXPECT_EQ(newNote.size(), 1);
     EXPECT_EQ(edit.size(), 0);
@@ -137,13 +138,13 @@ TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
 TEST_F(GridTest, SecondClickOnTheSameDayButtonMakesANewNote)
 {
     TMainForm &f = shownForm();
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
-    TDayButton *a = f.grid()->button(10);
-    TDayButton *b = f.grid()->button(11);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
+    TDayButton *a = f.view().grid()->button(10);
+    TDayButton *b = f.view().grid()->button(11);
 
     QTest::mouseClick(a, Qt::LeftButton);
     EXPECT_EQ(selectedCell(f), 10);
-    EXPECT_EQ(focusedList(f), f.grid()->list(10));
+    EXPECT_EQ(focusedList(f), f.view().grid()->list(10));
     QTest::mouseClick(b, Qt::LeftButton);   // another button: no new note
     EXPECT_EQ(newNote.size(), 0);
     QTest::mouseClick(b, Qt::LeftButton);   // same button, within the time
@@ -158,27 +159,27 @@ TEST_F(GridTest, SecondClickOnTheSameDayButtonMakesANewNote)
 TEST_F(GridTest, NavigationButtonsAndSignButtons)
 {
     TMainForm &f = makeForm();
-    QTest::mouseClick(f.navButton(3), Qt::LeftButton);   // Next Sign
-    EXPECT_EQ(f.CurrentSign(), 0);
-    QTest::mouseClick(f.navButton(0), Qt::LeftButton);   // Previous Year
-    EXPECT_EQ(f.CurrentSign(), 0);
-    EXPECT_EQ(f.core()->days().ShownZodiacYear(), 2007);
-    QTest::mouseClick(f.navButton(2), Qt::LeftButton);   // Go to Today
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
-    QTest::mouseClick(f.signBar()->signButton(4), Qt::LeftButton);   // Leo
-    EXPECT_EQ(f.CurrentSign(), 4);
-    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 7, 23));
-    EXPECT_EQ(f.navButton(3)->toolTip(), QStringLiteral("Next Sign"));
+    QTest::mouseClick(f.view().navButton(3), Qt::LeftButton);   // Next Sign
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 0);
+    QTest::mouseClick(f.view().navButton(0), Qt::LeftButton);   // Previous Year
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 0);
+    EXPECT_EQ(f.calendar().days().ShownZodiacYear(), 2007);
+    QTest::mouseClick(f.view().navButton(2), Qt::LeftButton);   // Go to Today
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
+    QTest::mouseClick(f.view().signBar()->signButton(4), Qt::LeftButton);   // Leo
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 4);
+    EXPECT_EQ(f.calendar().days().PeriodStart(), EncodeDate(2007, 7, 23));
+    EXPECT_EQ(f.view().navButton(3)->toolTip(), QStringLiteral("Next Sign"));
 }
 
 TEST_F(GridTest, TimerTickRewritesOnlyTheHeader)
 {
     TMainForm &f = makeForm();
-    QSignalSpy resets(f.grid()->list(5)->lineModel(), &QAbstractItemModel::modelReset);
-    QSignalSpy layoutResets(f.grid()->list(5)->lineModel(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(f.view().grid()->list(5)->lineModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy layoutResets(f.view().grid()->list(5)->lineModel(), &QAbstractItemModel::layoutChanged);
     clock.set(EncodeDateTime(2008, 2, 29, 14, 6, 0));
     f.AlarmTimerTimer();
-    EXPECT_TRUE(f.header()->text().endsWith(QStringLiteral("14:06")));
+    EXPECT_TRUE(f.view().header()->text().endsWith(QStringLiteral("14:06")));
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(layoutResets.size(), 0);
 }
@@ -186,9 +187,9 @@ TEST_F(GridTest, TimerTickRewritesOnlyTheHeader)
 TEST_F(GridTest, StatusPanelsWidenButNeverNarrow)
 {
     TMainForm &f = makeForm();
-    QLabel *sign = f.StatusPanel(3);
+    QLabel *sign = f.view().statusPanel(3);
     const int before = sign->minimumWidth();
-    f.SelectDate(EncodeDate(2008, 3, 10));
+    f.calendar().days().SelectDate(EncodeDate(2008, 3, 10));
     EXPECT_GE(sign->minimumWidth(), before);
     sign->setText(QString());
     const int wide = sign->minimumWidth();
@@ -201,7 +202,7 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     TMainForm &f = makeForm();
     QStringList items;
     QString checked;
-    for (QAction *a : f.CalendarMenu()->actions()) {
+    for (QAction *a : f.actions().calendarMenu()->actions()) {
         items << a->text();
         if (a->isChecked())
             checked = a->text();
@@ -209,47 +210,47 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     EXPECT_EQ(items, (QStringList{"Months", "Tropical", "Zodiac"}));
     EXPECT_EQ(checked, QStringLiteral("Zodiac"));
 
-    f.CalendarMenu()->actions().first()->trigger();   // Months
-    EXPECT_EQ(f.navButton(1)->toolTip(), QStringLiteral("Previous Month"));
-    EXPECT_EQ(f.navButton(3)->toolTip(), QStringLiteral("Next Month"));
-    EXPECT_EQ(f.CurrentSign(), 1);   // February
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 2, 29));
-    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2008, 2, 1));
+    f.actions().calendarMenu()->actions().first()->trigger();   // Months
+    EXPECT_EQ(f.view().navButton(1)->toolTip(), QStringLiteral("Previous Month"));
+    EXPECT_EQ(f.view().navButton(3)->toolTip(), QStringLiteral("Next Month"));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 1);   // February
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
+    EXPECT_EQ(f.calendar().days().PeriodStart(), EncodeDate(2008, 2, 1));
 
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(settings.ReadText("Calendar", QString()), QStringLiteral("Months"));
 }
 
 TEST_F(GridTest, DefinitionChangeKeepsTheSelectedDateInItsPeriod)
 {
     TMainForm &f = makeForm();
-    f.ShowSignOfDate(EncodeDate(2008, 1, 10));
-    ASSERT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
+    f.calendar().days().ShowSignOfDate(EncodeDate(2008, 1, 10));
+    ASSERT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 1, 10));
 
     // Tropical's Capricorn runs from 22 December to 19 January.
-    f.CalendarMenu()->actions().at(1)->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 1, 10));
-    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2007, 12, 22));
+    f.actions().calendarMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 1, 10));
+    EXPECT_EQ(f.calendar().days().PeriodStart(), EncodeDate(2007, 12, 22));
 }
 
 TEST_F(GridTest, NewColourSchemeRecoloursTheGrid)
 {
     TMainForm &f = makeForm();
     TSLVColorScheme scheme;
-    scheme.CopyFrom(f.ColorScheme());
+    scheme.CopyFrom(f.gridPresenter().colorScheme());
     scheme.SetColor(CalSelectedBackColor, 0x00336699);   // 0x00BBGGRR
     scheme.SetColor(TabSelectedBackColor2, 0x00010203);
-    f.SetColorScheme(scheme);
-    EXPECT_EQ(f.grid()->list(f.core()->days().SelectedCell())->Color(), QColor(0x99, 0x66, 0x33));
-    EXPECT_EQ(f.selectedDayList()->StripeColor(), QColor(3, 2, 1));
-    f.Exit->trigger();
+    f.gridPresenter().SetColorScheme(scheme);
+    EXPECT_EQ(f.view().grid()->list(f.calendar().days().SelectedCell())->Color(), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(f.view().selectedDayList()->StripeColor(), QColor(3, 2, 1));
+    f.actions().Exit->trigger();
     EXPECT_EQ(settings.ReadInteger("CalSelectedBackColor", 0), 0x00336699);
 }
 
 TEST_F(GridTest, HoveredYearSectionTintsItsSignButtons)
 {
     TMainForm &f = shownForm();
-    TSignBar *bar = f.signBar();
+    TSignBar *bar = f.view().signBar();
     QWidget *header = bar->header()->viewport();
     QTest::mouseMove(header, QPoint(20, 5));
     EXPECT_EQ(bar->hoveredSection(), 0);

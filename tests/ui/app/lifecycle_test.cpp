@@ -80,7 +80,7 @@ TEST_F(MainFormTest, CloseHidesToTrayAndExitEnds)
     EXPECT_EQ(settings.ReadFloat("LastRun", -1), 0.0);   // not written by a hide
 
     // Exit from the tray menu, with the window hidden.
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
 }
@@ -91,7 +91,7 @@ TEST_F(MainFormTest, ExitFromAShownWindow)
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
     f.ShowCalendar();
     EXPECT_TRUE(f.isVisible());
-    f.Exit->trigger();
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_FALSE(f.isVisible());
     EXPECT_DOUBLE_EQ(settings.ReadFloat("LastRun", -1), clock.now());
@@ -110,18 +110,18 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
 {
     TMainForm &f = makeForm();
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
-    f.SetActivity(TBusyState::ActivityImport);
-    f.Exit->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityImport);
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 0);
     EXPECT_EQ(prompt.kinds, std::vector{ScriptedPrompt::Kind::Warning});
     EXPECT_EQ(prompt.messages,
               QStringList{QStringLiteral("Selvane|Cannot perform this operation.\r\nSelvane is still importing data.")});
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 
     // Export chosen meanwhile keeps the exit waiting.
-    f.SetPendingAction(TBusyState::PendingExport);
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exiting..."));
+    f.busy()->SetPendingAction(TBusyState::PendingExport);
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
 
     f.BackgroundJobEnded(TBusyState::ActivityImport);
     EXPECT_EQ(exits.size(), 1);
@@ -130,18 +130,18 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
 TEST_F(MainFormTest, SilentRefreshLetsExitThroughAndQueuesExport)
 {
     TMainForm &f = makeForm();
-    f.SetActivity(TBusyState::ActivityOutlookRefresh);
-    f.Export->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.actions().Export->trigger();
     EXPECT_TRUE(prompt.kinds.empty()) << "nothing asked or shown";
-    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("Exporting..."));
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exporting..."));
     f.BackgroundJobEnded(TBusyState::ActivityOutlookRefresh);
-    EXPECT_EQ(f.StatusPanel(4)->text(), QString());
+    EXPECT_EQ(f.view().statusPanel(4)->text(), QString());
     EXPECT_EQ(f.busy()->PendingAction(), TBusyState::PendingNone);
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
 
     QSignalSpy exits(&f, &TMainForm::exitConfirmed);
-    f.SetActivity(TBusyState::ActivityOutlookRefresh);
-    f.Exit->trigger();
+    f.busy()->SetActivity(TBusyState::ActivityOutlookRefresh);
+    f.actions().Exit->trigger();
     EXPECT_EQ(exits.size(), 1);
 }
 
@@ -161,7 +161,7 @@ TEST_F(MainFormTest, DefaultPositionBringsTheWindowBackOnScreen)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.move(-4000, -4000);
-    f.DefaultPositionAction->trigger();
+    f.actions().DefaultPosition->trigger();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = f.frameGeometry();
     EXPECT_TRUE(f.isVisible());

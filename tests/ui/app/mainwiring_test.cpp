@@ -5,7 +5,8 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
-#include "ui/app/mainformcore.h"
+#include "core/app/opencalendar.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/controls/qmstripelistbox.h"
 #include "ui/dialogs/colorpickbutton.h"
 #include "ui/dialogs/layernameform.h"
@@ -36,16 +37,16 @@ void whenModal(std::function<void()> act)
 TEST_F(EditingWiringTest, NewNoteCommandStoresTheNoteAndShowsItInTheGrid)
 {
     TMainForm &f = makeForm();
-    f.SelectDate(EncodeDate(2008, 3, 4));
-    f.noteEditing()->setRunner([](TNotesDetailsForm &editor) {
+    f.calendar().days().SelectDate(EncodeDate(2008, 3, 4));
+    f.editing()->noteEditing()->setRunner([](TNotesDetailsForm &editor) {
         editor.show();
         EXPECT_EQ(editor.Content().start, EncodeDateTime(2008, 3, 4, 9, 0));
         editor.findChild<QLineEdit *>("edSubject")->setText("Dentist");
         QTest::mouseClick(editor.findChild<QPushButton *>("btnSave"), Qt::LeftButton);
         return editor.result();
     });
-    f.NewNote->trigger();
-    const auto *entries = f.core()->calendarData()->DayBucket(EncodeDate(2008, 3, 4));
+    f.actions().NewNote->trigger();
+    const auto *entries = f.calendar().calendarData()->DayBucket(EncodeDate(2008, 3, 4));
     ASSERT_NE(entries, nullptr);
     ASSERT_EQ(entries->count(), 1);
 }
@@ -54,25 +55,25 @@ TEST_F(EditingWiringTest, TasksTabFollowsTheTabAndTheCommands)
 {
     TMainForm &f = makeForm();
     f.show();
-    TTasksTab *tab = f.tasksTab();
+    TTasksTab *tab = f.editing()->tasksTab();
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->parentWidget(), f.TasksPage());
-    f.NewTask->trigger();
-    EXPECT_EQ(f.pages()->currentWidget(), f.TasksPage());
+    EXPECT_EQ(tab->parentWidget(), f.view().tasksPage());
+    f.actions().NewTask->trigger();
+    EXPECT_EQ(f.view().pages()->currentWidget(), f.view().tasksPage());
     EXPECT_EQ(tab->layerBox()->currentText(), "Primary");
     QTest::keyClicks(tab->addLine(), "Buy milk");
     QTest::keyClick(tab->addLine(), Qt::Key_Return);
-    ASSERT_EQ(f.taskList()->count(), 1);
-    EXPECT_EQ(f.taskList()->items()[0].text, "<Primary> Buy milk");
+    ASSERT_EQ(f.calendar().tasks()->count(), 1);
+    EXPECT_EQ(f.calendar().tasks()->items()[0].text, "<Primary> Buy milk");
 
     tab->list()->selectAll();
-    EXPECT_TRUE(f.SetTaskAsDone->isEnabled());
-    f.SetTaskAsDone->trigger();
-    EXPECT_TRUE(f.taskList()->items()[0].done);
+    EXPECT_TRUE(f.actions().SetTaskAsDone->isEnabled());
+    f.actions().SetTaskAsDone->trigger();
+    EXPECT_TRUE(f.calendar().tasks()->items()[0].done);
 
     // Typed but not added text goes when another tab is shown.
     QTest::keyClicks(tab->addLine(), "half");
-    f.pages()->setCurrentIndex(0);
+    f.view().pages()->setCurrentIndex(0);
     EXPECT_TRUE(tab->addLine()->text().isEmpty());
 }
 
@@ -80,48 +81,48 @@ TEST_F(EditingWiringTest, LayersCommandRefreshesTheTaskTab)
 {
     TMainForm &f = makeForm();
     f.show();
-    f.pages()->setCurrentWidget(f.TasksPage());
-    f.layersForm()->setNameDialogRunner([](TLayerNameForm &names) {
+    f.view().pages()->setCurrentWidget(f.view().tasksPage());
+    f.editing()->layersForm()->setNameDialogRunner([](TLayerNameForm &names) {
         names.edit()->setText("Work");
         names.btnOkClick();
         return names.result() == QDialog::Accepted;
     });
     whenModal([&f] {
-        QTest::mouseClick(f.layersForm()->findChild<QPushButton *>("btnAddLayer"), Qt::LeftButton);
-        QTest::mouseClick(f.layersForm()->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
+        QTest::mouseClick(f.editing()->layersForm()->findChild<QPushButton *>("btnAddLayer"), Qt::LeftButton);
+        QTest::mouseClick(f.editing()->layersForm()->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
     });
-    f.Layers->trigger();
-    EXPECT_NE(f.core()->layers()->LayerIdByName("Work"), 0);
-    EXPECT_EQ(f.tasksTab()->layerBox()->count(), 2);
+    f.actions().Layers->trigger();
+    EXPECT_NE(f.calendar().layers()->LayerIdByName("Work"), 0);
+    EXPECT_EQ(f.editing()->tasksTab()->layerBox()->count(), 2);
 }
 
 TEST_F(EditingWiringTest, SettingsOkAppliesAndWritesEverything)
 {
     settings.WriteInteger("OTLRefreshTime", 900);
     TMainForm &f = makeForm();
-    EXPECT_EQ(f.layersForm()->outlookRefreshSeconds(), 900);
+    EXPECT_EQ(f.editing()->layersForm()->outlookRefreshSeconds(), 900);
     whenModal([&f] {
-        TSettingsForm *s = f.settingsForm();
+        TSettingsForm *s = f.editing()->settingsForm();
         EXPECT_EQ(s->findChild<QComboBox *>("cmbRefreshOtlData")->currentText(), "15 minutes");
         s->findChild<QComboBox *>("cmbRefreshOtlData")->setCurrentIndex(2);
         s->colorButton(CalSelectedBackColor)->pickColor(QColor(0, 128, 0));
         QTest::mouseClick(s->findChild<QPushButton *>("btnOk"), Qt::LeftButton);
     });
-    f.Settings->trigger();
-    EXPECT_EQ(f.layersForm()->outlookRefreshSeconds(), 1800);
+    f.actions().Settings->trigger();
+    EXPECT_EQ(f.editing()->layersForm()->outlookRefreshSeconds(), 1800);
     EXPECT_EQ(settings.ReadInteger("OTLRefreshTime", 0), 1800);
-    EXPECT_EQ(f.core()->colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
+    EXPECT_EQ(f.gridPresenter().colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
     EXPECT_EQ(settings.ReadInteger("CalSelectedBackColor", 0), 0x008000);
 
     // Cancel leaves the window's colours as they were.
     whenModal([&f] {
-        TSettingsForm *s = f.settingsForm();
+        TSettingsForm *s = f.editing()->settingsForm();
         s->colorButton(CalSelectedBackColor)->pickColor(QColor(255, 0, 0));
         QTest::mouseClick(s->findChild<QPushButton *>("btnApply"), Qt::LeftButton);
         QTest::mouseClick(s->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
     });
-    f.Settings->trigger();
-    EXPECT_EQ(f.core()->colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
+    f.actions().Settings->trigger();
+    EXPECT_EQ(f.gridPresenter().colorScheme().GetQColor(CalSelectedBackColor), QColor(0, 128, 0));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/noteeditorcontent.h"
 #include "core/store/notestore.h"
-#include "ui/app/mainformcore.h"
+#include "core/app/opencalendar.h"
+#include "ui/app/gridpresenter.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/dialogs/findnoteform.h"
@@ -33,11 +34,11 @@ protected:
         c.subject = subject;
         c.text = subject + QStringLiteral(" details");
         c.alarmOn = alarm;
-        return f.core()->notes()->SaveNewNote(c);
+        return f.calendar().SaveNewNote(c).id;
     }
     TDayListBox *cellOf(TMainForm &f, TDateTime date)
     {
-        return f.grid()->list(f.core()->days().CellOfDate(date));
+        return f.view().grid()->list(f.calendar().days().CellOfDate(date));
     }
     QStringList linesOf(TDayListBox *list)
     {
@@ -61,8 +62,8 @@ TEST_F(NotesTest, DayListsShowTheNotesInDayOrder)
     EXPECT_EQ(linesOf(list), (QStringList{"Holiday", "Standup", "Dentist"}));
     EXPECT_TRUE(list->lineModel()->lines()[2].hasAlarm);
 
-    f.SelectDate(day);
-    const QVector<TDayLine> &selected = f.selectedDayList()->lineModel()->lines();
+    f.calendar().days().SelectDate(day);
+    const QVector<TDayLine> &selected = f.view().selectedDayList()->lineModel()->lines();
     ASSERT_EQ(selected.size(), 3);
     EXPECT_EQ(selected[0].timeText, QStringLiteral("00:00 - 24:00"));
     EXPECT_EQ(selected[1].timeText, QStringLiteral("09:00 - 09:30"));
@@ -82,10 +83,10 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
 
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line);
-    EXPECT_EQ(f.SelectedDate(), day);
-    EXPECT_GT(f.CurrentNoteId(), 0);
-    EXPECT_TRUE(f.EditNoteAlarm->isEnabled());
-    EXPECT_TRUE(f.DeleteNoteAlarm->isEnabled());
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day);
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
+    EXPECT_TRUE(f.actions().EditNoteAlarm->isEnabled());
+    EXPECT_TRUE(f.actions().DeleteNoteAlarm->isEnabled());
 
     // Delete asks; No keeps the note.
     prompt.answers = {false};
@@ -95,10 +96,10 @@ TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)
     EXPECT_EQ(list->lineModel()->rowCount(), 1);
 
     prompt.answers = {true};
-    f.DeleteNoteAlarm->trigger();
+    f.actions().DeleteNoteAlarm->trigger();
     EXPECT_EQ(list->lineModel()->rowCount(), 0);
-    EXPECT_EQ(f.CurrentNoteId(), 0);
-    EXPECT_FALSE(f.DeleteNoteAlarm->isEnabled());
+    EXPECT_EQ(f.gridPresenter().currentEntry().noteId, 0);
+    EXPECT_FALSE(f.actions().DeleteNoteAlarm->isEnabled());
 }
 
 TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
@@ -108,14 +109,14 @@ TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const TDateTime day = EncodeDate(2008, 3, 5);
     addNote(f, day + EncodeTime(10, 0), day + EncodeTime(11, 0), QStringLiteral("Call"));
-    QSignalSpy edit(f.EditNoteAlarm, &QAction::triggered);
-    QSignalSpy newNote(f.NewNote, &QAction::triggered);
+    QSignalSpy edit(f.actions().EditNoteAlarm, &QAction::triggered);
+    QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
 
     TDayListBox *list = cellOf(f, day);
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line);
     EXPECT_EQ(edit.size(), 1);
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
     EXPECT_EQ(newNote.size(), 1);
@@ -123,7 +124,7 @@ TEST_F(NotesTest, DoubleClicksEditALineOrMakeANewNote)
     TDayListBox *empty = cellOf(f, day + 1);
     QTest::mouseDClick(empty->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(newNote.size(), 2);
-    EXPECT_EQ(f.SelectedDate(), day + 1);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day + 1);
 }
 
 TEST_F(NotesTest, RightPressSelectsTheLineBeforeThePopUp)
@@ -137,10 +138,10 @@ TEST_F(NotesTest, RightPressSelectsTheLineBeforeThePopUp)
     TDayListBox *list = cellOf(f, day);
     const QPoint line = list->visualRect(list->lineModel()->index(0)).center();
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, line);
-    EXPECT_EQ(f.SelectedDate(), day);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), day);
     EXPECT_EQ(list->selectedRow(), 0);
-    EXPECT_GT(f.CurrentNoteId(), 0);
-    f.NotesPopupMenu()->close();
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
+    f.actions().notesPopup()->close();
 }
 
 TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
@@ -156,15 +157,15 @@ TEST_F(NotesTest, FindGoesToTheNoteAndFindNextReportsTheEnd)
         edit->setText(QStringLiteral("MEET"));
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    f.Find->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 6, 2));
-    EXPECT_EQ(f.CurrentSign(), 2);   // Gemini of 2008
-    EXPECT_GT(f.CurrentNoteId(), 0);
+    f.actions().Find->trigger();
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 6, 2));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 2);   // Gemini of 2008
+    EXPECT_GT(f.gridPresenter().currentEntry().noteId, 0);
 
-    f.FindNext->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2008, 9, 9));
+    f.actions().FindNext->trigger();
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 9, 9));
     EXPECT_TRUE(prompt.kinds.empty());
-    f.FindNext->trigger();
+    f.actions().FindNext->trigger();
     EXPECT_EQ(prompt.kinds.size(), 1u);
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Selvane|No more matching Notes.")});
 }
@@ -176,8 +177,8 @@ TEST_F(NotesTest, GoToDateShowsThePickedDay)
         f.goToDateForm()->setDate(EncodeDate(2010, 1, 10));
         f.goToDateForm()->accept();
     });
-    f.GoToDate->trigger();
-    EXPECT_EQ(f.SelectedDate(), EncodeDate(2010, 1, 10));
-    EXPECT_EQ(f.CurrentSign(), 9);   // Capricorn, begun in December 2009
-    EXPECT_EQ(f.core()->days().PeriodStart(), EncodeDate(2009, 12, 21));
+    f.actions().GoToDate->trigger();
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2010, 1, 10));
+    EXPECT_EQ(f.calendar().days().CurrentSign(), 9);   // Capricorn, begun in December 2009
+    EXPECT_EQ(f.calendar().days().PeriodStart(), EncodeDate(2009, 12, 21));
 }

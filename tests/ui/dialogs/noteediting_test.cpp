@@ -1,6 +1,5 @@
-#include "core/recurrence/calendardatalist.h"
+#include "core/app/opencalendar.h"
 #include "core/store/layerlist.h"
-#include "core/store/notestore.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/dialogs/noteediting.h"
@@ -30,6 +29,8 @@ protected:
     {
         work = store.addLayer("Work");
         layers.LoadLayerList();
+        const TResult opened = calendar.Open(store.folder(), QString());
+        EXPECT_TRUE(opened) << qPrintable(opened.error());
         form.setSettingsProvider([] { return TFormatSettings::german(); });
         form.setClock(&clock);
         TNoteEditing::Hooks hooks;
@@ -40,7 +41,7 @@ protected:
             selection.layerId = layer;
         };
         hooks.editorSuspended = [this] { ++suspensions; };
-        editing = std::make_unique<TNoteEditing>(form, notes, hooks);
+        editing = std::make_unique<TNoteEditing>(form, calendar, hooks);
         editing->setRunner([this](TNotesDetailsForm &f) {
             f.setResult(-1);
             f.show();
@@ -75,8 +76,7 @@ protected:
     ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     TLayerList layers{store.db()};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
-    TCalendarDataList calendar{store.db(), layers, clock};
-    NoteStore notes{store.db(), layers, calendar, prompt};
+    TOpenCalendar calendar{clock, prompt};
     TNotesDetailsForm form{layers, prompt};
     std::unique_ptr<TNoteEditing> editing;
     TNoteEditing::Selection selection;

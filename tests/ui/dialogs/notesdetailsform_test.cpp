@@ -1,5 +1,4 @@
-#include "core/recurrence/repeatrule.h"
-#include "core/recurrence/calendardatalist.h"
+#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
 #include "support/scriptedprompt.h"
@@ -98,7 +97,7 @@ TEST_F(EditorTest, NewNoteDefaults)
     const TNoteEditorContent state = form.Content();
     EXPECT_EQ(state.soundFile, "/res/DefaultAlarm.wav");
     EXPECT_FALSE(state.recurrenceOn);
-    EXPECT_EQ(state.recurrence.kind, TRecurrenceControls::Weekly);
+    EXPECT_EQ(state.recurrence.kind, Recurrence::Weekly);
     EXPECT_EQ(state.recurrence.weekdayMask, Recurrence::WednesdayBit);
     EXPECT_EQ(state.recurrence.monthlyDay, 15);
     EXPECT_EQ(state.recurrence.monthlyOrdinal, 2) << "the 15th is in the third week";
@@ -275,8 +274,7 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
     const int alarm = store.addAlarm("Standup", start - EncodeTime(1, 0), work, note);
     store.linkAlarm(note, alarm);
     store.addRule(note, true, Recurrence::Monthly, Recurrence::ByOrdinal, 4, 8, 3, 5, start, start);
-    TCalendarDataList calendar(store.db(), layers, clock);
-    NoteStore notes(store.db(), layers, calendar, prompt);
+    NoteStore notes(store.db(), layers, prompt);
 
     TNotesDetailsForm::Context context;
     context.editedId = note;

@@ -24,7 +24,7 @@ protected:
                                  ++applied;
                              });
     }
-    void open(const TSettingsForm::Options &options = {})
+    void open(const ProgramSettings &options = {})
     {
         form.setOptions(options);
         form.show();
@@ -42,13 +42,17 @@ protected:
 
 TEST_F(SettingsFormTest, OpensWithTheWindowsValues)
 {
-    TSettingsForm::Options options;
+    ProgramSettings options;
     options.launchOnStartup = false;
     options.northernHemisphere = false;
     options.prevOTLNotes = 3;
     options.nextOTLNotes = 5;
-    options.refreshSeconds = 900;
+    options.otlRefreshTime = 900;
     options.groupTasksByLayer = false;
+    // Values the dialog does not show come back as they went in.
+    options.calendar = "Months";
+    options.sizeWidth = 1234;
+    options.lastRun = 39500.5;
     open(options);
     EXPECT_EQ(form.windowTitle(), "Settings");
     EXPECT_EQ(form.findChild<QTabWidget *>()->currentIndex(), 0);
@@ -73,8 +77,8 @@ TEST_F(SettingsFormTest, RefreshPeriodsMapToSeconds)
 {
     for (auto [stored, shown] : {std::pair{300, "5 minutes"}, {900, "15 minutes"}, {1800, "30 minutes"},
                                  {60, "5 minutes"}, {1234, "5 minutes"}}) {
-        TSettingsForm::Options options;
-        options.refreshSeconds = stored;
+        ProgramSettings options;
+        options.otlRefreshTime = stored;
         open(options);
         EXPECT_EQ(form.findChild<QComboBox *>("cmbRefreshOtlData")->currentText(), shown) << stored;
         form.hide();
@@ -83,8 +87,8 @@ TEST_F(SettingsFormTest, RefreshPeriodsMapToSeconds)
 
 TEST_F(SettingsFormTest, OkTakesTheGeneralTabAndAppliesTheColors)
 {
-    TSettingsForm::Options options;
-    options.refreshSeconds = 900;
+    ProgramSettings options;
+    options.otlRefreshTime = 900;
     open(options);
     form.findChild<QComboBox *>("cmbRefreshOtlData")->setCurrentIndex(2);
     form.findChild<QCheckBox *>("ckboxGroupTasksByLayer")->setChecked(false);
@@ -93,7 +97,7 @@ TEST_F(SettingsFormTest, OkTakesTheGeneralTabAndAppliesTheColors)
     EXPECT_TRUE(enabled("btnApply"));
     click("btnOk");
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.options().refreshSeconds, 1800);
+    EXPECT_EQ(form.options().otlRefreshTime, 1800);
     EXPECT_FALSE(form.options().groupTasksByLayer);
     EXPECT_FALSE(form.options().northernHemisphere);
     EXPECT_EQ(window.GetQColor(CalSelectedBackColor), QColor(0x00FF00));

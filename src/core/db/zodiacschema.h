@@ -18,6 +18,16 @@ inline constexpr char Repeat[] = "REPEAT";
 inline constexpr char Snooze[] = "SNOOZE";
 }
 
+// VARCHAR limits of the columns, shared by the tables below and by whatever
+// cuts or limits a text before it is stored.
+namespace ZodiacColumn {
+inline constexpr int SubjectLength = 256;   // NOTES, ALARMS, TASKS Subject
+inline constexpr int TextLength = 512;      // NOTES, ALARMS Text
+inline constexpr int FileNameLength = 256;  // ALARMS WAVFile
+inline constexpr int LayerNameLength = 50;  // LAYERS Name
+inline constexpr int GuidLength = 38;       // every GUID column
+}
+
 // How a column's value is kept in the file.
 enum class ColumnKind {
     Id,       // INTEGER PRIMARY KEY AUTOINCREMENT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "core/recurrence/repeattablelist.h"
+#include "core/store/repeattablelist.h"
 
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 
 #include <algorithm>
 

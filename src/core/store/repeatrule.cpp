@@ -1,4 +1,4 @@
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 
 namespace Recurrence {
 

@@ -1,4 +1,4 @@
-#include "core/store/sqlitedb.h"
+#include "core/db/sqlitedb.h"
 
 #include <sqlite3.h>
 #include <utility>

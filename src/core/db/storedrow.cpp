@@ -1,6 +1,7 @@
-#include "core/store/storedrow.h"
+#include "core/db/storedrow.h"
 
-#include "core/store/sqlitedb.h"
+#include "core/datetime/texthelpers.h"
+#include "core/db/sqlitedb.h"
 
 #include <QDebug>
 #include <cmath>
@@ -193,4 +194,10 @@ QString StoredRow::CutToColumnLength(const QString &text, int length)
         pos += units;
     }
     return pos == text.size() ? text : text.left(pos);
+}
+
+QString StoredRow::StoredSubject(const QString &subject)
+{
+    return CutToColumnLength(CutToStorageLength(subject, ZodiacColumn::SubjectLength),
+                             ZodiacColumn::SubjectLength);
 }

@@ -1,43 +1,44 @@
-#include "core/store/zodiacschema.h"
+#include "core/db/zodiacschema.h"
 
 namespace {
 using K = ColumnKind;
+using namespace ZodiacColumn;
 
 constexpr ColumnDef LayersColumns[] = {
-    {"ID", K::Id}, {"Name", K::Text, 50}, {"Visible", K::Bool}, {"SpecialLayer", K::Integer},
-    {"GUID", K::Text, 38},
+    {"ID", K::Id}, {"Name", K::Text, LayerNameLength}, {"Visible", K::Bool}, {"SpecialLayer", K::Integer},
+    {"GUID", K::Text, GuidLength},
 };
 constexpr ColumnDef NotesColumns[] = {
     {"ID", K::Id},
-    {"Subject", K::Text, 256},
-    {"Text", K::Text, 512},
+    {"Subject", K::Text, SubjectLength},
+    {"Text", K::Text, TextLength},
     {"Layer_ID", K::Integer},
     {"Alarm_ID", K::Integer},
     {"Repeat_ID", K::Integer},
     {"AllDay", K::Boolean},
     {"StartDateTime", K::DateTime},
     {"EndDateTime", K::DateTime},
-    {"GUID", K::Text, 38},
+    {"GUID", K::Text, GuidLength},
 };
 constexpr ColumnDef AlarmsColumns[] = {
     {"ID", K::Id},
-    {"Subject", K::Text, 256},
-    {"Text", K::Text, 512},
+    {"Subject", K::Text, SubjectLength},
+    {"Text", K::Text, TextLength},
     {"Layer_ID", K::Integer},
     {"Note_ID", K::Integer},
     {"Repeat_ID", K::Integer},
     {"SnoozeValue", K::Integer},
     {"SnoozeType", K::Integer},
-    {"WAVFile", K::Text, 256},
+    {"WAVFile", K::Text, FileNameLength},
     {"PlayWAV", K::Boolean},
     {"StartDateTime", K::DateTime},
     {"LastActivated", K::DateTime},
-    {"GUID", K::Text, 38},
+    {"GUID", K::Text, GuidLength},
 };
 constexpr ColumnDef TasksColumns[] = {
-    {"ID", K::Id},         {"Subject", K::Text, 256}, {"Layer_ID", K::Integer},
+    {"ID", K::Id},         {"Subject", K::Text, SubjectLength}, {"Layer_ID", K::Integer},
     {"No", K::Integer},    {"Done", K::Boolean},      {"StartDateTime", K::DateTime},
-    {"GUID", K::Text, 38},
+    {"GUID", K::Text, GuidLength},
 };
 constexpr ColumnDef RepeatColumns[] = {
     {"ID", K::Id},

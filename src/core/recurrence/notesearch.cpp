@@ -1,4 +1,4 @@
-#include "core/store/notesearch.h"
+#include "core/recurrence/notesearch.h"
 
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/userprompt.h"

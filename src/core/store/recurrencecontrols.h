@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/recurrence/repeatrule.h"
+#include "core/store/repeatrule.h"
 
 #include <QString>
 
@@ -10,13 +10,11 @@
 // for each; indexes are the positions in the editor's boxes.
 struct TRecurrenceControls
 {
-    enum Kind { Daily = 0, Weekly = 1, Monthly = 2, Yearly = 3 };
-    enum DailyVariant { EveryNDays = 0, EveryWeekday = 1, EveryWeekendDay = 2 };
     enum EndMode { NoEndDate = 0, EndAfter = 1, EndBy = 2 };
 
-    int kind = Weekly;
+    int kind = Recurrence::Weekly; // Recurrence::RecType
 
-    int dailyVariant = EveryNDays;
+    int dailyVariant = Recurrence::EveryNDays; // Recurrence::DailySubtype, as stored
     int dailyEvery = 1; // "Every" N "day(s)"
 
     int weeklyEvery = 1; // "Recur every" N "week(s) on:"

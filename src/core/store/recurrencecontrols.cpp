@@ -1,4 +1,4 @@
-#include "core/recurrence/recurrencecontrols.h"
+#include "core/store/recurrencecontrols.h"
 
 using namespace Recurrence;
 
@@ -29,8 +29,8 @@ TRecurrenceControls TRecurrenceControls::DefaultsFor(TDateTime selectedDate, TDa
     int year = 0, month = 0, day = 0;
     DecodeDate(selectedDate, year, month, day);
     TRecurrenceControls c;
-    c.kind = Weekly;
-    c.dailyVariant = EveryNDays;
+    c.kind = Recurrence::Weekly;
+    c.dailyVariant = Recurrence::EveryNDays;
     c.dailyEvery = 1;
     c.weeklyEvery = 1;
     c.weekdayMask = WeekdayBit(selectedDate);
@@ -57,22 +57,20 @@ TRepeatRule TRecurrenceControls::RuleFromControls(TDateTime ownerStart, TDateTim
     TRepeatRule r;
     r.recType = kind;
     switch (kind) {
-    case Daily:
-        if (dailyVariant == EveryWeekday) {
-            r.recSubtype = Recurrence::EveryWeekday;
-        } else if (dailyVariant == EveryWeekendDay) {
-            r.recSubtype = Recurrence::EveryWeekendDay;
+    case Recurrence::Daily:
+        if (dailyVariant == Recurrence::EveryWeekday || dailyVariant == Recurrence::EveryWeekendDay) {
+            r.recSubtype = dailyVariant;
         } else {
             r.recSubtype = Recurrence::EveryNDays;
             r.recParam1 = dailyEvery;
         }
         break;
-    case Weekly:
+    case Recurrence::Weekly:
         r.recSubtype = 0;
         r.recParam1 = weeklyEvery;
         r.recParam2 = weekdayMask & AllWeekdayBits;
         break;
-    case Monthly:
+    case Recurrence::Monthly:
         if (monthlyByOrdinal) {
             r.recSubtype = ByOrdinal;
             r.recParam1 = monthlyOrdinal;
@@ -84,7 +82,7 @@ TRepeatRule TRecurrenceControls::RuleFromControls(TDateTime ownerStart, TDateTim
             r.recParam2 = monthlyEvery;
         }
         break;
-    case Yearly:
+    case Recurrence::Yearly:
         if (yearlyByOrdinal) {
             r.recSubtype = ByOrdinal;
             r.recParam1 = yearlyOrdinal;
@@ -124,23 +122,24 @@ void TRecurrenceControls::ControlsFromRule(const TRepeatRule &rule)
 {
     switch (rule.recType) {
     case Recurrence::Daily:
-        kind = Daily;
+        kind = Recurrence::Daily;
         if (rule.recSubtype == Recurrence::EveryNDays) {
-            dailyVariant = EveryNDays;
+            dailyVariant = Recurrence::EveryNDays;
             dailyEvery = rule.recParam1;
         } else if (rule.recSubtype == Recurrence::EveryWeekday) {
-            dailyVariant = EveryWeekday;
+            dailyVariant = Recurrence::EveryWeekday;
         } else {
-            dailyVariant = EveryWeekendDay;
+            // Any other subtype (2 included) shows the weekend variant.
+            dailyVariant = Recurrence::EveryWeekendDay;
         }
         break;
     case Recurrence::Weekly:
-        kind = Weekly;
+        kind = Recurrence::Weekly;
         weeklyEvery = rule.recParam1;
         weekdayMask = rule.recParam2 & AllWeekdayBits;
         break;
     case Recurrence::Monthly:
-        kind = Monthly;
+        kind = Recurrence::Monthly;
         if (rule.recSubtype == ByDay) {
             monthlyByOrdinal = false;
             monthlyDay = rule.recParam1;
@@ -155,7 +154,7 @@ void TRecurrenceControls::ControlsFromRule(const TRepeatRule &rule)
         }
         break;
     case Recurrence::Yearly:
-        kind = Yearly;
+        kind = Recurrence::Yearly;
         if (rule.recSubtype == ByDay) {
             yearlyByOrdinal = false;
             if (inRange(rule.recParam1, 0, 11))

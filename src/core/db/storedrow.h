@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/store/zodiacschema.h"
+#include "core/db/zodiacschema.h"
 
 #include <QVariant>
 #include <vector>
@@ -68,6 +68,9 @@ public:
     // A VARCHAR(n) text as stored: at most n characters, then at most n bytes
     // of UTF-8, cut only between whole characters.
     static QString CutToColumnLength(const QString &text, int length);
+    // A subject (notes, alarms, tasks) as stored: the weighted storage cut,
+    // then the column's limit.
+    static QString StoredSubject(const QString &subject);
 
 private:
     int indexOf(QAnyStringView column) const;

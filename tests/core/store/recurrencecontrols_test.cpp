@@ -1,4 +1,4 @@
-#include "core/recurrence/recurrencecontrols.h"
+#include "core/store/recurrencecontrols.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(RecurrenceControls, RuleFromControlsAndBack)
     const Case cases[] = {
         {"every 3 days", with([](auto &c) { c.kind = 0; c.dailyEvery = 3; }), {0, 0, 3, 0, 0}},
         {"every weekday", with([](auto &c) { c.kind = 0; c.dailyVariant = 1; c.dailyEvery = 4; }), {0, 1, 0, 0, 0}},
-        {"every weekend day", with([](auto &c) { c.kind = 0; c.dailyVariant = 2; }), {0, 3, 0, 0, 0}},
+        {"every weekend day", with([](auto &c) { c.kind = 0; c.dailyVariant = EveryWeekendDay; }), {0, 3, 0, 0, 0}},
         {"Monday and Thursday every 2 weeks",
          with([](auto &c) { c.kind = 1; c.weeklyEvery = 2; c.weekdayMask = MondayBit | ThursdayBit; }), {1, 0, 2, 18, 0}},
         {"day 15 of every 2 months",
@@ -75,8 +75,8 @@ TEST(RecurrenceControls, DailySubtypeTwoLoadsAsWeekend)
     r.recSubtype = 2;
     TRecurrenceControls c;
     c.ControlsFromRule(r);
-    EXPECT_EQ(c.kind, TRecurrenceControls::Daily);
-    EXPECT_EQ(c.dailyVariant, TRecurrenceControls::EveryWeekendDay);
+    EXPECT_EQ(c.kind, Recurrence::Daily);
+    EXPECT_EQ(c.dailyVariant, Recurrence::EveryWeekendDay);
 }
 
 TEST(RecurrenceControls, EndFields)
@@ -112,13 +112,13 @@ TEST(RecurrenceControls, EndFields)
 TEST(RecurrenceControls, OutOfRangeValuesLeaveControls)
 {
     TRecurrenceControls c;
-    c.kind = TRecurrenceControls::Monthly;
+    c.kind = Recurrence::Monthly;
     c.monthlyOrdinal = 2;
     TRepeatRule r;
     r.recType = 9;
     r.endOccurences = -1;
     c.ControlsFromRule(r);
-    EXPECT_EQ(c.kind, TRecurrenceControls::Monthly);
+    EXPECT_EQ(c.kind, Recurrence::Monthly);
 
     r.recType = 2;
     r.recSubtype = 1;
@@ -134,7 +134,7 @@ TEST(RecurrenceControls, DefaultsFollowTheSelectedDate)
 {
     // Thursday 25 March 2010.
     const auto c = TRecurrenceControls::DefaultsFor(EncodeDate(2010, 3, 25), EncodeDateTime(2010, 1, 2, 15, 0));
-    EXPECT_EQ(c.kind, TRecurrenceControls::Weekly);
+    EXPECT_EQ(c.kind, Recurrence::Weekly);
     EXPECT_EQ(c.weekdayMask, ThursdayBit);
     EXPECT_EQ(c.monthlyDay, 25);
     EXPECT_EQ(c.monthlyOrdinal, 3);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/app/busystate.h"
+#include "core/calendar/signperiods.h"
+#include "core/calendar/visibledays.h"
+#include "core/calendar/zodiacdefinition.h"
+#include "core/db/result.h"
+#include "core/store/notestore.h"
+#include "core/store/zodiacdb.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Clock;
+class TaskList;
+class TCalendarDataList;
+class TLayerList;
+class TSignList;
+class UserPrompt;
+
+// The open calendar: the user database and everything built on it (layers,
+// the calendar data list, the note store, the task list), the sky data, the
+// calendar definition with the grid model over it, and the busy state of
+// background jobs. Members are declared so that each goes before what it
+// is built on. Changes are announced as signals; the windows only show them.
+class TOpenCalendar : public QObject
+{
+    Q_OBJECT
+public:
+    // `clock` and `prompt` must outlive the calendar.
+    TOpenCalendar(const Clock &clock, UserPrompt &prompt, QObject *parent = nullptr);
+    ~TOpenCalendar() override;
+
+    const Clock &clock() const { return m_clock; }
+
+    // --- sky: the ephemeris file Planets.zdb of the resource folder
+    void OpenSky(const QString &resourceFolder);
+    TSignList *signs() const { return m_signs.get(); }
+    // Names and entry days of the twelve sun signs.
+    const TSignEntries &sunSigns() const { return m_sunSigns; }
+
+    // --- calendar definitions: the XML folder of the resource folder
+    // Lists the definitions and loads the one `stored` names (see
+    // LoadChosenDefinition). Returns the messages for the user: files that
+    // were not listed or could not be loaded.
+    QStringList LoadDefinitions(const QString &resourceFolder, const QString &stored,
+                                const QSet<QString> &reserved);
+    const TDefinitionList &definitionList() const { return m_definitionList; }
+    const TZodiacDefinition &definition() const { return m_definition; }
+    // Switches to the listed definition `index`. On failure the definition in
+    // use stays. The selected date stays selected, in the new definition's
+    // period that holds it.
+    TResult ChooseDefinition(int index, const QSet<QString> &reserved);
+
+    // --- the grid model over the definition
+    TVisibleDays &days() { return m_days; }
+    const TVisibleDays &days() const { return m_days; }
+
+    // --- the user database
+    // Opens data.zdb of the data folder (made from the resource folder's
+    // template when missing), checks its schema and loads the layers, the
+    // entries of the shown layers and the tasks.
+    TResult Open(const QString &dataFolder, const QString &resourceFolder);
+    // Everything built on the database goes, then the database closes.
+    void Close();
+    bool IsOpen() const { return m_open != nullptr; }
+    ZodiacDB &database() { return m_db; }
+    // nullptr while no database is open.
+    TLayerList *layers() const;
+    TCalendarDataList *calendarData() const;
+    NoteStore *notes() const;
+    TaskList *tasks() const;
+    bool IsOutlookLayer(int layerId) const;
+
+    // Note and alarm commands: the store writes, the data list follows.
+    TNoteWrite SaveNewNote(const TNoteEditorContent &content);
+    TNoteWrite SaveNewAlarm(const TNoteEditorContent &content);
+    TNoteWrite SaveEditedNote(int noteId, const TNoteEditorContent &content);
+    TNoteWrite SaveEditedAlarm(int alarmId, const TNoteEditorContent &content);
+    TNoteWrite DeleteNote(int noteId);
+    TNoteWrite DeleteAlarm(int alarmId);
+
+    // Reads the layers and the entries of the shown layers again (after the
+    // layers dialog, or Refresh).
+    void ReloadLayers();
+
+    TBusyState &busy() { return m_busy; }
+
+signals:
+    // The entries of the data list changed: day lists are refilled.
+    void notesChanged();
+    // The layers were read again, and the entries of the shown layers with them.
+    void layersChanged();
+    // Another definition is in use (before the grid moves to it).
+    void definitionChanged();
+
+private:
+    struct Loaded;
+    TNoteWrite applied(TNoteWrite write);
+
+    const Clock &m_clock;
+    UserPrompt &m_prompt;
+    std::unique_ptr<TSignList> m_signs;
+    TSignEntries m_sunSigns{};
+    QString m_definitionFolder;
+    TDefinitionList m_definitionList;
+    TZodiacDefinition m_definition;
+    ZodiacDB m_db;
+    std::unique_ptr<Loaded> m_open; // built on m_db
+    TVisibleDays m_days;            // over m_definition
+    TBusyState m_busy;
+};
