@@ -23,10 +23,13 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/printing/printcontroller.h"
+#include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +146,11 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
+    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing, &TPrintController::PrintNotesTasksExecute);
+    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
+    m_view->scribblePage()->layout()->addWidget(m_scribble);
+    m_scribble->Load();
     m_sky = std::make_unique<TSkyViews>(
         *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
         *m_formats, m_resourceFolder, m_screenSize.width());
@@ -385,6 +393,8 @@ void TMainForm::closeSteps()
     m_closed = true;
     m_alarmTimer.stop();
     WriteSettings();
+    if (m_scribble)
+        m_scribble->Save();
     m_calendar->Close();
     if (QSystemTrayIcon *tray = m_actions->tray())
         tray->hide();

@@ -19,7 +19,9 @@ class TGridPresenter;
 class TMainActions;
 class TMainView;
 class TOpenCalendar;
+class TPrintController;
 class TPrompt;
+class TScribblePad;
 class TQmBrowseWeb;
 class TSkyViews;
 
@@ -89,6 +91,9 @@ public:
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
+    // Null when start-up failed.
+    TPrintController *printing() const { return m_printing; }
+    TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs; null when start-up failed.
     TSkyViews *skyViews() const { return m_sky.get(); }
 
@@ -158,6 +163,8 @@ private:
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
     TAboutForm *m_aboutForm = nullptr;
+    TPrintController *m_printing = nullptr;
+    TScribblePad *m_scribble = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;
