@@ -44,8 +44,8 @@ struct TMainFormEnvironment
 // each other, wires them, and runs the life cycle from start-up to Exit
 // (closing to the tray, the busy protocol's waiting exit, the settings). The
 // parts: the commands, menus and tray (TMainActions), the widgets
-// (TMainView), the calendar behind the grid (TMainFormCore) and the editing
-// windows (TEditingWindows).
+// (TMainView), the open calendar (TOpenCalendar) shown by the grid presenter
+// (TGridPresenter) and the editing windows (TEditingWindows).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
