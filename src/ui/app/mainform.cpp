@@ -1,4 +1,5 @@
 #include "ui/app/mainform.h"
+#include "ui/exchange/exchangecontroller.h"
 
 #include "core/app/busystate.h"
 #include "core/app/opencalendar.h"
@@ -26,6 +27,7 @@
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
+#include "ui/store/taskstab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +156,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_sky = std::make_unique<TSkyViews>(
         *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
         *m_formats, m_resourceFolder, m_screenSize.width());
+    createExchange();
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
     // here once the user data is open.
@@ -197,7 +200,12 @@ void TMainForm::wireCommands()
         if (m_goToDateForm->exec() == QDialog::Accepted)
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
-    connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
+    connect(a.Refresh, &QAction::triggered, this, [this] {
+        m_calendar->ReloadLayers();
+        if (m_editing && m_editing->tasksTab())
+            m_editing->tasksTab()->Reload();
+        updateNoteCommands();
+    });
     connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
@@ -307,6 +315,20 @@ void TMainForm::createEditingWindows()
     });
     connect(m_editing.get(), &TEditingWindows::settingsAccepted, this,
             &TMainForm::settingsAccepted);
+}
+
+void TMainForm::createExchange()
+{
+    TExchangeController::Environment env;
+    env.window = this;
+    env.calendar = m_calendar.get();
+    env.prompt = m_prompt;
+    env.statusBar = statusBar();
+    env.captionPanel = m_view->statusPanel(TMainView::StatusPanelCount - 1);
+    env.formats = m_formats;
+    m_exchange = new TExchangeController(std::move(env), this);
+    connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
+    connect(m_exchange, &TExchangeController::dataImported, this, &TMainForm::ReloadData);
 }
 
 // ------------------------------------------------------------------ life cycle

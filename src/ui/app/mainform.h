@@ -18,6 +18,7 @@ class TGoToDateForm;
 class TGridPresenter;
 class TMainActions;
 class TMainView;
+class TExchangeController;
 class TOpenCalendar;
 class TPrintController;
 class TPrompt;
@@ -88,6 +89,7 @@ public:
     TGridPresenter &gridPresenter() const { return *m_grid; }
     // Null when start-up failed.
     TEditingWindows *editing() const { return m_editing.get(); }
+    TExchangeController *exchange() const { return m_exchange; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
@@ -122,6 +124,7 @@ private:
     QSet<QString> reservedNames() const;
     void updateNoteCommands();
     void createEditingWindows();
+    void createExchange();
     void wireCommands();
     void ReadSettings();
     void WriteSettings();
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<TEditingWindows> m_editing;
     std::unique_ptr<TSkyViews> m_sky;
     TQmBrowseWeb *m_browseWeb = nullptr;
+    TExchangeController *m_exchange = nullptr; // null when start-up failed
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
     TAboutForm *m_aboutForm = nullptr;
