@@ -126,7 +126,7 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
 
     // Keys the grid does not take are the list's: plain End and Page Up move
     // to its last and first line, and the day stays.
-    TDayListBox *list = focusedList(f);
+    TDayListBox *list = focusedList();
     QVector<TDayLine> lines(3);
     for (int i = 0; i < lines.size(); ++i) {
         lines[i].entry = {i + 1, EntryKind::Note};
@@ -138,7 +138,7 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
     EXPECT_EQ(list->selectedRow(), 2);
     QTest::keyClick(list, Qt::Key_PageUp);
     EXPECT_EQ(list->selectedRow(), 0);
-    EXPECT_EQ(focusedList(f), list);
+    EXPECT_EQ(focusedList(), list);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
 }
 
