@@ -1,5 +1,6 @@
 #include "ui/dialogs/notesdetailsform.h"
 
+#include "core/calendar/visibledays.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/store/repeatrule.h"
 #include "core/db/zodiacschema.h"
@@ -544,8 +545,9 @@ void TNotesDetailsForm::LayoutWeekdays()
         if (m_dayBoxes[i]->isChecked())
             mask |= m_dayBits[i];
     }
-    // Sunday first where the week starts on Sunday, otherwise Monday first.
-    const bool sundayFirst = fs.firstDayOfWeek == 7;
+    // The days in the grid's order: Sunday first where the week starts on
+    // Sunday, otherwise Monday first.
+    const bool sundayFirst = !WeekStartsOnMonday(fs.firstDayOfWeek);
     for (int position = 0; position < 7; ++position) {
         const int qtDay = sundayFirst ? (position == 0 ? 7 : position) : position + 1;
         const int bit = 1 << (qtDay % 7);
