@@ -57,8 +57,8 @@ public:
 
 private:
     // One opening, then what its result asks for.
-    void open(int mode, int editedId, const TNoteEditorContent *restore);
-    void afterClose(int mode, int result, int editedId, const TNoteEditorContent &content);
+    void open(TEditorMode mode, int editedId, const TNoteEditorContent *restore);
+    void afterClose(TEditorMode mode, int result, int editedId, const TNoteEditorContent &content);
     void resume();
 
     TNotesDetailsForm &m_form;

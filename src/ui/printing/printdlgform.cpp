@@ -206,8 +206,8 @@ void TPrintDlgForm::build()
     connect(ckboxNotes, &QCheckBox::clicked, this, &TPrintDlgForm::EnableControls);
     connect(btnToggleMonthSign, &QToolButton::clicked, this, &TPrintDlgForm::btnToggleMonthSignClick);
 
-    resize(433, 449);
-    setMinimumSize(433, 449);
+    // 433 x 449 at least; the layout may ask for more with larger fonts.
+    resize(sizeHint().expandedTo(QSize(433, 449)));
 }
 
 void TPrintDlgForm::FormShow(bool signCalendar)

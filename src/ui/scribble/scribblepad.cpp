@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -247,7 +248,10 @@ void TScribblePad::ShowScribbleFormat()
     } else {
         const QStringList families = fmt.fontFamilies().toStringList();
         const QString family = families.isEmpty() ? font.family() : families.first();
-        comboScribbleFontName->setCurrentIndex(comboScribbleFontName->findText(family));
+        int index = comboScribbleFontName->findText(family);
+        if (index < 0) // a name the system maps onto an installed font (Arial)
+            index = comboScribbleFontName->findText(QFontInfo(QFont(family)).family());
+        comboScribbleFontName->setCurrentIndex(index);
     }
 
     if (m_mixed[FontSize]) {
