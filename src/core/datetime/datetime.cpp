@@ -262,25 +262,36 @@ QString DateToStoredDayText(TDateTime value)
 }
 
 namespace {
+int codeUnit(QChar c)
+{
+    return c.unicode();
+}
+
+int codeUnit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 // Reads characters [pos, pos+len) as a decimal number; false when absent or
 // not all digits.
-bool fieldAt(const QString &text, int pos, int len, int &out)
+template <typename Text>
+bool fieldAt(const Text &text, int pos, int len, int &out)
 {
     if (text.size() < pos + len)
         return false;
     int v = 0;
     for (int i = pos; i < pos + len; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        const int c = codeUnit(text.at(i));
+        if (c < '0' || c > '9')
             return false;
-        v = v * 10 + (c.unicode() - '0');
+        v = v * 10 + (c - '0');
     }
     out = v;
     return true;
 }
-} // namespace
 
-TDateTime StoredTextToDateTime(const QString &text)
+template <typename Text>
+TDateTime storedTextToDateTime(const Text &text)
 {
     if (text.size() < 10)
         return 0;
@@ -308,6 +319,27 @@ TDateTime StoredTextToDateTime(const QString &text)
     return EncodeDateTime(y, m, d, h, n, s, ms);
 }
 
+// Positions count characters; bytes count the same only in ASCII.
+bool isAscii(QByteArrayView utf8)
+{
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TDateTime StoredTextToDateTime(const QString &text)
+{
+    return storedTextToDateTime(text);
+}
+
+TDateTime StoredTextToDateTime(QByteArrayView utf8)
+{
+    return isAscii(utf8) ? storedTextToDateTime(utf8) : StoredTextToDateTime(QString::fromUtf8(utf8));
+}
+
 QString BoolToStoredText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -321,6 +353,16 @@ bool StoredBooleanToBool(const QString &text)
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok && v != 0.0;
+}
+
+bool StoredBooleanToBool(QByteArrayView utf8)
+{
+    // What the program itself writes, without parsing a number.
+    if (utf8 == "True")
+        return true;
+    if (utf8 == "False")
+        return false;
+    return StoredBooleanToBool(QString::fromUtf8(utf8));
 }
 
 bool StoredBoolToBool(const QString &text)

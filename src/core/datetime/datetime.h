@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -103,12 +104,15 @@ QString DateTimeToStoredText(TDateTime value);
 // matter. Fewer than 10 characters, a non-number field or an impossible date
 // read as the zero date value; missing time fields read as 0.
 TDateTime StoredTextToDateTime(const QString &text);
+// The same over a column's UTF-8 bytes, without making a QString.
+TDateTime StoredTextToDateTime(QByteArrayView utf8);
 // "yyyy-mm-dd" of a value, as SQL date comparisons use it.
 QString DateToStoredDayText(TDateTime value);
 
 // Stored booleans.
 QString BoolToStoredText(bool value);                 // "True" / "False"
 bool StoredBooleanToBool(const QString &text);        // BOOLEAN columns
+bool StoredBooleanToBool(QByteArrayView utf8);
 bool StoredBoolToBool(const QString &text);           // the BOOL column (LAYERS.Visible)
 
 // Builds a date value from components that may lie outside their ranges, with

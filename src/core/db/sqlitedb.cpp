@@ -258,6 +258,14 @@ QString SqliteStatement::columnText(int col) const
     return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
 }
 
+QByteArrayView SqliteStatement::columnUtf8(int col) const
+{
+    if (!m_stmt)
+        return {};
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, col)) : QByteArrayView();
+}
+
 QVariant SqliteStatement::columnValue(int col) const
 {
     if (!m_stmt)

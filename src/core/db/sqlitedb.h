@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -90,6 +91,9 @@ public:
     std::int64_t columnInt64(int col) const;
     double columnDouble(int col) const;
     QString columnText(int col) const;
+    // The column's UTF-8 bytes without a copy; valid until the next step or
+    // reset. Empty for NULL.
+    QByteArrayView columnUtf8(int col) const;
     QVariant columnValue(int col) const;
 
     QString lastError() const;

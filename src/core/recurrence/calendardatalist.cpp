@@ -42,12 +42,12 @@ QString placeholders(qsizetype count)
 
 TDateTime dateAt(const SqliteStatement &q, int col)
 {
-    return StoredTextToDateTime(q.columnText(col));
+    return StoredTextToDateTime(q.columnUtf8(col));
 }
 
 bool booleanAt(const SqliteStatement &q, int col)
 {
-    return StoredBooleanToBool(q.columnText(col));
+    return StoredBooleanToBool(q.columnUtf8(col));
 }
 
 std::int64_t dayKey(TDateTime value)
@@ -60,7 +60,6 @@ std::int64_t dayKey(TDateTime value)
 TCalendarDataList::TCalendarDataList(SqliteDatabase &db, const TLayerList &layers, const Clock &clock)
     : m_db(db), m_layers(layers), m_clock(clock), m_repeatDates(db)
 {
-    m_repeatDates.ExpandAll();
 }
 
 TCalendarDataList::~TCalendarDataList() = default;
@@ -91,9 +90,19 @@ void TCalendarDataList::takeTime()
     m_alarmLimit = NormalizeDateTime(p.year, p.month, p.day, p.hour, p.minute + 1, p.second, p.msec);
 }
 
+TRepeatDatesTableList &TCalendarDataList::repeatDates()
+{
+    // Series of the hidden layers' rules are made only when somebody needs
+    // them all.
+    m_repeatDates.Complete();
+    return m_repeatDates;
+}
+
 void TCalendarDataList::LoadVisibleLayers()
 {
     Clear();
+    // Every rule is made again from the rows, read along with the entries.
+    m_repeatDates.clear();
     // About as many entries as last time; spares rehashing while loading.
     m_byId.reserve(m_lastLoadCount);
     QList<int> ids;
@@ -103,6 +112,9 @@ void TCalendarDataList::LoadVisibleLayers()
             ids.append(q.columnInt(0));
     }
     loadFiltered(ids, true);
+    // A load without a layer filter met every owner of a rule.
+    if (ids.isEmpty())
+        m_repeatDates.setComplete();
     m_lastLoadCount = m_liveCount;
 }
 
@@ -170,6 +182,9 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
         for (qsizetype i = 0; i < layerIds.size(); ++i)
             q.bind(static_cast<int>(i + 1), layerIds[i]);
     };
+    // One reading of the file, and one commit for the rule ends written back.
+    SqliteTransaction tx(m_db);
+    m_repeatDates.BeginBatch();
     // Buckets are filled unordered and put in order once at the end.
     m_bulk = true;
     // A statement that fails counts as returning no rows.
@@ -186,6 +201,8 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     while (alarms.step() == SqliteStatement::Step::Row)
         addAlarmRow(alarms);
     m_bulk = false;
+    m_repeatDates.EndBatch();
+    tx.commit();
     // Into the buckets day by day: each bucket is found once and ordered
     // once.
     std::stable_sort(m_pending.begin(), m_pending.end(),

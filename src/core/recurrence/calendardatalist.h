@@ -51,7 +51,7 @@ public:
         int selectedIndex = -1; // the line of the remembered entry
     };
 
-    // Expands every rule; the entries are loaded by LoadVisibleLayers.
+    // Loads nothing: LoadVisibleLayers reads the entries and their rules.
     TCalendarDataList(SqliteDatabase &db, const TLayerList &layers, const Clock &clock);
     ~TCalendarDataList();
     TCalendarDataList(const TCalendarDataList &) = delete;
@@ -96,7 +96,8 @@ public:
     size_t entryCount() const { return m_liveCount; }
     void Clear();
 
-    TRepeatDatesTableList &repeatDates() { return m_repeatDates; }
+    // Every rule's series, the hidden layers' included.
+    TRepeatDatesTableList &repeatDates();
 
     // Called when an entry with an alarm that is due by the next minute and
     // has not rung today is put into today's bucket.

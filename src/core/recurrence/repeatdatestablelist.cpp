@@ -7,6 +7,13 @@
 
 #include <cmath>
 
+struct TRepeatDatesTableList::Batch
+{
+    bool loaded = false;
+    TRepeatTableList rules;
+    SqliteStatement writeBack;
+};
+
 TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
 
 TRepeatDatesTableList::~TRepeatDatesTableList() = default;
@@ -78,11 +85,29 @@ void TRepeatDatesTableList::expandOwners(bool onlyMissing)
 void TRepeatDatesTableList::ExpandAll()
 {
     expandOwners(false);
+    m_complete = true;
 }
 
 void TRepeatDatesTableList::ExpandMissing()
 {
     expandOwners(true);
+    m_complete = true;
+}
+
+void TRepeatDatesTableList::Complete()
+{
+    if (!m_complete)
+        ExpandMissing();
+}
+
+void TRepeatDatesTableList::BeginBatch()
+{
+    m_batch = std::make_unique<Batch>();
+}
+
+void TRepeatDatesTableList::EndBatch()
+{
+    m_batch.reset();
 }
 
 void TRepeatDatesTableList::ReloadRule(int ruleId)
@@ -118,6 +143,15 @@ void TRepeatDatesTableList::ReloadRule(int ruleId)
 void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
 {
     DropRule(ruleId);
+    if (m_batch) {
+        if (!m_batch->loaded) {
+            m_batch->rules.LoadAll(m_db);
+            m_batch->writeBack = prepareWriteBack();
+            m_batch->loaded = true;
+        }
+        expandEntry(entry, m_batch->rules, m_batch->writeBack);
+        return;
+    }
     TRepeatTableList rules;
     rules.LoadOne(m_db, ruleId);
     SqliteStatement writeBack = prepareWriteBack();

@@ -34,13 +34,28 @@ public:
     // rule or its owner is gone.
     void ReloadRule(int ruleId);
     // Makes one rule's series again for the given entry, and gives it to it.
+    // While a batch is open (a load of many entries), the rules are read
+    // once, on the first call that needs one.
     void ExpandForEntry(int ruleId, TLBoxNoteData &entry);
     void DropRule(int ruleId);
+
+    // A batch of ExpandForEntry calls; End forgets the rules read for it.
+    void BeginBatch();
+    void EndBatch();
+    // Whether every owner's rule has its series (after ExpandAll, or a load
+    // of every entry); Complete() makes the missing ones.
+    bool isComplete() const { return m_complete; }
+    void setComplete() { m_complete = true; }
+    void Complete();
     // The series of a rule, nullptr when it has none.
     std::shared_ptr<const TRuleSeries> SeriesOf(int ruleId) const;
 
     size_t count() const { return m_items.size(); }
-    void clear() { m_items.clear(); }
+    void clear()
+    {
+        m_items.clear();
+        m_complete = false;
+    }
 
 private:
     void expandOwners(bool onlyMissing);
@@ -49,4 +64,7 @@ private:
 
     SqliteDatabase &m_db;
     std::unordered_map<int, std::shared_ptr<const TRuleSeries>> m_items;
+    bool m_complete = false;
+    struct Batch;
+    std::unique_ptr<Batch> m_batch;
 };
