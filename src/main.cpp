@@ -1,6 +1,7 @@
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
 #include "core/exchange/commandline.h"
+#include "ui/app/firstpaintreport.h"
 #include "ui/app/mainform.h"
 #include "ui/app/screenshotter.h"
 #include "ui/app/singleinstance.h"
@@ -72,6 +73,7 @@ int run(QApplication &app)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager &) { form.SessionEnding(); });
     installTerminationHandler(form);
+    TFirstPaintReport::InstallIfWanted(form);
 
     // The splash goes when the main window shows for the first time, or by
     // its own timer when the program starts in the tray.
