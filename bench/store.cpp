@@ -136,9 +136,15 @@ BENCHMARK(BM_FillDayListPage)->Unit(benchmark::kMicrosecond);
 
 // Saving an edited recurring note with its alarm: rows rewritten, its rule
 // expanded again, its entry taken out of and put back into every bucket.
+// Wall time, as the user waits for the disk: with a rollback journal
+// (journal:0), and with write-ahead logging as the program opens the file
+// (journal:1); each save is durable before it returns in both.
 void BM_SaveEditedRecurringNote(benchmark::State &state)
 {
     Opened o;
+    const bool wal = state.range(0) != 0;
+    o.zodiac.connection().exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
+                                   : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL"));
     TCalendarDataList list(o.zodiac.connection(), o.layers, o.clock);
     list.LoadVisibleLayers();
     NoteStore notes(o.zodiac.connection(), o.layers, o.prompt);
@@ -160,7 +166,7 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
     state.counters["days_of_note"] = static_cast<double>(
         list.FindEntryById(noteId, EntryKind::Note)->OccurrenceDays(CalendarGenerator::FirstDay(), CalendarGenerator::LastDay()).size());
 }
-BENCHMARK(BM_SaveEditedRecurringNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveEditedRecurringNote)->ArgName("journal")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Rebuilding the task list of 5,000 tasks, ungrouped and grouped by layer.
 void BM_RefreshTaskList(benchmark::State &state)

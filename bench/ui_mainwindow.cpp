@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -134,6 +135,50 @@ void BM_NextSignWithRepaint(benchmark::State &state)
     state.counters["lines_on_page"] = lines;
 }
 BENCHMARK(BM_NextSignWithRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line of /proc/self/status in MB ("VmHWM:" peak, "VmRSS:" now).
+double statusMB(const char *name)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).replace("kB", "").trimmed().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Go to Date to a year never shown before, each time another one between
+// 1700 and 9999 (the list's first visit of those days), with the repaint.
+// Before the timed jumps the window flips through 200 years sign by sign;
+// the memory counters show what that flipping and the jumps added.
+void BM_JumpToFarYear(benchmark::State &state)
+{
+    Scale &scale = Scale::instance();
+    TMainForm form(scale.environment());
+    form.show();
+    QApplication::processEvents();
+    const double startResident = statusMB("VmRSS:");
+    const double startPeak = statusMB("VmHWM:");
+    for (int flip = 0; flip < 200 * 12; ++flip)
+        form.calendar().days().NextSign();
+    form.repaint();
+    const double flippedResident = statusMB("VmRSS:");
+    const double flippedPeak = statusMB("VmHWM:");
+    int n = 0;
+    for (auto _ : state) {
+        const int year = 1700 + (++n * 389) % 8299;
+        form.calendar().days().ShowSignOfDate(EncodeDate(year, 1 + n % 12, 1 + n % 28));
+        form.repaint();
+    }
+    state.counters["rss_after_start_MB"] = startResident;
+    state.counters["peak_after_start_MB"] = startPeak;
+    state.counters["rss_growth_200_years_MB"] = flippedResident - startResident;
+    state.counters["peak_growth_200_years_MB"] = flippedPeak - startPeak;
+    state.counters["peak_growth_all_MB"] = statusMB("VmHWM:") - startPeak;
+}
+BENCHMARK(BM_JumpToFarYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace
 

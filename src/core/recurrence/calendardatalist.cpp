@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -16,10 +17,17 @@ namespace {
 // blank subject, so it is read only then.
 #define BLANK_SUBJECT_TEXT(prefix) \
     "CASE WHEN trim(ifnull(" prefix "Subject, ''), ' ' || char(9, 10, 11, 12, 13)) = '' THEN " prefix "Text END"
+#define NOTE_COLUMNS \
+    "SELECT N.ID, N.Subject, " BLANK_SUBJECT_TEXT("N.") ", N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, " \
+    "N.StartDateTime, N.EndDateTime"
 const QString NoteColumns = QStringLiteral(
-    "SELECT N.ID, N.Subject, " BLANK_SUBJECT_TEXT("N.") ", N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, "
-    "N.StartDateTime, N.EndDateTime, A.StartDateTime, A.LastActivated, A.ID "
+    NOTE_COLUMNS ", A.StartDateTime, A.LastActivated, A.ID "
     "FROM NOTES N LEFT JOIN ALARMS A ON N.Alarm_ID <> 0 AND A.ID = N.Alarm_ID");
+// Loading many notes: the few alarms are read first and looked up, rather
+// than joined to every note.
+const QString BulkNoteColumns = QStringLiteral(NOTE_COLUMNS " FROM NOTES N");
+const QString AlarmTimes = QStringLiteral("SELECT ID, StartDateTime, LastActivated FROM ALARMS");
+#undef NOTE_COLUMNS
 const QString AlarmColumns = QStringLiteral(
     "SELECT ID, Subject, " BLANK_SUBJECT_TEXT("") ", Layer_ID, Repeat_ID, StartDateTime, LastActivated "
     "FROM ALARMS WHERE Note_ID = 0");
@@ -148,14 +156,21 @@ void TCalendarDataList::LoadLayer(int layerId)
         ReloadLayers({layerId}, {layerId});
 }
 
-void TCalendarDataList::addNoteRow(SqliteStatement &q)
+void TCalendarDataList::addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms)
 {
     const int alarmId = q.columnInt(4);
-    const bool alarmFound = alarmId != 0 && !q.isNull(11);
+    TDateTime alarmTime = 0, lastActivated = 0;
+    if (alarmId != 0 && alarms) {
+        if (auto it = alarms->find(alarmId); it != alarms->end())
+            std::tie(alarmTime, lastActivated) = it->second;
+    } else if (alarmId != 0 && !q.isNull(11)) {
+        alarmTime = dateAt(q, 9);
+        lastActivated = dateAt(q, 10);
+    }
     const QString subject = q.columnText(1);
     TLBoxNoteData e = TLBoxNoteData::fromNote(
         q.columnInt(0), subject, q.isNull(2) ? QString() : q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
-        booleanAt(q, 6), dateAt(q, 7), dateAt(q, 8), alarmFound ? dateAt(q, 9) : 0, alarmFound ? dateAt(q, 10) : 0);
+        booleanAt(q, 6), dateAt(q, 7), dateAt(q, 8), alarmTime, lastActivated);
     // Blank to Qt but not to SQLite's trim (other white space).
     if (e.subjectIsText && q.isNull(2))
         e.subject = rowText(e.id, EntryKind::Note);
@@ -188,12 +203,16 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     // Buckets are filled unordered and put in order once at the end.
     m_bulk = true;
     // A statement that fails counts as returning no rows.
+    AlarmTimesById alarmTimes;
+    SqliteStatement times = m_db.prepare(AlarmTimes);
+    while (times.step() == SqliteStatement::Step::Row)
+        alarmTimes.emplace(times.columnInt(0), std::make_pair(dateAt(times, 1), dateAt(times, 2)));
     SqliteStatement notes = m_db.prepare(
-        NoteColumns + (in.isEmpty() ? QString() : QStringLiteral(" WHERE N.Layer_ID IN (%1)").arg(in))
+        BulkNoteColumns + (in.isEmpty() ? QString() : QStringLiteral(" WHERE N.Layer_ID IN (%1)").arg(in))
         + QStringLiteral(" ORDER BY N.ID"));
     bindIds(notes);
     while (notes.step() == SqliteStatement::Step::Row)
-        addNoteRow(notes);
+        addNoteRow(notes, &alarmTimes);
     SqliteStatement alarms = m_db.prepare(
         AlarmColumns + (in.isEmpty() ? QString() : QStringLiteral(" AND Layer_ID IN (%1)").arg(in))
         + QStringLiteral(" ORDER BY ID"));

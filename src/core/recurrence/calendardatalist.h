@@ -116,7 +116,9 @@ private:
 
     void takeTime();
     void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty);
-    void addNoteRow(SqliteStatement &q);
+    // Due time and last activation of every alarm, by ALARMS id.
+    using AlarmTimesById = std::unordered_map<int, std::pair<TDateTime, TDateTime>>;
+    void addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms = nullptr);
     void addAlarmRow(SqliteStatement &q);
     TLBoxNoteData &adopt(TLBoxNoteData &&entry);
     void addEntry(TLBoxNoteData &entry);

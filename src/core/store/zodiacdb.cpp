@@ -96,6 +96,13 @@ bool ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
         }
         return false;
     }
+    // Write-ahead logging: a save waits for one flush of the log instead of
+    // the journal's and the file's, and the command line may read the file
+    // while the window writes. synchronous=FULL flushes the log on every
+    // commit, so a saved note survives a power cut. A file system without
+    // shared memory keeps its journal; that is not an error.
+    m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    m_db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     return true;
 }
 
