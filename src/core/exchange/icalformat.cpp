@@ -558,7 +558,10 @@ struct SeriesSource
             if (!it)
                 continue;
             long steps = 0;
-            for (;;) {
+            // DTSTART is the first of COUNT occurrences even off the
+            // pattern, where libical's walk leaves it out.
+            long allowed = rule.count > 0 ? rule.count : std::numeric_limits<long>::max();
+            for (bool first = true;; first = false) {
                 icaltimetype t = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(t))
                     break;
@@ -569,6 +572,10 @@ struct SeriesSource
                 if (!validTime(t))
                     break;
                 const TDateTime v = toUserTime(t, zone, user);
+                if (first && rule.count > 0 && key(v) != key(start))
+                    --allowed;
+                if (allowed-- <= 0)
+                    break;
                 if (v >= to) {
                     endless = true;
                     break;
@@ -799,33 +806,13 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
     }
     const size_t ours = file.size() - separate.size();
     rule->startDateTime = s.start;
-    if (r.count > 0) {
-        if (ours > static_cast<size_t>(TRuleSeries::MaxCount))
-            return m;
-        rule->endOccurences = static_cast<int>(ours);
-        rule->endDateTime = note.end;
-    } else if (!icaltime_is_null_time(r.until)) {
-        const TDateTime last = file.back();
-        const bool weeklyFromMidnight = rule->recType == Recurrence::Weekly && TimeOf(s.start) == 0;
-        rule->endOccurences = Recurrence::EndByDate;
-        rule->endDateTime = weeklyFromMidnight ? DateOf(last) : DateOf(last) + 1;
-    } else {
-        rule->endOccurences = Recurrence::NoEnd;
-        rule->endDateTime = note.end;
-    }
     if (ours == 1) {
-        // Only the start is left for the rule: no rule at all.
+        // Only the start is left for a rule: no rule at all.
         m.expand = false;
         m.separateStarts = separate;
         return m;
     }
     // Ours must give exactly the file's occurrences (less the separate ones).
-    const int span = static_cast<int>(DateOf(note.end) - DateOf(note.start)) + 1;
-    const TRuleSeries series(*rule, span);
-    const TRuleSeries::Day from = static_cast<TRuleSeries::Day>(DateOf(s.start));
-    const TRuleSeries::Day to = complete ? static_cast<TRuleSeries::Day>(DateOf(far))
-                                         : static_cast<TRuleSeries::Day>(DateOf(file.back())) + 1;
-    const std::vector<TRuleSeries::Day> days = series.Starts(from, to);
     QSet<qint64> separateKeys;
     for (TDateTime v : separate)
         separateKeys.insert(s.key(v));
@@ -834,16 +821,60 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
         if (!separateKeys.contains(s.key(v)))
             fileKeys.push_back(s.key(v));
     }
-    if (days.size() != fileKeys.size())
-        return m;
-    const TDateTime time = TimeOf(s.start);
-    for (size_t i = 0; i < days.size(); ++i) {
-        if (s.key(static_cast<TDateTime>(days[i]) + time) != fileKeys[i])
+    const int span = static_cast<int>(DateOf(note.end) - DateOf(note.start)) + 1;
+    auto same = [&](const TRepeatRule &candidate) {
+        const TRuleSeries series(candidate, span);
+        const TRuleSeries::Day from = static_cast<TRuleSeries::Day>(DateOf(s.start));
+        const TRuleSeries::Day to = complete ? static_cast<TRuleSeries::Day>(DateOf(far))
+                                             : static_cast<TRuleSeries::Day>(DateOf(file.back())) + 1;
+        const std::vector<TRuleSeries::Day> days = series.Starts(from, to);
+        if (days.size() != fileKeys.size())
+            return false;
+        const TDateTime time = TimeOf(s.start);
+        for (size_t i = 0; i < days.size(); ++i) {
+            if (s.key(static_cast<TDateTime>(days[i]) + time) != fileKeys[i])
+                return false;
+        }
+        return true;
+    };
+    std::vector<TRepeatRule> candidates;
+    if (r.count > 0) {
+        if (ours > static_cast<size_t>(TRuleSeries::MaxCount))
             return m;
+        rule->endOccurences = static_cast<int>(ours);
+        rule->endDateTime = note.end;
+        candidates.push_back(*rule);
+    } else if (!icaltime_is_null_time(r.until)) {
+        // Ours ends before its end-by day (a weekly walk from midnight on
+        // it): first the day UNTIL names, as our own export writes it, then
+        // the day the last occurrence gives.
+        const bool weeklyFromMidnight = rule->recType == Recurrence::Weekly && TimeOf(s.start) == 0;
+        rule->endOccurences = Recurrence::EndByDate;
+        SourceZone untilZone = s.zone;
+        if (icaltime_is_utc(r.until)) {
+            untilZone = SourceZone{};
+            untilZone.utc = true;
+        }
+        if (validTime(r.until)) {
+            const TDateTime until = toUserTime(r.until, untilZone, s.user);
+            rule->endDateTime = weeklyFromMidnight ? DateOf(until) : DateOf(until) + 1;
+            candidates.push_back(*rule);
+        }
+        rule->endDateTime = weeklyFromMidnight ? DateOf(file.back()) : DateOf(file.back()) + 1;
+        candidates.push_back(*rule);
+    } else {
+        rule->endOccurences = Recurrence::NoEnd;
+        rule->endDateTime = note.end;
+        candidates.push_back(*rule);
     }
-    m.rule = rule;
-    m.separateStarts = separate;
-    m.expand = false;
+    for (const TRepeatRule &candidate : candidates) {
+        if (same(candidate)) {
+            m.rule = candidate;
+            m.separateStarts = separate;
+            m.expand = false;
+            return m;
+        }
+    }
     return m;
 }
 
