@@ -2,10 +2,11 @@
 # Installs the build into a throw-away prefix, checks that every file of an
 # installed desktop program is there, and starts the installed program
 # headless with an empty home: it must find its resources beside bin/.
-# Usage: install-test.sh <build folder> <scratch folder>
+# Usage: install-test.sh <build folder> <scratch folder> <iCalendar file>
 set -euo pipefail
 build=$1
 scratch=$2
+calendar=$3
 prefix=$scratch/prefix
 home=$scratch/home
 rm -rf "$scratch"
@@ -41,7 +42,10 @@ cd "$scratch"   # not the build tree: nothing may be found by accident
 
 "$prefix/bin/selvane" --version | grep -q '^Selvane' || fail "--version"
 
-# The agenda opens the user's data, made from the installed template.
-"$prefix/bin/selvane" agenda --from 2030-01-01 --days 3 >/dev/null || fail "agenda"
+# An import makes the user's data from the installed template; the agenda
+# reads it back (a floating time, the same in every zone).
+"$prefix/bin/selvane" import "$calendar" >/dev/null || fail "import into the installed program's data"
 [ -s "$XDG_DATA_HOME/Quillmark/Selvane/data.zdb" ] || fail "no data file was made"
+agenda=$("$prefix/bin/selvane" agenda --from 2030-07-10 --days 1)
+echo "$agenda" | grep -q "12:00	13:00	.*Lunch with Ada" || fail "the agenda lacks the imported note: $agenda"
 echo "installed program runs from $prefix"
