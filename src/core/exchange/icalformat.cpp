@@ -1018,8 +1018,12 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         source->dtstart = icalproperty_get_datetime_with_component(dtstartProperty, ev);
         source->zone = sourceZoneOf(dtstartProperty, source->dtstart);
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY))
-            source->rules.push_back(icalproperty_get_rrule(p));
+             p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+            // An RRULE libical cannot read adds nothing.
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq != ICAL_NO_RECURRENCE)
+                source->rules.push_back(rule);
+        }
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
             // A period's start stands for it; an RDATE without a usable
