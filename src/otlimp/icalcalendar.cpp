@@ -382,9 +382,12 @@ std::vector<Task> IcalCalendar::tasks() const
             continue;
         Task t;
         t.subject = text(icalcomponent_get_summary(c));
-        icalproperty *p = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        if (!p)
-            p = icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY);
+        // Its start, else its due date, else when it was written down.
+        icalproperty *p = nullptr;
+        for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DUE_PROPERTY, ICAL_CREATED_PROPERTY,
+                                       ICAL_DTSTAMP_PROPERTY})
+            if (!p)
+                p = icalcomponent_get_first_property(c, kind);
         if (p) {
             const icaltimetype at = icalproperty_get_datetime_with_component(p, c);
             if (!icaltime_is_null_time(at) && dateOf(at).isValid())

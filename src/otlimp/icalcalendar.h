@@ -23,7 +23,7 @@ struct Appointment
 struct Task
 {
     QString subject;
-    double start = 0; // local time; 0 when the task has neither start nor due date
+    double start = 0; // local time: start, due date or creation; 0 when it has none
     bool done = false;
 };
 

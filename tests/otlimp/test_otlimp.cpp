@@ -122,7 +122,7 @@ TEST(IcalCalendar, TasksCarryStartAndDoneState)
         tasks.push_back(t.subject.toStdString() + (t.done ? " done " : " open ")
                         + FromDayValue(t.start, QTimeZone("Europe/Berlin")).toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString());
     EXPECT_THAT(tasks, ElementsAre("Buy stamps open 2026-01-20 00:00", "File taxes done 2026-01-10 09:00",
-                                   "Renew passport done 1899-12-30 00:00"));
+                                   "Renew passport done 2026-01-01 01:00"));
 }
 
 TEST(IcalCalendar, TextsWithoutCalendarAreRefused)
@@ -264,7 +264,7 @@ TEST(OtlImpPlugin, AnswersTheHostsCallsWithLinesAndNamesFailedSources)
     EXPECT_THAT(r.appointments, ElementsAre(QStringLiteral("Holiday,,,,,1,%1,%2").arg(holiday).arg(holiday + 1)));
     EXPECT_THAT(r.tasks, ElementsAre(QStringLiteral("\"Buy stamps\",%1,0").arg(int(day(2026, 1, 20))),
                                      QStringLiteral("\"File taxes\",%1,1").arg(NumberText(at(2026, 1, 10, 9, 0))),
-                                     QStringLiteral("\"Renew passport\",0,1")));
+                                     QStringLiteral("\"Renew passport\",%1,1").arg(NumberText(at(2026, 1, 1, 1, 0)))));
     // Sources are read once per pass: the two failures are named once.
     EXPECT_THAT(r.failures, ElementsAre(sample(QStringLiteral("missing.ics")), sample(QStringLiteral("broken.ics"))));
 

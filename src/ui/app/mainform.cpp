@@ -359,6 +359,7 @@ void TMainForm::createOutlookLayer()
     env.resourceFolder = m_resourceFolder;
     env.programSettings = [this] { return m_settingsValues; };
     m_outlook = std::make_unique<TOutlookController>(std::move(env));
+    m_outlook->AttachSourcesEdit(m_editing->settingsForm());
     connect(m_outlook.get(), &TOutlookController::dataChanged, this, &TMainForm::ReloadData);
     connect(m_outlook.get(), &TOutlookController::jobEnded, this, &TMainForm::BackgroundJobEnded);
     connect(this, &TMainForm::removeOutlookLayerRequested, m_outlook.get(),

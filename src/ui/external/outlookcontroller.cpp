@@ -7,7 +7,9 @@
 #include "core/store/layerlist.h"
 #include "ui/app/prompt.h"
 #include "ui/dialogs/layersform.h"
+#include "ui/dialogs/settingsform.h"
 #include "ui/exchange/progressform.h"
+#include "ui/external/outlooksourcesedit.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -132,7 +134,10 @@ void TOutlookController::btnAddOutlookLayerClick()
 }
 
 // Refreshes wait for a better moment: without an Outlook layer, while it is
-// hidden, while another job runs, or while no source can be read.
+// hidden or while another job runs. Whether a source can be read is found
+// out by the pass itself on the worker, not here: reading a network
+// calendar must not hold up the window, and a pass whose sources all fail
+// changes nothing.
 bool TOutlookController::skipRefresh() const
 {
     const int id = outlookLayerId();
@@ -144,14 +149,14 @@ bool TOutlookController::skipRefresh() const
 
 void TOutlookController::OutlookTimerTimer()
 {
-    if (m_env.layersForm->isVisible() || skipRefresh() || !IsOutlookRunning())
+    if (m_env.layersForm->isVisible() || skipRefresh())
         return;
     StartPass(TOutlookPassRequest::TimerRefresh);
 }
 
 void TOutlookController::RefreshExecute()
 {
-    if (skipRefresh() || !IsOutlookRunning())
+    if (skipRefresh())
         return;
     StartPass(TOutlookPassRequest::RefreshCommand);
 }
@@ -240,6 +245,16 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     m_showProgress = false;
     emit jobEnded(activity);
     emit passFinished(outcome);
+}
+
+void TOutlookController::AttachSourcesEdit(TSettingsForm *settingsForm)
+{
+    m_sourcesEdit = new TOutlookSourcesEdit(settingsForm);
+    settingsForm->addOutlookWidget(m_sourcesEdit);
+    connect(m_sourcesEdit, &TOutlookSourcesEdit::aboutToShow, this,
+            [this] { m_sourcesEdit->setSources(OutlookData::ReadSources(*m_env.settings)); });
+    connect(settingsForm, &QDialog::accepted, this,
+            [this] { OutlookData::WriteSources(*m_env.settings, m_sourcesEdit->sources()); });
 }
 
 void TOutlookController::RemoveOutlookLayer()

@@ -16,6 +16,8 @@ class SettingsStore;
 class TLayersForm;
 class TOpenCalendar;
 class TProgressForm;
+class TOutlookSourcesEdit;
+class TSettingsForm;
 class TPrompt;
 
 // The external calendar layer ("[OUTLOOK]"): "Add Outlook Layer" in the
@@ -74,6 +76,11 @@ public:
     // shell; this removes the Outlook layer when that waited for the pass.
     void RemoveOutlookLayer();
 
+    // Puts the sources list into the settings dialog: it shows "OTLSources"
+    // when the dialog opens and writes it when the dialog is confirmed.
+    void AttachSourcesEdit(TSettingsForm *settingsForm);
+    TOutlookSourcesEdit *sourcesEdit() const { return m_sourcesEdit; }
+
     bool isPassRunning() const;
     int outlookLayerId() const;
     TProgressForm &progress() const { return *m_progress; }
@@ -106,4 +113,5 @@ private:
     int m_mode = 0;
     bool m_showProgress = false;
     QString m_failureText;
+    TOutlookSourcesEdit *m_sourcesEdit = nullptr;
 };

@@ -5,11 +5,16 @@
 #include "core/app/productinfo.h"
 #include "core/store/layerlist.h"
 #include "ui/app/fixture.h"
+#include "ui/app/mainview.h"
+#include "ui/calendar/daygrid.h"
+#include "ui/calendar/daylistbox.h"
 #include "ui/dialogs/layersform.h"
 #include "ui/exchange/progressform.h"
 #include "ui/external/outlookcontroller.h"
 
 #include <QAction>
+#include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -126,12 +131,12 @@ TEST_F(OutlookWindowTest, AddedLayerShowsTheEventsAndRefreshFollowsTheFile)
     EXPECT_TRUE(shownOn(EncodeDate(2008, 2, 28)).isEmpty());
     EXPECT_TRUE(outlook->failureText().isEmpty());
 
-    // A source that cannot be read keeps the mirror and says so.
-    writeCalendar("");
+    // A source that cannot be read keeps the mirror and says so, also
+    // beside a source that reads well.
     QFile(icsPath).open(QIODevice::WriteOnly | QIODevice::Truncate);
-    // The file is unreadable, so nothing counts as running: the refresh is
-    // skipped. With a second, readable source the pass runs and the
-    // failing one is named.
+    const TOutlookPassOutcome alone = runPass([&] { outlook->RefreshExecute(); });
+    EXPECT_EQ(alone.notesDeleted + alone.notesAdded, 0);
+    EXPECT_EQ(notesOf(layer).size(), 3);
     const QString second = env.filePath(QStringLiteral("second.ics"));
     {
         QFile f(second);
@@ -164,4 +169,52 @@ TEST_F(OutlookWindowTest, RefreshesAreSkippedWhileTheLayerIsHiddenOrAbsent)
     runPass([&] { outlook->OutlookTimerTimer(); });
     EXPECT_TRUE(form->editing()->layersForm()->outlookRefreshTimer().isActive());
     EXPECT_TRUE(finished.isEmpty() || finished.size() == 1);
+}
+
+// As a user would: Layers, "Add Outlook Layer", OK; the day lists of the
+// grid show the events.
+TEST_F(OutlookWindowTest, LayersDialogAddOutlookLayerThenOkShowsTheEventsInTheGrid)
+{
+    writeCalendar(event("a", "Dentist", "20080229T090000", "20080229T100000")
+                  + event("b", "Night shift", "20080301T220000", "20080302T020000"));
+    form->show();
+    TLayersForm *dialog = form->editing()->layersForm();
+    bool added = false, confirmed = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!dialog->isVisible())
+            return;
+        if (!added) {
+            added = true;
+            dialog->findChild<QPushButton *>(QStringLiteral("btnAddOutlookLayer"))->click();
+        } else if (!outlook->isPassRunning() && !confirmed) {
+            confirmed = true;
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        }
+    });
+    driver.start();
+    QTimer::singleShot(30000, dialog, &QDialog::reject); // never hang
+    form->actions().Layers->trigger();
+    driver.stop();
+    ASSERT_TRUE(confirmed);
+
+    auto dayList = [&](TDateTime day) {
+        QStringList out;
+        const int cell = form->calendar().days().CellOfDate(day);
+        if (cell < 0)
+            return out;
+        QAbstractItemModel *model = form->view().grid()->list(cell)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out.append(model->index(row, 0).data().toString());
+        return out;
+    };
+    EXPECT_TRUE(dayList(EncodeDate(2008, 2, 29)).join(u'\n').contains(QStringLiteral("Dentist")))
+        << dayList(EncodeDate(2008, 2, 29)).join(u'|').toStdString();
+    EXPECT_TRUE(dayList(EncodeDate(2008, 3, 1)).join(u'\n').contains(QStringLiteral("Night shift")));
+    EXPECT_TRUE(dayList(EncodeDate(2008, 3, 2)).join(u'\n').contains(QStringLiteral("Night shift")));
+    // For a person to look at: SELVANE_SCREENSHOT_DIR=<folder> keeps a picture.
+    const QString pictures = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
+    if (!pictures.isEmpty())
+        form->grab().save(QDir(pictures).filePath(QStringLiteral("outlook_layer_grid.png")));
 }
