@@ -10,6 +10,7 @@
 #include <memory>
 
 class SettingsStore;
+class TAlarmController;
 class TBusyState;
 class TEditingWindows;
 class TFindNoteForm;
@@ -20,6 +21,7 @@ class TMainActions;
 class TMainView;
 class TExchangeController;
 class TOpenCalendar;
+class TOutlookController;
 class TPrintController;
 class TPrompt;
 class TScribblePad;
@@ -93,6 +95,8 @@ public:
     TEditingWindows *editing() const { return m_editing.get(); }
     TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
+    TOutlookController *outlook() const { return m_outlook.get(); }
+    TAlarmController *alarms() const { return m_alarms; }
     TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs.
     TSkyViews *skyViews() const { return m_sky.get(); }
@@ -121,6 +125,7 @@ private:
     void createEditingWindows();
     void createSubsystems();
     void createExchange();
+    void createOutlookLayer();
     void wireCommands();
     void ReadSettings();
     void WriteSettings();
@@ -155,6 +160,8 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
+    // The external calendar layer; goes before the calendar it writes to.
+    std::unique_ptr<TOutlookController> m_outlook;
     std::unique_ptr<TSkyViews> m_sky;
     THelpCommands *m_help = nullptr;
     TExchangeController *m_exchange = nullptr;
@@ -162,6 +169,7 @@ private:
     TFindNoteForm *m_findNoteForm = nullptr;
     TPrintController *m_printing = nullptr;
     TScribblePad *m_scribble = nullptr;
+    TAlarmController *m_alarms = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;
