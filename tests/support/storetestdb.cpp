@@ -6,11 +6,12 @@
 
 StoreTestDb::StoreTestDb()
 {
-    const bool opened = m_db.Open(m_env.filePath("data.zdb"), m_env.filePath("no-template.zdb"));
-    EXPECT_TRUE(opened) << qPrintable(m_db.errorText());
-    EXPECT_TRUE(m_db.CheckSchema()) << qPrintable(m_db.errorText());
+    const TResult opened = m_db.Open(m_env.filePath("data.zdb"), m_env.filePath("no-template.zdb"));
+    EXPECT_TRUE(opened) << qPrintable(opened.error());
+    const TResult checked = m_db.CheckSchema();
+    EXPECT_TRUE(checked) << qPrintable(checked.error());
     // Tests need no durability; without syncing each statement they run fast.
-    m_db.connection().exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    EXPECT_TRUE(m_db.connection().exec(QStringLiteral("PRAGMA synchronous = OFF")));
 }
 
 int StoreTestDb::primaryId()

@@ -2,7 +2,7 @@
 
 #include "core/store/layerlist.h"
 
-TNoteEditorContent TNoteEditorContent::DefaultsFor(int mode, TDateTime selectedDate, TDateTime today,
+TNoteEditorContent TNoteEditorContent::DefaultsFor(Mode mode, TDateTime selectedDate, TDateTime today,
                                                    const QString &soundFile)
 {
     TNoteEditorContent c;

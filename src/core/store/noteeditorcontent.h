@@ -14,7 +14,7 @@ struct TNoteEditorContent
     static constexpr int NoAlarmChoice = -1;
     static constexpr int DefaultAlarmChoice = 2; // "15 minutes"
 
-    int mode = NewNote;
+    Mode mode = NewNote;
     bool changed = false;
     int editedId = 0;   // the note (edit note) or alarm (edit alarm), else 0
     int layerId = 0;    // the main window's layer id kept with an interrupted edit
@@ -41,7 +41,7 @@ struct TNoteEditorContent
     // selected day: 09:00 to 09:30, all day, layer "Primary", alarm off with
     // "15 minutes", snooze 5 minutes, the given sound file played, recurrence
     // off with "Weekly" on that weekday.
-    static TNoteEditorContent DefaultsFor(int mode, TDateTime selectedDate, TDateTime today,
+    static TNoteEditorContent DefaultsFor(Mode mode, TDateTime selectedDate, TDateTime today,
                                           const QString &soundFile);
 
     TRepeatRule RuleFromControls() const { return recurrence.RuleFromControls(start, end); }

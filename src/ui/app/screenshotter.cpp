@@ -155,7 +155,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
     if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
         context.selectedDate = m_form.calendar().days().SelectedDate();
-        editor->SetEditorMode(TNotesDetailsForm::NewNote, context);
+        editor->SetEditorMode(TNoteEditorContent::NewNote, context);
         showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
         editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));
         editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"))

@@ -16,24 +16,24 @@ void TNoteEditing::setRunner(std::function<int(TNotesDetailsForm &)> runner)
 
 void TNoteEditing::NewNote()
 {
-    open(TNotesDetailsForm::NewNote, 0, nullptr);
+    open(TNoteEditorContent::NewNote, 0, nullptr);
 }
 
 void TNoteEditing::NewAlarm()
 {
-    open(TNotesDetailsForm::NewAlarm, 0, nullptr);
+    open(TNoteEditorContent::NewAlarm, 0, nullptr);
 }
 
 void TNoteEditing::Edit()
 {
     const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
     if (s.noteId > 0)
-        open(TNotesDetailsForm::EditNote, s.noteId, nullptr);
+        open(TNoteEditorContent::EditNote, s.noteId, nullptr);
     else if (s.alarmId > 0)
-        open(TNotesDetailsForm::EditAlarm, s.alarmId, nullptr);
+        open(TNoteEditorContent::EditAlarm, s.alarmId, nullptr);
 }
 
-void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restore)
+void TNoteEditing::open(TNoteEditorContent::Mode mode, int editedId, const TNoteEditorContent *restore)
 {
     const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
     TNotesDetailsForm::Context context;
@@ -41,7 +41,7 @@ void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restor
     context.editedId = editedId;
     context.currentLayerId = s.layerId;
     // A new entry never belongs to the external calendar's layer.
-    const bool isNew = mode == TNotesDetailsForm::NewNote || mode == TNotesDetailsForm::NewAlarm;
+    const bool isNew = mode == TNoteEditorContent::NewNote || mode == TNoteEditorContent::NewAlarm;
     context.outlookLayerId = isNew ? 0 : s.outlookLayerId;
     m_form.SetEditorMode(mode, context);
     if (restore) {
@@ -58,13 +58,13 @@ void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restor
     if (isNew && m_hooks.suspendOutlookRefresh)
         m_hooks.suspendOutlookRefresh(false);
 
-    const bool noteMode = mode == TNotesDetailsForm::NewNote || mode == TNotesDetailsForm::EditNote;
+    const bool noteMode = mode == TNoteEditorContent::NewNote || mode == TNoteEditorContent::EditNote;
     if (result == TNotesDetailsForm::ResultSaveAndNew) {
-        open(noteMode ? TNotesDetailsForm::NewNote : TNotesDetailsForm::NewAlarm, 0, nullptr);
+        open(noteMode ? TNoteEditorContent::NewNote : TNoteEditorContent::NewAlarm, 0, nullptr);
         return;
     }
     if (result == TNotesDetailsForm::ResultSuspend) {
-        if (mode == TNotesDetailsForm::EditNote && m_hooks.editorSuspended)
+        if (mode == TNoteEditorContent::EditNote && m_hooks.editorSuspended)
             m_hooks.editorSuspended();
         return;
     }
@@ -72,25 +72,25 @@ void TNoteEditing::open(int mode, int editedId, const TNoteEditorContent *restor
         resume();
 }
 
-void TNoteEditing::afterClose(int mode, int result, int editedId, const TNoteEditorContent &content)
+void TNoteEditing::afterClose(TNoteEditorContent::Mode mode, int result, int editedId, const TNoteEditorContent &content)
 {
     const bool save = result == TNotesDetailsForm::ResultSave || result == TNotesDetailsForm::ResultSaveAndNew;
     switch (mode) {
-    case TNotesDetailsForm::NewNote:
+    case TNoteEditorContent::NewNote:
         if (save)
             m_calendar.SaveNewNote(content);
         break;
-    case TNotesDetailsForm::EditNote:
+    case TNoteEditorContent::EditNote:
         if (save)
             m_calendar.SaveEditedNote(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
             m_calendar.DeleteNote(editedId);
         break;
-    case TNotesDetailsForm::NewAlarm:
+    case TNoteEditorContent::NewAlarm:
         if (save)
             m_calendar.SaveNewAlarm(content);
         break;
-    case TNotesDetailsForm::EditAlarm:
+    case TNoteEditorContent::EditAlarm:
         if (save)
             m_calendar.SaveEditedAlarm(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
@@ -107,7 +107,7 @@ void TNoteEditing::resume()
         return;
     const TNoteEditorContent record = m_form.PopSuspended();
     // Only interrupted notes come back; anything else is dropped.
-    if (record.mode != TNotesDetailsForm::NewNote && record.mode != TNotesDetailsForm::EditNote)
+    if (record.mode != TNoteEditorContent::NewNote && record.mode != TNoteEditorContent::EditNote)
         return;
     if (m_hooks.setCurrentEntry)
         m_hooks.setCurrentEntry(record.editedId, 0, record.layerId);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/notesdetailsform.h"
 
+#include "core/calendar/visibledays.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/store/repeatrule.h"
 #include "core/db/zodiacschema.h"
@@ -545,7 +546,7 @@ void TNotesDetailsForm::LayoutWeekdays()
             mask |= m_dayBits[i];
     }
     // Sunday first where the week starts on Sunday, otherwise Monday first.
-    const bool sundayFirst = fs.firstDayOfWeek == 7;
+    const bool sundayFirst = !WeekStartsOnMonday(fs.firstDayOfWeek);
     for (int position = 0; position < 7; ++position) {
         const int qtDay = sundayFirst ? (position == 0 ? 7 : position) : position + 1;
         const int bit = 1 << (qtDay % 7);
@@ -571,7 +572,7 @@ void TNotesDetailsForm::FillLayerCombo()
         m_cmbLayer->addItem(item.name, item.id);
 }
 
-void TNotesDetailsForm::SetEditorMode(int mode, const Context &context)
+void TNotesDetailsForm::SetEditorMode(Mode mode, const Context &context)
 {
     m_loading = true;
     stopSound();
@@ -581,12 +582,12 @@ void TNotesDetailsForm::SetEditorMode(int mode, const Context &context)
     const int primary = m_cmbLayer->findText(TLayerList::PrimaryName(), Qt::MatchExactly);
     m_cmbLayer->setCurrentIndex(primary >= 0 ? primary : (m_cmbLayer->count() > 0 ? 0 : -1));
     LayoutWeekdays();
-    m_editedId = (mode == EditNote || mode == EditAlarm) ? context.editedId : 0;
+    m_editedId = (mode == TNoteEditorContent::EditNote || mode == TNoteEditorContent::EditAlarm) ? context.editedId : 0;
     m_seriesRepeatId = 0;
     m_seriesStart = 0;
     // A new note never belongs to the Outlook layer: the main window sets
     // that layer aside while creating one.
-    m_outlook = mode == EditNote && context.outlookLayerId != 0 &&
+    m_outlook = mode == TNoteEditorContent::EditNote && context.outlookLayerId != 0 &&
                 context.currentLayerId == context.outlookLayerId;
 
     if (m_outlook) {
@@ -595,7 +596,7 @@ void TNotesDetailsForm::SetEditorMode(int mode, const Context &context)
         ApplyNoteDefaults();
         SetContent(TNoteEditorContent::DefaultsFor(mode, context.selectedDate, m_clock->today(),
                                                    m_defaultSound));
-        if (mode == NewAlarm || mode == EditAlarm)
+        if (mode == TNoteEditorContent::NewAlarm || mode == TNoteEditorContent::EditAlarm)
             ApplyAlarmModeDefaults();
     }
     m_loading = false;
@@ -734,7 +735,7 @@ void TNotesDetailsForm::setRecurrenceControls(const TRecurrenceControls &c)
 bool TNotesDetailsForm::LoadFromStore(const NoteStore &store)
 {
     TNoteEditorContent content = Content();
-    const bool found = m_mode == EditAlarm ? store.LoadAlarm(m_editedId, content)
+    const bool found = m_mode == TNoteEditorContent::EditAlarm ? store.LoadAlarm(m_editedId, content)
                                            : store.LoadNote(m_editedId, content);
     if (found)
         SetContent(content);
@@ -767,7 +768,7 @@ void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
     m_cmbSnoozeUnit->setCurrentIndex(c.snoozeType);
     m_ckboxRecurrence->setChecked(c.recurrenceOn);
     setRecurrenceControls(c.recurrence);
-    m_seriesRepeatId = m_mode == EditNote && c.recurrenceOn ? 1 : 0;
+    m_seriesRepeatId = m_mode == TNoteEditorContent::EditNote && c.recurrenceOn ? 1 : 0;
     m_seriesStart = c.start;
     m_loading = false;
     UpdateEnabling();
@@ -839,7 +840,7 @@ void TNotesDetailsForm::updateSaveButtons()
     const bool save = !m_outlook && (!m_edSubject->text().isEmpty() || !m_memoText->toPlainText().isEmpty());
     m_btnSave->setEnabled(save);
     m_btnSaveNew->setEnabled(save);
-    m_btnDelete->setEnabled(!m_outlook && (m_mode == EditNote || m_mode == EditAlarm));
+    m_btnDelete->setEnabled(!m_outlook && (m_mode == TNoteEditorContent::EditNote || m_mode == TNoteEditorContent::EditAlarm));
 }
 
 void TNotesDetailsForm::updateAlarmControls()
@@ -925,7 +926,7 @@ void TNotesDetailsForm::controlChanged()
     if (m_loading)
         return;
     m_changed = true;
-    if (m_mode == EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
+    if (m_mode == TNoteEditorContent::EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
         m_warned = true;
         m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
                              QStringLiteral("Warning!\r\n") +

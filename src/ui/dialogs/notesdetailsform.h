@@ -35,7 +35,7 @@ class TNotesDetailsForm : public QDialog
 {
     Q_OBJECT
 public:
-    enum Mode { NewNote = 0, EditNote = 1, NewAlarm = 2, EditAlarm = 3 };
+    using Mode = TNoteEditorContent::Mode;
     // Modal results.
     enum Result {
         ResultCancel = QDialog::Rejected,
@@ -67,8 +67,8 @@ public:
     // The program's own sound, preset for new entries.
     void setDefaultSoundFile(const QString &path) { m_defaultSound = path; }
 
-    void SetEditorMode(int mode, const Context &context);
-    int mode() const { return m_mode; }
+    void SetEditorMode(Mode mode, const Context &context);
+    Mode mode() const { return m_mode; }
     int editedId() const { return m_editedId; }
     bool isOutlookNote() const { return m_outlook; }
     bool changed() const { return m_changed; }
@@ -152,7 +152,7 @@ private:
     std::function<QString(const QString &)> m_chooseSound;
     QString m_defaultSound;
 
-    int m_mode = NewNote;
+    Mode m_mode = TNoteEditorContent::NewNote;
     int m_editedId = 0;
     bool m_outlook = false;
     bool m_changed = false;

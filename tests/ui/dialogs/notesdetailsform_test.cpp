@@ -43,7 +43,7 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    void open(int mode, TNotesDetailsForm::Context context = {})
+    void open(TNoteEditorContent::Mode mode, TNotesDetailsForm::Context context = {})
     {
         if (context.selectedDate == 0)
             context.selectedDate = Wednesday;
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(EditorTest, NewNoteDefaults)
 {
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     EXPECT_EQ(form.windowTitle(), "Editing Note");
     EXPECT_EQ(date("pickStartDate"), "2024-05-15");
     EXPECT_EQ(date("pickEndDate"), "2024-05-15");
@@ -118,7 +118,7 @@ TEST_F(EditorTest, NewNoteDefaults)
 
 TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
 {
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     EXPECT_EQ(form.dayBox(0)->text(), "Montag");
     EXPECT_EQ(form.dayBit(0), Recurrence::MondayBit);
     EXPECT_EQ(form.dayBox(6)->text(), "Sonntag");
@@ -130,7 +130,7 @@ TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
     EXPECT_EQ(w<QComboBox>("cmbYearlyMonth")->itemText(2), "März");
 
     fs = TFormatSettings::us();
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     EXPECT_EQ(form.dayBox(0)->text(), "Sunday");
     EXPECT_EQ(form.dayBit(0), Recurrence::SundayBit);
     EXPECT_TRUE(form.dayBox(3)->isChecked()) << "Wednesday";
@@ -140,7 +140,7 @@ TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
 
 TEST_F(EditorTest, EnablingRules)
 {
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     QTest::keyClicks(w("edSubject"), "Dentist");
     EXPECT_TRUE(enabled("btnSave"));
     EXPECT_TRUE(enabled("btnSaveNew"));
@@ -212,7 +212,7 @@ TEST_F(EditorTest, EnablingRules)
 
 TEST_F(EditorTest, AlarmModes)
 {
-    open(TNotesDetailsForm::NewAlarm);
+    open(TNoteEditorContent::NewAlarm);
     for (const char *name : {"pickStartDate", "pickEndDate", "tcmbStartTime", "tcmbEndTime", "ckboxAllDay",
                              "labStartDate", "labEndDate"})
         EXPECT_FALSE(enabled(name)) << name;
@@ -222,7 +222,7 @@ TEST_F(EditorTest, AlarmModes)
     EXPECT_TRUE(enabled("spinSnooze"));
 
     // The next note opening enables everything again.
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     EXPECT_TRUE(enabled("pickStartDate"));
     EXPECT_TRUE(enabled("ckboxAlarm"));
 }
@@ -235,7 +235,7 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
     context.editedId = 7;
     context.currentLayerId = outlook;
     context.outlookLayerId = outlook;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     TNoteEditorContent row = form.Content();
     row.subject = "Board meeting";
     row.start = Wednesday + EncodeTime(14, 0);
@@ -261,7 +261,7 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
 
     // Another layer's note in the same program is editable.
     context.currentLayerId = work;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     EXPECT_EQ(form.windowTitle(), "Editing Note");
     EXPECT_TRUE(enabled("btnDelete"));
     EXPECT_EQ(w<QComboBox>("cmbLayer")->count(), 2);
@@ -278,7 +278,7 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
 
     TNotesDetailsForm::Context context;
     context.editedId = note;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     ASSERT_TRUE(form.LoadFromStore(notes));
 
     EXPECT_EQ(w<QComboBox>("cmbLayer")->currentText(), "Work");
@@ -302,7 +302,7 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
 
     // A row deleted meanwhile is not found.
     context.editedId = note + 100;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     EXPECT_FALSE(form.LoadFromStore(notes));
 }
 
@@ -310,7 +310,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 3;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     TNoteEditorContent row = form.Content();
     row.subject = "Yoga";
     row.start = EncodeDateTime(2024, 4, 2, 18, 0);
@@ -331,7 +331,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     form.FormShow();
     w<QCheckBox>("ckboxAllDay")->toggle();
     EXPECT_EQ(prompt.messages.size(), 2);
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     row.recurrenceOn = false;
     form.SetContent(row);
     form.FormShow();
@@ -341,7 +341,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
 
 TEST_F(EditorTest, SavingChecksTheInterval)
 {
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     w<QLineEdit>("edSubject")->setText("Meeting");
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
     w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(10, 0));
@@ -373,7 +373,7 @@ TEST_F(EditorTest, SavingChecksTheInterval)
 
 TEST_F(EditorTest, StartMovedPastTheEnd)
 {
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
     w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(11, 0));
     form.StartMovedPastEnd();
@@ -427,7 +427,7 @@ TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        open(TNotesDetailsForm::NewNote);
+        open(TNoteEditorContent::NewNote);
         w<QLineEdit>("edSubject")->setText("x");
         w<QCheckBox>("ckboxRecurrence")->setChecked(true);
         c.set();
@@ -436,7 +436,7 @@ TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
     }
 
     // An end-by date before the start becomes the start date.
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     w<QLineEdit>("edSubject")->setText("x");
     w<QCheckBox>("ckboxRecurrence")->setChecked(true);
     w<QRadioButton>("rbEndBy")->setChecked(true);
@@ -449,7 +449,7 @@ TEST_F(EditorTest, SuspendAndRestore)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 12;
-    open(TNotesDetailsForm::EditNote, context);
+    open(TNoteEditorContent::EditNote, context);
     w<QComboBox>("cmbLayer")->setCurrentIndex(1);
     w<QLineEdit>("edSubject")->setText("half written");
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
@@ -467,7 +467,7 @@ TEST_F(EditorTest, SuspendAndRestore)
     ASSERT_TRUE(form.HasSuspended());
 
     // Another note is edited in between.
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     w<QLineEdit>("edSubject")->setText("other");
     click("btnCancel");
 
@@ -502,7 +502,7 @@ TEST_F(EditorTest, SoundFileAndPreview)
         offered = current;
         return QString("/sounds/gong.wav");
     });
-    open(TNotesDetailsForm::NewNote);
+    open(TNoteEditorContent::NewNote);
     w<QCheckBox>("ckboxAlarm")->setChecked(true);
     click("btnBrowse");
     EXPECT_EQ(offered, "/res/DefaultAlarm.wav");
@@ -524,7 +524,7 @@ TEST_F(EditorTest, DeleteAndHelp)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 4;
-    open(TNotesDetailsForm::EditAlarm, context);
+    open(TNoteEditorContent::EditAlarm, context);
     int help = 0;
     QObject::connect(&form, &TNotesDetailsForm::helpRequested, [&] { ++help; });
     click("btnHelp");
