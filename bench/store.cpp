@@ -157,7 +157,8 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
             state.SkipWithError("save failed");
         list.ApplyNoteWrite(written);
     }
-    state.counters["days_of_note"] = static_cast<double>(list.FindEntryById(noteId, EntryKind::Note)->days.size());
+    state.counters["days_of_note"] = static_cast<double>(
+        list.FindEntryById(noteId, EntryKind::Note)->OccurrenceDays(CalendarGenerator::FirstDay(), CalendarGenerator::LastDay()).size());
 }
 BENCHMARK(BM_SaveEditedRecurringNote)->Unit(benchmark::kMicrosecond);
 

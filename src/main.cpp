@@ -1,11 +1,14 @@
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
+#include "core/exchange/commandline.h"
 #include "ui/app/mainform.h"
 #include "ui/app/screenshotter.h"
 #include "ui/app/singleinstance.h"
 #include "ui/app/splashform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
 #include <QDir>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -63,6 +66,7 @@ int run(QApplication &app)
         return 1;
 
     QObject::connect(&instance, &TSingleInstance::showRequested, &form, &TMainForm::ShowCalendar);
+    QObject::connect(&instance, &TSingleInstance::reloadRequested, &form, &TMainForm::ReloadData);
     QObject::connect(&form, &TMainForm::exitConfirmed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
@@ -83,10 +87,29 @@ int run(QApplication &app)
         form.showMinimized();   // no tray to start in: keep a way back to the window
     return app.exec();
 }
+// export, import and agenda run without a display and without the window.
+int runCommandLine(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ProductInfo::Name());
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QTextStream out(stdout), err(stderr);
+    const CommandLine::Environment env{DataFolder(), ResourceFolder(), &SystemClock::instance(), [] {
+                                           TSingleInstance(TSingleInstance::DefaultName())
+                                               .SendRequest(TSingleInstance::ReloadRequest);
+                                       }};
+    return CommandLine::Run(QCoreApplication::arguments().mid(1), env, out, err);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (CommandLine::Wanted(arguments))
+        return runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProductInfo::Name());
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));

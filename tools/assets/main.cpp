@@ -1,10 +1,12 @@
 // Generator of the drawn and synthesised resources:
 //   XML/<Definition>_glyphs.png, XML/<Definition>_pictures.png  (Zodiac, Tropical, Months)
 //   Res/splash.png (600 x 300), Res/selvane.png (256), Res/tray.png (32),
-//   Res/icon_note.png and Res/icon_alarm.png (15 x 12), DefaultAlarm.wav
+//   Res/icon_note.png and Res/icon_alarm.png (15 x 12), DefaultAlarm.wav,
+//   Res/planets_20.png and Res/signs_20.png (the sky chart's 20 x 20 pictures)
 // Usage: selvane_assets <resource folder>
 
 #include "core/calendar/signart.h"
+#include "core/sky/skysymbols.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +256,8 @@ int main(int argc, char **argv)
     ok &= Save(SignArt::Wheel(32), out.filePath(QStringLiteral("Res/tray.png")));
     ok &= Save(NoteIcon(), out.filePath(QStringLiteral("Res/icon_note.png")));
     ok &= Save(AlarmIcon(), out.filePath(QStringLiteral("Res/icon_alarm.png")));
+    ok &= Save(skysymbols::BodyStrip(), out.filePath(QStringLiteral("Res/planets_20.png")));
+    ok &= Save(skysymbols::SignStrip(), out.filePath(QStringLiteral("Res/signs_20.png")));
     ok &= SaveBytes(Chime(), out.filePath(QStringLiteral("DefaultAlarm.wav")));
     return ok ? 0 : 1;
 }

@@ -48,12 +48,19 @@ bool TCalendarDataItem::append(TLBoxNoteData *entry)
 void TCalendarDataItem::SortAppended()
 {
     m_unsorted = false;
-    std::stable_sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
+    // Equal keys keep the order of loading, as one insert after the other
+    // would.
+    std::sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
         if (a.dayLong != b.dayLong)
             return a.dayLong;
         if (!a.dayLong && a.sortTime != b.sortTime)
             return a.sortTime < b.sortTime;
-        return a.entry->sortText() < b.entry->sortText();
+        if (a.entry != b.entry) {
+            const int c = QString::compare(a.entry->sortText(), b.entry->sortText());
+            if (c != 0)
+                return c < 0;
+        }
+        return a.entry->seq < b.entry->seq;
     });
     m_dayLongCount = static_cast<int>(
         std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong; }));

@@ -25,8 +25,8 @@ public:
     // there. A caller that knows the entry is absent skips the search.
     bool insert(TLBoxNoteData *entry, bool knownAbsent = false);
     // Loading many entries: appends without ordering; SortAppended() then
-    // puts the bucket in order. Equal keys keep the order they were added
-    // in, exactly as one insert after the other would.
+    // puts the bucket in order. Equal keys keep the order of the entries'
+    // loading (`seq`), exactly as one insert after the other would.
     // True when the bucket was in order before this append.
     bool append(TLBoxNoteData *entry);
     void SortAppended();

@@ -1,6 +1,7 @@
 #include "core/recurrence/calendardatalist.h"
 
 #include "core/datetime/texthelpers.h"
+#include "core/recurrence/ruleseries.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
 
@@ -11,13 +12,24 @@
 namespace {
 
 // Columns of a note entry: the note with its alarm's due time and last
-// activation (NULL for a note without alarm).
+// activation (NULL for a note without alarm). The text only stands in for a
+// blank subject, so it is read only then.
+#define BLANK_SUBJECT_TEXT(prefix) \
+    "CASE WHEN trim(ifnull(" prefix "Subject, ''), ' ' || char(9, 10, 11, 12, 13)) = '' THEN " prefix "Text END"
 const QString NoteColumns = QStringLiteral(
-    "SELECT N.ID, N.Subject, N.Text, N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, N.StartDateTime, "
-    "N.EndDateTime, A.StartDateTime, A.LastActivated, A.ID "
+    "SELECT N.ID, N.Subject, " BLANK_SUBJECT_TEXT("N.") ", N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, "
+    "N.StartDateTime, N.EndDateTime, A.StartDateTime, A.LastActivated, A.ID "
     "FROM NOTES N LEFT JOIN ALARMS A ON N.Alarm_ID <> 0 AND A.ID = N.Alarm_ID");
 const QString AlarmColumns = QStringLiteral(
-    "SELECT ID, Subject, Text, Layer_ID, Repeat_ID, StartDateTime, LastActivated FROM ALARMS WHERE Note_ID = 0");
+    "SELECT ID, Subject, " BLANK_SUBJECT_TEXT("") ", Layer_ID, Repeat_ID, StartDateTime, LastActivated "
+    "FROM ALARMS WHERE Note_ID = 0");
+#undef BLANK_SUBJECT_TEXT
+
+// Days of a window built when a day is asked for: a page of the grid from
+// its first day, with a week to spare either side.
+constexpr std::int64_t WindowBefore = 7;
+constexpr std::int64_t WindowAfter = 56;
+constexpr size_t WindowsKept = 3;
 
 QString placeholders(qsizetype count)
 {
@@ -51,10 +63,15 @@ std::uint64_t TCalendarDataList::keyOf(int id, EntryKind kind) const
 
 void TCalendarDataList::Clear()
 {
+    changed();
     m_bucketIndex.clear();
     m_buckets.clear();
     m_byId.clear();
-    m_entries.clear();
+    m_recurring.clear();
+    m_free.clear();
+    m_freed.clear();
+    m_pool.clear();
+    m_liveCount = 0;
 }
 
 void TCalendarDataList::takeTime()
@@ -69,7 +86,6 @@ void TCalendarDataList::LoadVisibleLayers()
 {
     Clear();
     // About as many entries as last time; spares rehashing while loading.
-    m_entries.reserve(m_lastLoadCount);
     m_byId.reserve(m_lastLoadCount);
     QList<int> ids;
     SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
@@ -78,25 +94,23 @@ void TCalendarDataList::LoadVisibleLayers()
             ids.append(q.columnInt(0));
     }
     loadFiltered(ids, true);
-    m_lastLoadCount = m_entries.size();
+    m_lastLoadCount = m_liveCount;
 }
 
 void TCalendarDataList::ReloadLayers(const QList<int> &hidden, const QList<int> &shown)
 {
+    changed();
     std::unordered_set<int> layers(hidden.begin(), hidden.end());
     layers.insert(shown.begin(), shown.end());
-    std::vector<TLBoxNoteData *> leaving;
-    for (const auto &[ptr, owned] : m_entries) {
-        if (layers.count(owned.entry->layerId))
-            leaving.push_back(owned.entry.get());
+    std::unordered_set<Day> touched;
+    for (TLBoxNoteData &entry : m_pool) {
+        if (entry.seq != 0 && layers.count(entry.layerId)) {
+            touched.insert(dayKey(entry.start));
+            removeEntry(&entry);
+        }
     }
-    std::unordered_set<std::int64_t> touched;
-    for (TLBoxNoteData *entry : leaving) {
-        const Owned &owned = m_entries.at(entry);
-        touched.insert(owned.days.begin(), owned.days.end());
-        removeEntry(entry);
-    }
-    for (std::int64_t day : touched) {
+    sweepFreed();
+    for (Day day : touched) {
         auto it = m_buckets.find(day);
         if (it != m_buckets.end() && it->second->isEmpty())
             eraseBucket(it);
@@ -117,11 +131,15 @@ void TCalendarDataList::addNoteRow(SqliteStatement &q)
 {
     const int alarmId = q.columnInt(4);
     const bool alarmFound = alarmId != 0 && !q.isNull(11);
+    const QString subject = q.columnText(1);
     TLBoxNoteData e = TLBoxNoteData::fromNote(
-        q.columnInt(0), q.columnText(1), q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
+        q.columnInt(0), subject, q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
         StoredBooleanToBool(q.columnText(6)), StoredTextToDateTime(q.columnText(7)),
         StoredTextToDateTime(q.columnText(8)), alarmFound ? StoredTextToDateTime(q.columnText(9)) : 0,
         alarmFound ? StoredTextToDateTime(q.columnText(10)) : 0);
+    // Blank to Qt but not to SQLite's trim (other white space).
+    if (e.subjectIsText && q.isNull(2))
+        e.subject = rowText(e.id, EntryKind::Note);
     addEntry(adopt(std::move(e)));
 }
 
@@ -130,11 +148,14 @@ void TCalendarDataList::addAlarmRow(SqliteStatement &q)
     TLBoxNoteData e = TLBoxNoteData::fromAlarm(q.columnInt(0), q.columnText(1), q.columnText(2), q.columnInt(3),
                                                q.columnInt(4), StoredTextToDateTime(q.columnText(5)),
                                                StoredTextToDateTime(q.columnText(6)));
+    if (e.subjectIsText && q.isNull(2))
+        e.subject = rowText(e.id, EntryKind::Alarm);
     addEntry(adopt(std::move(e)));
 }
 
 void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmpty)
 {
+    changed();
     if (layerIds.isEmpty() && !allWhenEmpty)
         return;
     takeTime();
@@ -164,7 +185,7 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     m_unsorted.clear();
 }
 
-TCalendarDataItem &TCalendarDataList::bucketFor(std::int64_t day)
+TCalendarDataItem &TCalendarDataList::bucketFor(Day day)
 {
     auto found = m_bucketIndex.find(day);
     if (found != m_bucketIndex.end())
@@ -181,73 +202,60 @@ void TCalendarDataList::eraseBucket(BucketMap::iterator it)
     m_buckets.erase(it);
 }
 
-TCalendarDataList::Owned &TCalendarDataList::adopt(TLBoxNoteData &&entry)
+TLBoxNoteData &TCalendarDataList::adopt(TLBoxNoteData &&entry)
 {
-    auto owned = std::make_unique<TLBoxNoteData>(std::move(entry));
-    TLBoxNoteData *ptr = owned.get();
+    TLBoxNoteData *ptr = nullptr;
+    if (!m_free.empty()) {
+        ptr = m_free.back();
+        m_free.pop_back();
+        *ptr = std::move(entry);
+    } else {
+        ptr = &m_pool.emplace_back(std::move(entry));
+    }
+    ptr->seq = m_nextSeq++;
+    ++m_liveCount;
     m_byId.emplace(keyOf(ptr->id, ptr->kind()), ptr);
-    return m_entries.emplace(ptr, Owned{std::move(owned), {}}).first->second;
+    return *ptr;
 }
 
-void TCalendarDataList::addEntry(Owned &owned)
+void TCalendarDataList::addEntry(TLBoxNoteData &entry)
 {
-    TLBoxNoteData *entry = owned.entry.get();
-    const TDateTime startDay = DateOf(entry->start);
-    place(owned, startDay);
-    entry->addDay(startDay);
-    if (entry->ruleId <= 0)
-        return;
-    const TRepeatDatesTableItem *item = m_repeatDates.DatesOfRule(entry->ruleId);
-    if (!item || item->isEmpty()) {
-        // A rule that was not expanded yet (for example one added by an
-        // import) is expanded now, and the entry goes into all its days.
-        m_repeatDates.ExpandForEntry(entry->ruleId, *entry);
-        entry->addDay(startDay);
-        item = m_repeatDates.DatesOfRule(entry->ruleId);
-        if (!item)
-            return;
+    changed();
+    if (entry.ruleId > 0) {
+        entry.series = m_repeatDates.SeriesOf(entry.ruleId);
+        // A rule that has no series yet (for example one added by an
+        // import) gets one now.
+        if (!entry.series)
+            m_repeatDates.ExpandForEntry(entry.ruleId, entry);
+        if (entry.series)
+            m_recurring.push_back(&entry);
     }
-    owned.days.reserve(item->days().size() + 1);
-    entry->days.reserve(item->days().size() + 1);
-    for (const TRepeatDay &d : item->days()) {
-        place(owned, d.day);
-        if (d.original)
-            entry->addDay(d.day);
-    }
-}
-
-void TCalendarDataList::place(Owned &owned, TDateTime day)
-{
-    TLBoxNoteData *entry = owned.entry.get();
-    const std::int64_t key = dayKey(day);
-    if (!owned.days.empty() && key <= owned.days.back()
-        && std::find(owned.days.begin(), owned.days.end(), key) != owned.days.end())
-        return;
-    TCalendarDataItem &bucket = bucketFor(key);
+    TCalendarDataItem &bucket = bucketFor(dayKey(entry.start));
     if (m_bulk) {
-        if (bucket.append(entry))
+        if (bucket.append(&entry))
             m_unsorted.push_back(&bucket);
     } else {
-        bucket.insert(entry, true);
+        bucket.insert(&entry, true);
     }
-    owned.days.push_back(key);
+    checkDue(entry);
+}
 
+void TCalendarDataList::checkDue(TLBoxNoteData &entry)
+{
     // An alarm that is already due rings at the next minute change.
-    if (m_alarmDue && static_cast<TDateTime>(key) == m_today && entry->hasAlarm() && entry->alarmTime > 0
-        && entry->alarmTime <= m_alarmLimit && std::floor(entry->lastActivated) < m_today)
-        m_alarmDue(*entry);
+    if (m_alarmDue && entry.hasAlarm() && entry.alarmTime > 0 && entry.alarmTime <= m_alarmLimit
+        && std::floor(entry.lastActivated) < m_today && entry.coversDay(m_today))
+        m_alarmDue(entry);
 }
 
 void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
 {
-    auto it = m_entries.find(entry);
-    if (it == m_entries.end())
+    if (entry->seq == 0)
         return;
-    for (std::int64_t day : it->second.days) {
-        auto b = m_bucketIndex.find(day);
-        if (b != m_bucketIndex.end())
-            b->second->remove(entry);
-    }
+    changed();
+    auto b = m_bucketIndex.find(dayKey(entry->start));
+    if (b != m_bucketIndex.end())
+        b->second->remove(entry);
     auto range = m_byId.equal_range(keyOf(entry->id, entry->kind()));
     for (auto i = range.first; i != range.second; ++i) {
         if (i->second == entry) {
@@ -255,7 +263,18 @@ void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
             break;
         }
     }
-    m_entries.erase(it);
+    *entry = TLBoxNoteData(); // seq 0: freed
+    --m_liveCount;
+    m_freed.push_back(entry);
+}
+
+void TCalendarDataList::sweepFreed()
+{
+    if (m_freed.empty())
+        return;
+    std::erase_if(m_recurring, [](const TLBoxNoteData *e) { return e->seq == 0; });
+    m_free.insert(m_free.end(), m_freed.begin(), m_freed.end());
+    m_freed.clear();
 }
 
 void TCalendarDataList::AddNoteToCalendar(int noteId, int ruleId)
@@ -297,6 +316,7 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
     // Empty buckets stay until the next load.
     for (TLBoxNoteData *entry : leaving)
         removeEntry(entry);
+    sweepFreed();
 }
 
 void TCalendarDataList::ApplyNoteWrite(const TNoteWrite &write)
@@ -311,24 +331,107 @@ void TCalendarDataList::ApplyNoteWrite(const TNoteWrite &write)
     }
 }
 
+const TCalendarDataList::Window &TCalendarDataList::windowFor(Day day) const
+{
+    for (Window &w : m_windows) {
+        if (day >= w.from && day < w.to) {
+            w.lastUse = ++m_useClock;
+            return w;
+        }
+    }
+    if (m_windows.size() >= WindowsKept) {
+        auto oldest = std::min_element(m_windows.begin(), m_windows.end(),
+                                       [](const Window &a, const Window &b) { return a.lastUse < b.lastUse; });
+        m_windows.erase(oldest);
+    }
+    Window &w = m_windows.emplace_back();
+    w.from = day - WindowBefore;
+    w.to = day + WindowAfter;
+    w.lastUse = ++m_useClock;
+    buildWindow(w);
+    return w;
+}
+
+void TCalendarDataList::buildWindow(Window &w) const
+{
+    const Day from = w.from, to = w.to;
+    w.days.clear();
+    w.days.resize(static_cast<size_t>(to - from));
+    std::vector<TCalendarDataItem *> touched;
+    auto put = [&](TLBoxNoteData *entry, Day day) {
+        auto &slot = w.days[static_cast<size_t>(day - from)];
+        if (!slot) {
+            auto found = m_bucketIndex.find(day);
+            slot = found != m_bucketIndex.end() ? std::make_unique<TCalendarDataItem>(*found->second)
+                                                : std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
+            touched.push_back(slot.get());
+        }
+        slot->append(entry);
+    };
+    for (TLBoxNoteData *entry : m_recurring) {
+        const TRuleSeries &series = *entry->series;
+        const Day own = dayKey(entry->start);
+        const Day span = series.spanDays();
+        Day placedTo = from; // days before this one hold the entry already
+        // Covers [start, start + span) within the window, each day once; the
+        // start-day bucket already holds the entry.
+        auto cover = [&](Day start) {
+            const Day end = std::min(start + span, to);
+            for (Day d = std::max(start, placedTo); d < end; ++d) {
+                if (d != own)
+                    put(entry, d);
+            }
+            placedTo = std::max(placedTo, end);
+        };
+        if (span > 1) {
+            if (const auto before = series.LastStartBefore(from))
+                cover(*before);
+        }
+        series.ForEachStart(from, to, cover);
+    }
+    for (TCalendarDataItem *bucket : touched)
+        bucket->SortAppended();
+}
+
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
 {
-    auto it = m_bucketIndex.find(dayKey(date));
+    const Day day = dayKey(date);
+    if (!m_recurring.empty()) {
+        const Window &w = windowFor(day);
+        if (const auto &bucket = w.days[static_cast<size_t>(day - w.from)])
+            return bucket.get();
+    }
+    auto it = m_bucketIndex.find(day);
     return it != m_bucketIndex.end() ? it->second : nullptr;
+}
+
+QString TCalendarDataList::rowText(int id, EntryKind kind) const
+{
+    const bool note = kind == EntryKind::Note;
+    SqliteStatement &q = note ? m_noteText : m_alarmText;
+    if (!q.isValid())
+        q = m_db.prepare(note ? QStringLiteral("SELECT Text FROM NOTES WHERE ID = ?")
+                              : QStringLiteral("SELECT Text FROM ALARMS WHERE ID = ?"));
+    q.bind(1, id);
+    QString text;
+    if (q.step() == SqliteStatement::Step::Row)
+        text = q.columnText(0);
+    q.reset();
+    return text;
+}
+
+QString TCalendarDataList::HintText(const TLBoxNoteData &entry) const
+{
+    return entry.hintText(rowText(entry.id, entry.kind()));
 }
 
 TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const
 {
     TLBoxNoteData *best = nullptr;
-    std::int64_t bestDay = 0;
     auto range = m_byId.equal_range(keyOf(id, kind));
     for (auto i = range.first; i != range.second; ++i) {
-        const auto &days = m_entries.at(i->second).days;
-        const std::int64_t first = days.empty() ? 0 : *std::min_element(days.begin(), days.end());
-        if (!best || first < bestDay) {
+        if (!best || i->second->start < best->start)
             best = i->second;
-            bestDay = first;
-        }
     }
     return best;
 }

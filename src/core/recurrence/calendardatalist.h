@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,7 +26,14 @@ struct TNoteWrite;
 // and owns the entries; an entry stands in every bucket it covers.
 //
 // A note without recurrence is listed on its start day only; a recurring
-// note on every day covered by each occurrence.
+// note on every day covered by each occurrence, as far as anybody looks.
+// Every entry stands in the bucket of its start day for good; the days of
+// later occurrences are worked out when a day is asked for, a few weeks at
+// a time, and only the last few such ranges are kept, so memory does not
+// grow with how far the user went.
+//
+// Entries keep what drawing and the alarm scheduler need; texts are read
+// from the rows when a hint asks for them.
 class TCalendarDataList
 {
 public:
@@ -68,7 +76,11 @@ public:
     // entries it names are read again.
     void ApplyNoteWrite(const TNoteWrite &write);
 
+    // The bucket of that day, nullptr when nothing is on it. The pointer
+    // holds until the list changes or other days far from it are asked for.
     const TCalendarDataItem *DayBucket(TDateTime date) const;
+    // Hint of a line: the entry's subject and its row's text.
+    QString HintText(const TLBoxNoteData &entry) const;
     // The entry of that note or alarm, nullptr when it is not loaded.
     TLBoxNoteData *FindEntryById(int id, EntryKind kind) const;
 
@@ -77,9 +89,11 @@ public:
     // that was selected before) is selected again.
     DayLines FillDayList(TDateTime date, TEntryRef remembered = {}) const;
 
-    // Buckets in ascending day order, keyed by the whole day number.
+    // The start-day buckets in ascending day order, keyed by the whole day
+    // number: every entry stands in the one of its start day. DayBucket adds
+    // the later occurrences of recurring entries.
     const BucketMap &buckets() const { return m_buckets; }
-    size_t entryCount() const { return m_entries.size(); }
+    size_t entryCount() const { return m_liveCount; }
     void Clear();
 
     TRepeatDatesTableList &repeatDates() { return m_repeatDates; }
@@ -89,39 +103,58 @@ public:
     void setAlarmDueHandler(std::function<void(TLBoxNoteData &)> handler) { m_alarmDue = std::move(handler); }
 
 private:
-    struct Owned
+    using Day = std::int64_t;
+    // The buckets of a range of days with the recurring entries' later
+    // occurrences in them; a day without any keeps its start-day bucket.
+    struct Window
     {
-        std::unique_ptr<TLBoxNoteData> entry;
-        std::vector<std::int64_t> days; // buckets it stands in
+        Day from = 0, to = 0;
+        std::vector<std::unique_ptr<TCalendarDataItem>> days; // index: day - from
+        std::uint64_t lastUse = 0;
     };
 
     void takeTime();
     void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty);
     void addNoteRow(SqliteStatement &q);
     void addAlarmRow(SqliteStatement &q);
-    Owned &adopt(TLBoxNoteData &&entry);
-    void addEntry(Owned &owned);
-    void place(Owned &owned, TDateTime day);
-    TCalendarDataItem &bucketFor(std::int64_t day);
+    TLBoxNoteData &adopt(TLBoxNoteData &&entry);
+    void addEntry(TLBoxNoteData &entry);
+    void checkDue(TLBoxNoteData &entry);
+    QString rowText(int id, EntryKind kind) const;
+    TCalendarDataItem &bucketFor(Day day);
     void eraseBucket(BucketMap::iterator it);
     void removeEntry(TLBoxNoteData *entry);
     std::uint64_t keyOf(int id, EntryKind kind) const;
+    void changed() { m_windows.clear(); }
+    const Window &windowFor(Day day) const;
+    void buildWindow(Window &w) const;
 
     SqliteDatabase &m_db;
     const TLayerList &m_layers;
     const Clock &m_clock;
     TRepeatDatesTableList m_repeatDates;
     BucketMap m_buckets;
-    std::unordered_map<std::int64_t, TCalendarDataItem *> m_bucketIndex; // fast lookup by day
+    std::unordered_map<Day, TCalendarDataItem *> m_bucketIndex; // fast lookup by day
     // While loading many rows: buckets appended to, to be ordered at the end.
     bool m_bulk = false;
     std::vector<TCalendarDataItem *> m_unsorted;
     size_t m_lastLoadCount = 0;
-    std::unordered_map<const TLBoxNoteData *, Owned> m_entries;
+    // Entries are allocated in bulk; a freed one is reused.
+    std::deque<TLBoxNoteData> m_pool;
+    std::vector<TLBoxNoteData *> m_free;
+    std::vector<TLBoxNoteData *> m_freed; // reusable once m_recurring is swept
+    size_t m_liveCount = 0;
+    std::uint64_t m_nextSeq = 1;
+    std::vector<TLBoxNoteData *> m_recurring; // in order of loading
+    void sweepFreed();
     std::unordered_multimap<std::uint64_t, TLBoxNoteData *> m_byId;
     std::function<void(TLBoxNoteData &)> m_alarmDue;
     SqliteStatement m_noteById;
     SqliteStatement m_alarmById;
+    mutable SqliteStatement m_noteText;
+    mutable SqliteStatement m_alarmText;
+    mutable std::vector<Window> m_windows;
+    mutable std::uint64_t m_useClock = 0;
     // While loading: today and the alarm limit, computed once.
     TDateTime m_today = 0;
     TDateTime m_alarmLimit = 0;

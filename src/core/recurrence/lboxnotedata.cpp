@@ -1,8 +1,18 @@
 #include "core/recurrence/lboxnotedata.h"
 
+#include "core/recurrence/ruleseries.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+using Day = TRuleSeries::Day;
+
+Day dayKey(TDateTime value)
+{
+    return static_cast<Day>(DateOf(value));
+}
 
 QString shownSubject(const QString &subject, const QString &text)
 {
@@ -21,7 +31,6 @@ TLBoxNoteData TLBoxNoteData::fromNote(int id, const QString &subject, const QStr
               | (allDay ? AllDay : 0);
     e.subject = shownSubject(subject, text);
     e.subjectIsText = subject.trimmed().isEmpty();
-    e.text = text;
     e.id = id;
     e.layerId = layerId;
     e.ruleId = repeatId;
@@ -42,7 +51,6 @@ TLBoxNoteData TLBoxNoteData::fromAlarm(int id, const QString &subject, const QSt
     e.flags = HasAlarm | (repeatId != 0 ? Recurs : 0);
     e.subject = shownSubject(subject, text);
     e.subjectIsText = subject.trimmed().isEmpty();
-    e.text = text;
     e.id = id;
     e.layerId = layerId;
     e.ruleId = repeatId;
@@ -52,17 +60,22 @@ TLBoxNoteData TLBoxNoteData::fromAlarm(int id, const QString &subject, const QSt
     return e;
 }
 
-void TLBoxNoteData::addDay(TDateTime day)
-{
-    if (days.empty() || day > days.back())
-        days.push_back(day);
-    else if (!hasDay(day))
-        days.insert(std::upper_bound(days.begin(), days.end(), day), day);
-}
-
 bool TLBoxNoteData::hasDay(TDateTime day) const
 {
-    return std::binary_search(days.begin(), days.end(), day);
+    const Day d = dayKey(day);
+    return d == dayKey(start) || (series && series->StartsOn(d));
+}
+
+std::vector<TDateTime> TLBoxNoteData::OccurrenceDays(TDateTime from, TDateTime to) const
+{
+    const Day a = dayKey(from), b = dayKey(to);
+    const Day own = dayKey(start);
+    std::vector<TDateTime> out;
+    if (series)
+        series->ForEachStart(a, b, [&](Day d) { out.push_back(static_cast<TDateTime>(d)); });
+    if (own >= a && own < b && !std::binary_search(out.begin(), out.end(), static_cast<TDateTime>(own)))
+        out.insert(std::upper_bound(out.begin(), out.end(), static_cast<TDateTime>(own)), static_cast<TDateTime>(own));
+    return out;
 }
 
 int TLBoxNoteData::spanDays() const
@@ -70,19 +83,44 @@ int TLBoxNoteData::spanDays() const
     return static_cast<int>(DateOf(end) - DateOf(start)) + 1;
 }
 
+namespace {
+
+// The latest occurrence start before `day`: the entry's own start or one of
+// its series.
+std::optional<Day> lastStartBefore(const TLBoxNoteData &e, Day day)
+{
+    std::optional<Day> q;
+    const Day own = dayKey(e.start);
+    if (own < day)
+        q = own;
+    if (e.series) {
+        const auto s = e.series->LastStartBefore(day);
+        if (s && (!q || *s > *q))
+            q = s;
+    }
+    return q;
+}
+
+} // namespace
+
 TDateTime TLBoxNoteData::occurrenceStartCovering(TDateTime day) const
 {
-    const int span = std::max(spanDays(), 1);
-    // Days are kept ascending; the covering occurrence is the latest start
-    // not after the day.
-    auto it = std::upper_bound(days.begin(), days.end(), day);
-    while (it != days.begin()) {
-        --it;
-        if (day - *it >= span)
-            break;
-        return *it;
-    }
+    if (hasDay(day))
+        return DateOf(day);
+    const Day d = dayKey(day);
+    const auto q = lastStartBefore(*this, d);
+    if (q && d - *q < std::max(spanDays(), 1))
+        return static_cast<TDateTime>(*q);
     return -1;
+}
+
+bool TLBoxNoteData::coversDay(TDateTime day) const
+{
+    if (hasDay(day))
+        return true;
+    const Day d = dayKey(day);
+    const auto q = lastStartBefore(*this, d);
+    return q && d - *q < std::max(spanDays(), 1);
 }
 
 bool TLBoxNoteData::dayInsideOccurrence(TDateTime day) const
@@ -90,17 +128,10 @@ bool TLBoxNoteData::dayInsideOccurrence(TDateTime day) const
     const int span = spanDays();
     if (span <= 2)
         return false;
-    // Occurrences may overlap, so every start within one span before the day
-    // is looked at.
-    auto it = std::upper_bound(days.begin(), days.end(), day);
-    while (it != days.begin()) {
-        --it;
-        if (day - *it >= span)
-            break;
-        if (day > *it && day < *it + span - 1)
-            return true;
-    }
-    return false;
+    // The latest start before the day decides: an earlier one ends earlier.
+    const Day d = dayKey(day);
+    const auto q = lastStartBefore(*this, d);
+    return q && d < *q + span - 1;
 }
 
 const QString &TLBoxNoteData::sortText() const
@@ -112,7 +143,7 @@ const QString &TLBoxNoteData::sortText() const
     return m_sortText;
 }
 
-QString TLBoxNoteData::hintText() const
+QString TLBoxNoteData::hintText(const QString &text) const
 {
     const QString ownSubject = subjectIsText ? QString() : subject;
     if (ownSubject.isEmpty())

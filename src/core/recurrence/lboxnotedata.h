@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TRuleSeries;
 
 // One note, or one alarm without a note, as the day lists show it and the
 // alarm scheduler reads it. The same entry stands in every day it covers.
@@ -22,7 +25,6 @@ public:
     int flags = 0;
     QString subject; // the row's Text when its Subject is blank
     bool subjectIsText = false; // the row's Subject was blank
-    QString text;
     int id = 0;      // NOTES id, or ALARMS id for an alarm without a note
     int layerId = 0;
     int ruleId = 0;
@@ -30,8 +32,12 @@ public:
     TDateTime end = 0;
     TDateTime alarmTime = 0;     // due time of a note's alarm; 0 otherwise
     TDateTime lastActivated = 0; // when the alarm last rang
-    // Days (midnight) on which an occurrence starts.
-    std::vector<TDateTime> days;
+    // The occurrences of a recurring entry; none for a single one (or one
+    // whose rule is missing), which occurs on its start day only.
+    std::shared_ptr<const TRuleSeries> series;
+    // Order of loading: among entries with equal keys a day lists the
+    // earlier loaded first.
+    std::uint64_t seq = 0;
 
     bool isNote() const { return flags & IsNote; }
     bool hasAlarm() const { return flags & HasAlarm; }
@@ -41,8 +47,9 @@ public:
     TEntryRef ref() const { return {id, kind()}; }
 
     // Hint of a day-list line: subject and text on two lines, or the one of
-    // them that is not empty.
-    QString hintText() const;
+    // them that is not empty. The text is not kept in the entry; the caller
+    // reads it from the row.
+    QString hintText(const QString &text) const;
 
     // The entry of a NOTES row. `alarmTime` and `lastActivated` come from the
     // note's ALARMS row when it has one.
@@ -55,9 +62,12 @@ public:
                                    int layerId, int repeatId, TDateTime start,
                                    TDateTime lastActivated);
 
-    // Puts a day (midnight) into the day list unless it is there.
-    void addDay(TDateTime day);
+    // Whether an occurrence starts on `day` (midnight).
     bool hasDay(TDateTime day) const;
+    // The days (midnight) in [from, to) on which an occurrence starts.
+    std::vector<TDateTime> OccurrenceDays(TDateTime from, TDateTime to) const;
+    // Whether an occurrence covers `day`, its start day or a later one.
+    bool coversDay(TDateTime day) const;
     // Number of days one occurrence covers (1 for an entry within one day).
     int spanDays() const;
     // True when `day` lies strictly inside one of the occurrences (after its

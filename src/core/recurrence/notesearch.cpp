@@ -24,7 +24,12 @@ TNoteSearch::Hit TNoteSearch::FindNext(const TCalendarDataList &calendar, UserPr
     if (!resumeInDay)
         it = buckets.begin();
     for (bool first = true; it != buckets.end(); ++it, first = false) {
-        const TCalendarDataItem &bucket = *it->second;
+        // The day as listed, later occurrences of recurring notes included,
+        // so the position is that of the line on screen.
+        const TCalendarDataItem *listed = calendar.DayBucket(it->second->day());
+        if (!listed)
+            continue;
+        const TCalendarDataItem &bucket = *listed;
         const TDateTime day = bucket.day();
         for (int i = first && resumeInDay ? m_lastPosition + 1 : 0; i < bucket.count(); ++i) {
             const TLBoxNoteData *e = bucket.entry(i);

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/recurrence/repeatdatestableitem.h"
 #include "core/store/repeatrule.h"
 
-#include <optional>
-#include <vector>
 
-// Date generators of recurrence rules. Every "next" value keeps the time of
-// day of the cursor it was computed from. A result of 0 means that no further
-// date exists (or that it would lie beyond the year 9999).
+// Date generators of recurrence rules, one step at a time. Every "next" value
+// keeps the time of day of the cursor it was computed from. A result of 0
+// means that no further date exists (or that it would lie beyond the year
+// 9999). TRuleSeries answers the same questions for any range at once.
 
 // Day of month (1..31) of the (ordinal + 1)-th day of `dayKind` in the month
 // (1..12) of `year`; ordinal 4 is the last such day. An ordinal outside 0..4
@@ -32,19 +30,3 @@ TDateTime NextYearDay(TDateTime s, int month0, int day);
 // The ordinal day of month `month0` in the year of `s` when later than `s`,
 // else the same in the following year.
 TDateTime NextYearOrdinal(TDateTime s, int ordinal, int dayKind, int month0);
-
-// The occurrence start days of a rule and the days each occurrence covers.
-//
-// Adds the occurrences of `rule` for an entry lasting from `entryStart` to
-// `entryEnd` (only the number of days between them matters) to `item`, and
-// their start days to `entryDays`. The first occurrence is the rule's own
-// start. With "End after" N the rule yields N + 1 occurrences, without an
-// end 32; with an end-by date occurrences run up to the day before it
-// (weekly rules: see the walk in the implementation).
-//
-// Returns the end value the rule's row should get afterwards (0 for a rule
-// without end; the later of the last day covered and the rule's end day, at
-// the rule's start time, for a counted rule), or nothing for end-by rules.
-std::optional<TDateTime> ExpandRuleDates(const TRepeatRule &rule, TDateTime entryStart,
-                                         TDateTime entryEnd, std::vector<TDateTime> &entryDays,
-                                         TRepeatDatesTableItem &item);

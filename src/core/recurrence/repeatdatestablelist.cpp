@@ -17,18 +17,15 @@ SqliteStatement TRepeatDatesTableList::prepareWriteBack()
 void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules,
                                         SqliteStatement &writeBack)
 {
-    entry.days.clear();
-    if (!entry.recurs()) {
-        entry.addDay(DateOf(entry.start));
+    if (!entry.recurs())
         return;
-    }
     TRepeatRule *rule = rules.Find(entry.ruleId);
     if (!rule)
         return;
-    auto &item = m_items[rule->id];
-    if (!item)
-        item = std::make_unique<TRepeatDatesTableItem>(rule->id);
-    const auto newEnd = ExpandRuleDates(*rule, entry.start, entry.end, entry.days, *item);
+    auto series = std::make_shared<const TRuleSeries>(*rule, entry.spanDays());
+    m_items[rule->id] = series;
+    entry.series = series;
+    const auto newEnd = series->EndWriteBack();
     if (!newEnd)
         return;
     // Only a changed value is written, so a start-up after a previous run
@@ -131,8 +128,8 @@ void TRepeatDatesTableList::DropRule(int ruleId)
     m_items.erase(ruleId);
 }
 
-const TRepeatDatesTableItem *TRepeatDatesTableList::DatesOfRule(int ruleId) const
+std::shared_ptr<const TRuleSeries> TRepeatDatesTableList::SeriesOf(int ruleId) const
 {
     auto it = m_items.find(ruleId);
-    return it != m_items.end() ? it->second.get() : nullptr;
+    return it != m_items.end() ? it->second : nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recurrence/repeatdatestableitem.h"
+#include "core/recurrence/ruleseries.h"
 
 #include <memory>
 #include <unordered_map>
@@ -10,12 +10,13 @@ class SqliteStatement;
 class TLBoxNoteData;
 class TRepeatTableList;
 
-// The days every recurrence rule covers, computed in memory from the REPEAT
-// rows and their owners. At most one item per rule id.
+// The occurrence series of every recurrence rule, made from the REPEAT rows
+// and their owners. At most one series per rule id. A series answers for any
+// range of days, so nothing here grows with how far anybody looks.
 //
-// Expanding a counted rule also rewrites the rule's EndDateTime (the last
-// day it covers, or the zero date-time for a rule without end), so other
-// readers of the file see how far the series reaches.
+// Making the series of a counted rule also rewrites the rule's EndDateTime
+// (the last day it covers, or the zero date-time for a rule without end), so
+// other readers of the file see how far the series reaches.
 class TRepeatDatesTableList
 {
 public:
@@ -24,19 +25,19 @@ public:
     TRepeatDatesTableList(const TRepeatDatesTableList &) = delete;
     TRepeatDatesTableList &operator=(const TRepeatDatesTableList &) = delete;
 
-    // Empties the list and expands the rule of every note and of every alarm
-    // without a note, in one transaction (joined when one is open).
+    // Empties the list and makes the series of every note's and every
+    // standalone alarm's rule, in one transaction (joined when one is open).
     void ExpandAll();
-    // The same, keeping existing items and expanding only rules without one.
+    // The same, keeping existing series and making only missing ones.
     void ExpandMissing();
-    // Re-expands one rule from its owner row; drops it when the rule or its
-    // owner is gone.
+    // Makes one rule's series again from its owner row; drops it when the
+    // rule or its owner is gone.
     void ReloadRule(int ruleId);
-    // Re-expands one rule for the given entry, filling the entry's days.
+    // Makes one rule's series again for the given entry, and gives it to it.
     void ExpandForEntry(int ruleId, TLBoxNoteData &entry);
     void DropRule(int ruleId);
-    // The item of a rule, nullptr when it has none.
-    const TRepeatDatesTableItem *DatesOfRule(int ruleId) const;
+    // The series of a rule, nullptr when it has none.
+    std::shared_ptr<const TRuleSeries> SeriesOf(int ruleId) const;
 
     size_t count() const { return m_items.size(); }
     void clear() { m_items.clear(); }
@@ -47,5 +48,5 @@ private:
     SqliteStatement prepareWriteBack();
 
     SqliteDatabase &m_db;
-    std::unordered_map<int, std::unique_ptr<TRepeatDatesTableItem>> m_items;
+    std::unordered_map<int, std::shared_ptr<const TRuleSeries>> m_items;
 };

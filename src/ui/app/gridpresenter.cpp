@@ -488,7 +488,7 @@ QString TGridPresenter::lineHint(const TDayLine &line) const
 {
     const TCalendarDataList *data = m_calendar.calendarData();
     const TLBoxNoteData *entry = data ? data->FindEntryById(line.entry.id, line.entry.kind) : nullptr;
-    return entry ? entry->hintText() : QString();
+    return entry ? data->HintText(*entry) : QString();
 }
 
 // ------------------------------------------------------------------ the current entry

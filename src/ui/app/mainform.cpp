@@ -23,6 +23,7 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/sky/skyviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,6 +143,9 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
+    m_sky = std::make_unique<TSkyViews>(
+        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
+        *m_formats, m_resourceFolder, m_screenSize.width());
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
     // here once the user data is open.
@@ -457,6 +461,7 @@ void TMainForm::ReadSettings()
            qMax(s.sizeHeight, int(TMainView::MinimumHeight)));
     move(s.posLeft, s.posTop);
     m_editing->applySettings(s);
+    m_sky->SetNorthernHemisphere(s.northernHemisphere);
     m_grid->LoadColors(*m_settings);
 }
 
@@ -479,6 +484,7 @@ void TMainForm::settingsAccepted(const ProgramSettings &settings)
 {
     m_settingsValues = settings;
     m_editing->applySettings(settings);
+    m_sky->SetNorthernHemisphere(settings.northernHemisphere);
     WriteSettings();
 }
 

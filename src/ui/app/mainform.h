@@ -21,6 +21,7 @@ class TMainView;
 class TOpenCalendar;
 class TPrompt;
 class TQmBrowseWeb;
+class TSkyViews;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -60,6 +61,9 @@ public:
     bool TrayAvailable() const { return m_trayAvailable; }
 
     void ShowCalendar();
+    // Reads layers, entries and tasks again (the data file was changed by
+    // an import, here or from the command line).
+    void ReloadData();
     void DefaultPosition();
     void ExitCommand();
     // The desktop session ends: saves and closes like Exit.
@@ -85,6 +89,8 @@ public:
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
+    // The Planets and Moon tabs; null when start-up failed.
+    TSkyViews *skyViews() const { return m_sky.get(); }
 
     // The status bar and the selected-day caption show the date.
     void ShowDateStatus(TDateTime date);
@@ -147,6 +153,7 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
+    std::unique_ptr<TSkyViews> m_sky;
     TQmBrowseWeb *m_browseWeb = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;

@@ -5,7 +5,11 @@
 #include "ui/app/mainform.h"
 
 #include "core/app/busystate.h"
+#include "core/app/opencalendar.h"
 #include "core/app/productinfo.h"
+#include "core/store/tasklist.h"
+#include "ui/app/editingwindows.h"
+#include "ui/store/taskstab.h"
 #include "ui/controls/qmbrowseweb.h"
 #include "ui/dialogs/aboutform.h"
 
@@ -28,6 +32,15 @@ void TMainForm::ExportExecute()
             m_busy->SetPendingAction(TBusyState::PendingExport);
         return;
     }
+}
+
+void TMainForm::ReloadData()
+{
+    m_calendar->ReloadLayers();
+    if (TaskList *tasks = m_calendar->tasks())
+        tasks->RefreshTaskList();
+    if (m_editing && m_editing->tasksTab())
+        m_editing->tasksTab()->Activate();
 }
 
 void TMainForm::HelpExecute()

@@ -16,6 +16,9 @@
 #include "ui/dialogs/notesdetailsform.h"
 #include "ui/dialogs/settingsform.h"
 #include "ui/store/taskstab.h"
+#include "ui/sky/planetsview.h"
+#include "ui/sky/skyviews.h"
+#include "core/sky/signlist.h"
 #include "core/store/tasklist.h"
 #include "ui/controls/qmstripelistbox.h"
 
@@ -79,6 +82,8 @@ void TScreenshotter::run()
         Save(&m_form, QStringLiteral("main_%1").arg(QString::fromLatin1(tabNames[i])));
     }
 
+    saveSkyDays();
+
     // The selected-day list with a line selected, and a hovered day button.
     pages->setCurrentIndex(1);
     if (TDayListBox *list = m_form.view().selectedDayList(); list->lineModel()->rowCount() > 1)
@@ -126,6 +131,47 @@ void TScreenshotter::run()
 
     m_form.ExitCommand();
     QApplication::quit();
+}
+
+// The Planets and Moon tabs on a full moon with a total lunar eclipse, on a
+// waxing crescent and on a day the ephemeris does not cover; and the Planets
+// tab with the mouse over the Sun.
+void TScreenshotter::saveSkyDays()
+{
+    TSkyViews *sky = m_form.skyViews();
+    if (!sky)
+        return;
+    QTabWidget *pages = m_form.view().pages();
+    const struct
+    {
+        TDateTime date;
+        const char *name;
+    } days[] = {
+        {EncodeDate(2008, 2, 21), "eclipse"},
+        {EncodeDate(2008, 3, 10), "crescent"},
+        {EncodeDate(2250, 6, 1), "out_of_range"},
+    };
+    for (const auto &day : days) {
+        m_form.calendar().days().ShowSignOfDate(day.date);
+        for (QWidget *page : {m_form.view().planetsPage(), m_form.view().moonPage()}) {
+            pages->setCurrentWidget(page);
+            settle(150);
+            Save(&m_form, QStringLiteral("main_%1_%2")
+                              .arg(page == m_form.view().planetsPage() ? QStringLiteral("planets")
+                                                                       : QStringLiteral("moon"),
+                                   QString::fromLatin1(day.name)));
+        }
+    }
+    m_form.calendar().days().ShowSignOfDate(EncodeDate(2008, 2, 21));
+    pages->setCurrentWidget(m_form.view().planetsPage());
+    TPlanetsView *view = sky->planetsView();
+    const TSign &sun = *m_form.calendar().signs()->body(TSignList::Sun);
+    view->imgPlanetsMouseMove(QPoint(sun.x, sun.y), view->mapToGlobal(QPoint(sun.x, sun.y)));
+    settle(150);
+    Save(&m_form, QStringLiteral("main_planets_hover"));
+    view->imgPlanetsMouseLeave();
+    m_form.calendar().days().GoToToday();
+    pages->setCurrentIndex(0);
 }
 
 // The note editor on each recurrence page, the tasks tab with a selection,

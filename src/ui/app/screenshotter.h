@@ -23,6 +23,7 @@ public:
 
 private:
     void run();
+    void saveSkyDays();
     void saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave);
 
     TMainForm &m_form;

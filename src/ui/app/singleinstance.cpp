@@ -24,13 +24,13 @@ TSingleInstance::TSingleInstance(const QString &name, QObject *parent)
 
 TSingleInstance::~TSingleInstance() = default;
 
-bool TSingleInstance::SendShow(int timeoutMs) const
+bool TSingleInstance::SendRequest(const char *request, int timeoutMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_name, QIODevice::WriteOnly);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(QByteArray(ShowRequest) + '\n');
+    socket.write(QByteArray(request) + '\n');
     const bool written = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -86,4 +86,6 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
     socket->disconnectFromServer();
     if (line == ShowRequest)
         emit showRequested();
+    else if (line == ReloadRequest)
+        emit reloadRequested();
 }

@@ -8,7 +8,8 @@ class QLocalSocket;
 
 // The single-instance rule. The first instance listens on a local socket
 // that only its own user can reach; a later start connects, sends the one
-// request "show" and ends. Anything else a peer sends is ignored.
+// request "show" and ends. The command line sends "reload" after it changed
+// the data file. Anything else a peer sends is ignored.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
     // The socket name of this user's instance: "SelvaneMutex-<uid>".
     static QString DefaultName();
     static constexpr char ShowRequest[] = "show";
+    static constexpr char ReloadRequest[] = "reload";
 
     explicit TSingleInstance(const QString &name = DefaultName(), QObject *parent = nullptr);
     ~TSingleInstance() override;
@@ -24,12 +26,15 @@ public:
     // when another instance answered; it has been asked to show itself.
     bool Start();
     // Sends "show" to a running instance; true when one took the request.
-    bool SendShow(int timeoutMs = 1000) const;
+    bool SendShow(int timeoutMs = 1000) const { return SendRequest(ShowRequest, timeoutMs); }
+    // Sends one request line; true when a running instance took it.
+    bool SendRequest(const char *request, int timeoutMs = 1000) const;
 
     QString name() const { return m_name; }
 
 signals:
     void showRequested();
+    void reloadRequested();
 
 private:
     void onNewConnection();

@@ -55,14 +55,14 @@ TEST_F(CalendarListTest, MultiDayNoteWithoutRecurrenceIsListedOnItsStartDay)
     EXPECT_TRUE(subjects(Mon + 2).isEmpty());
     const TLBoxNoteData &e = *list().FillDayList(Mon).lines[0].entry;
     EXPECT_EQ(SelectedDayTimeText(e, Mon), "10:00 - 24:00");
-    EXPECT_EQ(e.days, std::vector<TDateTime>{Mon});
+    EXPECT_EQ(e.OccurrenceDays(Mon - 30, Mon + 30), std::vector<TDateTime>{Mon});
 }
 
 TEST_F(CalendarListTest, RecurringMultiDayNoteCoversEveryDayOfEachOccurrence)
 {
     const TDateTime start = Mon + 10.0 / 24, end = Mon + 2 + 12.0 / 24;
     const int note = store.addNote("course", start, end, primary);
-    store.addRule(note, true, Weekly, 0, 1, MondayBit, 0, 2, start, end);
+    store.addRule(note, true, Weekly, 0, 1, MondayBit, 0, 3, start, end);
     for (int week = 0; week < 3; ++week) {
         const TDateTime monday = Mon + 7 * week;
         for (int d = 0; d < 3; ++d)
@@ -76,7 +76,7 @@ TEST_F(CalendarListTest, RecurringMultiDayNoteCoversEveryDayOfEachOccurrence)
     EXPECT_TRUE(subjects(Mon + 21).isEmpty());
     const TLBoxNoteData *e = list().FindEntryById(note, EntryKind::Note);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->days, (std::vector<TDateTime>{Mon, Mon + 7, Mon + 14}));
+    EXPECT_EQ(e->OccurrenceDays(Mon - 30, Mon + 100), (std::vector<TDateTime>{Mon, Mon + 7, Mon + 14}));
 }
 
 TEST_F(CalendarListTest, TimeTexts)
@@ -114,8 +114,8 @@ TEST_F(CalendarListTest, OrderWithinADay)
     EXPECT_EQ(subjects(Mon), (QStringList{"Another whole day", "Whole day", "series", "early", "alpha at eight",
                                           "zeta at eight", "twin", "twin"}));
     const auto lines = list().FillDayList(Mon).lines;
-    EXPECT_EQ(lines[6].entry->text, "first");
-    EXPECT_EQ(lines[7].entry->text, "second");
+    EXPECT_EQ(list().HintText(*lines[6].entry), "twin\r\nfirst");
+    EXPECT_EQ(list().HintText(*lines[7].entry), "twin\r\nsecond");
 }
 
 TEST_F(CalendarListTest, DayLongDaysOfALongRecurringNote)
@@ -124,7 +124,7 @@ TEST_F(CalendarListTest, DayLongDaysOfALongRecurringNote)
     // day-long, the last day sorts at midnight.
     const TDateTime start = Mon + 22.0 / 24, end = Mon + 3 + 1.0 / 24;
     const int note = store.addNote("camp", start, end, primary);
-    store.addRule(note, true, Weekly, 0, 2, MondayBit, 0, 1, start, end);
+    store.addRule(note, true, Weekly, 0, 2, MondayBit, 0, 2, start, end);
     store.addNote("a whole-day note", Mon + 16, Mon + 16, primary, true);
     store.addNote("breakfast", Mon + 17 + 7.0 / 24, Mon + 17 + 8.0 / 24, primary);
     store.addNote("aa midnight", Mon + 17, Mon + 17 + 1.0 / 24, primary);
@@ -144,15 +144,15 @@ TEST_F(CalendarListTest, BlankSubjectShowsTheTextAndHints)
     const auto lines = list().FillDayList(Mon).lines;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "call the plumber");
-    EXPECT_EQ(lines[0].entry->hintText(), "call the plumber");
-    EXPECT_EQ(lines[1].entry->hintText(), "Lunch\r\nat noon");
+    EXPECT_EQ(list().HintText(*lines[0].entry), "call the plumber");
+    EXPECT_EQ(list().HintText(*lines[1].entry), "Lunch\r\nat noon");
 }
 
 TEST_F(CalendarListTest, HidingAndShowingALayer)
 {
     const int work = store.addLayer("Work");
     const int note = store.addNote("standup", Mon + 0.4, Mon + 0.45, work);
-    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 4, Mon + 0.4, Mon + 0.45);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 5, Mon + 0.4, Mon + 0.45);
     store.addAlarm("pay rent", Mon + 0.3, work);
     store.addNote("mine", Mon + 0.6, Mon + 0.7, primary);
     EXPECT_EQ(subjects(Mon), (QStringList{"pay rent", "standup", "mine"}));
@@ -201,15 +201,15 @@ TEST_F(CalendarListTest, AddAndRemoveAfterSaving)
     list();
     const TDateTime start = Mon + 0.375;
     const int note = store.addNote("new", start, start + 0.05, primary);
-    const int rule = store.addRule(note, true, Daily, EveryNDays, 2, 0, 0, 2, start, start + 0.05);
+    const int rule = store.addRule(note, true, Daily, EveryNDays, 2, 0, 0, 3, start, start + 0.05);
     list().AddNoteToCalendar(note, rule);
     EXPECT_EQ(subjects(Mon + 4), QStringList{"new"});
-    ASSERT_NE(list().repeatDates().DatesOfRule(rule), nullptr);
+    ASSERT_NE(list().repeatDates().SeriesOf(rule), nullptr);
 
     list().RemoveFromCalendar(note, rule, EntryKind::Note);
     EXPECT_TRUE(subjects(Mon).isEmpty());
     EXPECT_TRUE(subjects(Mon + 4).isEmpty());
-    EXPECT_EQ(list().repeatDates().DatesOfRule(rule), nullptr);
+    EXPECT_EQ(list().repeatDates().SeriesOf(rule), nullptr);
     EXPECT_NE(list().DayBucket(Mon), nullptr); // empty buckets stay until the next load
 
     // A note of a hidden layer is not added.
@@ -225,7 +225,7 @@ TEST_F(CalendarListTest, RuleAddedBehindTheListsBackIsExpandedWhenLoaded)
     list();
     const TDateTime start = Mon + 0.375;
     const int note = store.addNote("imported", start, start + 0.05, primary);
-    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 2, start, start + 0.05);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 3, start, start + 0.05);
     list().LoadLayer(primary);
     EXPECT_EQ(subjects(Mon + 2), QStringList{"imported"});
 }
@@ -295,25 +295,25 @@ TEST_F(CalendarListTest, ExpansionWritesTheEndBackOnce)
     };
     TRepeatDatesTableList dates(store.db());
     dates.ExpandAll();
-    EXPECT_EQ(endOf(countedRule), "2010-03-07 09:00:00.000");
+    EXPECT_EQ(endOf(countedRule), "2010-03-05 09:00:00.000");
     EXPECT_EQ(endOf(endlessRule), "1899-12-30 00:00:00.000");
     EXPECT_EQ(endOf(byDateRule), "2010-03-06 00:00:00.000");
-    EXPECT_EQ(endOf(alarmRule), "2010-03-02 09:00:00.000");
-    EXPECT_EQ(dates.DatesOfRule(byDateRule)->days().size(), 5u);
-    EXPECT_EQ(dates.DatesOfRule(alarmRule)->days().size(), 2u);
+    EXPECT_EQ(endOf(alarmRule), "2010-03-01 09:00:00.000");
+    EXPECT_EQ(dates.SeriesOf(byDateRule)->Starts(0, 100000).size(), 5u);
+    EXPECT_EQ(dates.SeriesOf(alarmRule)->Starts(0, 100000).size(), 1u);
     EXPECT_EQ(dates.count(), 4u);
     EXPECT_FALSE(store.db().inTransaction());
 
     // The rule is changed behind the list: only that rule follows.
     store.scalar("UPDATE REPEAT SET RecParam_1 = 3 WHERE ID = ?", {countedRule});
     dates.ExpandMissing();
-    EXPECT_EQ(dates.DatesOfRule(countedRule)->days().back().day, Mon + 6);
+    EXPECT_EQ(dates.SeriesOf(countedRule)->LastStart(), Mon + 4);
     dates.ReloadRule(countedRule);
-    EXPECT_EQ(dates.DatesOfRule(countedRule)->days().back().day, Mon + 9);
+    EXPECT_EQ(dates.SeriesOf(countedRule)->LastStart(), Mon + 6);
     dates.DropRule(countedRule);
-    EXPECT_EQ(dates.DatesOfRule(countedRule), nullptr);
+    EXPECT_EQ(dates.SeriesOf(countedRule), nullptr);
     dates.ExpandMissing();
-    EXPECT_NE(dates.DatesOfRule(countedRule), nullptr);
+    EXPECT_NE(dates.SeriesOf(countedRule), nullptr);
     dates.ReloadRule(12345);
     EXPECT_EQ(dates.count(), 4u);
 }
@@ -351,4 +351,81 @@ TEST_F(CalendarListTest, FindNextGoesThroughTheLoadedNotesInDayOrder)
     search.Start("dentist");
     EXPECT_FALSE(search.FindNext(calendar, prompt).found);
     EXPECT_EQ(prompt.messages.last(), "Selvane|Not found.");
+}
+
+// A series without end is on every day it produces, however far the user
+// looks, with its continuation days and its place in the day's order.
+TEST_F(CalendarListTest, SeriesWithoutEndReachAnyPage)
+{
+    const TDateTime run = Mon + 6.5 / 24;
+    const int daily = store.addNote("Morning run", run, run + 1.0 / 24, primary);
+    store.addRule(daily, true, Daily, EveryNDays, 1, 0, 0, NoEnd, run, run + 1.0 / 24);
+    // Saturday 10:00 to Sunday 18:00, every week on Saturday.
+    const TDateTime sat = Mon + 5 + 10.0 / 24;
+    const int weekend = store.addNote("cabin", sat, sat + 1 + 8.0 / 24, primary);
+    store.addRule(weekend, true, Weekly, 0, 1, SaturdayBit, 0, NoEnd, sat, sat + 1 + 8.0 / 24);
+    const TDateTime bill = D(2010, 1, 31, 15);
+    const int monthly = store.addNote("rent", bill, bill + 1.0 / 24, primary);
+    store.addRule(monthly, true, Monthly, ByDay, 31, 1, 0, NoEnd, bill, bill + 1.0 / 24);
+    const TDateTime far = D(2051, 1, 7);  // a Saturday, 41 years on
+    store.addNote("breakfast", far + 8.0 / 24, far + 9.0 / 24, primary);
+
+    EXPECT_EQ(subjects(Mon + 400), QStringList{"Morning run"});
+    // Later occurrences sort by their series' first start.
+    EXPECT_EQ(subjects(far), (QStringList{"Morning run", "cabin", "breakfast"}));
+    EXPECT_EQ(subjects(far + 1), (QStringList{"Morning run", "cabin"}));
+    EXPECT_EQ(subjects(far + 2), QStringList{"Morning run"});
+    EXPECT_EQ(subjects(D(9999, 12, 31)), (QStringList{"rent", "Morning run"}));
+    EXPECT_EQ(subjects(D(2051, 1, 31)), (QStringList{"rent", "Morning run"}));
+    EXPECT_EQ(subjects(D(2051, 2, 28)), QStringList{"Morning run"});
+
+    const TLBoxNoteData *cabin = list().FindEntryById(weekend, EntryKind::Note);
+    EXPECT_EQ(SelectedDayTimeText(*cabin, far), "10:00 - 24:00");
+    EXPECT_EQ(SelectedDayTimeText(*cabin, far + 1), "00:00 - 18:00");
+
+    // Back to the first page: the same as before the far visits.
+    EXPECT_EQ(subjects(Mon + 5), (QStringList{"Morning run", "cabin"}));
+    EXPECT_EQ(subjects(Mon + 6), (QStringList{"Morning run", "cabin"}));
+}
+
+// The alarm scheduler reads the bucket of the day it checks.
+TEST_F(CalendarListTest, DayBucketOfADayYearsOnHoldsTheSeries)
+{
+    const TDateTime start = Mon + 0.25;
+    const int note = store.addNote("pill", start, start + 0.01, primary);
+    const int alarm = store.addAlarm("pill", start - 0.01, primary, note);
+    store.linkAlarm(note, alarm);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, NoEnd, start, start + 0.01);
+    for (TDateTime day : {Mon + 365, Mon + 366 * 30}) {
+        const TCalendarDataItem *bucket = list().DayBucket(day);
+        ASSERT_NE(bucket, nullptr);
+        ASSERT_EQ(bucket->count(), 1);
+        EXPECT_EQ(bucket->entry(0)->id, note);
+        EXPECT_TRUE(bucket->entry(0)->hasAlarm());
+    }
+}
+
+// "End after" 3 lists three days; an alarm due today on a later occurrence
+// is handed on at loading.
+TEST_F(CalendarListTest, CountedSeriesAndDueAlarmOfALaterOccurrence)
+{
+    const TDateTime start = Mon + 0.4;
+    const int note = store.addNote("three", start, start + 0.01, primary);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, 3, start, start + 0.01);
+    EXPECT_EQ(subjects(Mon + 2), QStringList{"three"});
+    EXPECT_TRUE(subjects(Mon + 3).isEmpty());
+
+    const TDateTime today = DateOf(clock.now());
+    const TDateTime at = D(2010, 1, 4, 11, 59); // a series begun months ago
+    const int daily = store.addNote("daily call", at, at + 0.01, primary);
+    const int alarm = store.addAlarm("daily call", at, primary, daily);
+    store.linkAlarm(daily, alarm);
+    store.addRule(daily, true, Daily, EveryNDays, 1, 0, 0, NoEnd, at, at + 0.01);
+    layers.LoadLayerList();
+    std::vector<int> handed;
+    TCalendarDataList calendar(store.db(), layers, clock);
+    calendar.setAlarmDueHandler([&](TLBoxNoteData &e) { handed.push_back(e.id); });
+    calendar.LoadVisibleLayers();
+    EXPECT_EQ(handed, std::vector<int>{daily});
+    EXPECT_NE(calendar.DayBucket(today), nullptr);
 }

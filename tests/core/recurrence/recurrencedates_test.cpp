@@ -1,20 +1,36 @@
 #include "core/recurrence/recurrencedates.h"
+#include "core/recurrence/ruleseries.h"
 #include "support/dates.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Recurrence;
 
 namespace {
 
-std::vector<TDateTime> days(std::initializer_list<TDateTime> values)
+using Day = TRuleSeries::Day;
+
+Day day(TDateTime v)
 {
-    std::vector<TDateTime> out;
+    return static_cast<Day>(DateOf(v));
+}
+
+std::vector<Day> days(std::initializer_list<TDateTime> values)
+{
+    std::vector<Day> out;
     for (TDateTime v : values)
-        out.push_back(DateOf(v));
+        out.push_back(day(v));
     return out;
+}
+
+// Every start of a series up to the last day there is.
+std::vector<Day> allStarts(const TRuleSeries &s)
+{
+    return s.Starts(s.firstDay(), day(D(9999, 12, 31)) + 1);
 }
 
 TRepeatRule rule(int type, int subtype, int p1, int p2, int p3, int endOcc, TDateTime start,
@@ -83,71 +99,69 @@ TEST(NextDateGenerators, Table)
 }
 
 // The occurrence days of the rules a user writes most, with the end each rule
-// is given afterwards.
-TEST(ExpandRuleDates, Examples)
+// is given afterwards. "End after" N gives N occurrences, the start included.
+TEST(RuleSeries, Examples)
 {
     struct Case {
         const char *what;
         TRepeatRule rule;
-        TDateTime entryEnd; // entry start is the rule start
-        std::vector<TDateTime> expected;
+        int span;
+        std::vector<Day> expected;
         std::optional<TDateTime> writeBack;
     };
     const TDateTime mar1 = D(2010, 3, 1, 10);
-    std::vector<TDateTime> daily32;
-    for (int i = 0; i < 32; ++i)
-        daily32.push_back(DateOf(mar1) + i);
     const Case cases[] = {
-        {"every 2 days, end after 3", rule(Daily, EveryNDays, 2, 0, 0, 3, mar1, mar1 + 0.1), mar1 + 0.1,
-         days({D(2010, 3, 1), D(2010, 3, 3), D(2010, 3, 5), D(2010, 3, 7)}), D(2010, 3, 7, 10)},
-        {"every day, no end", rule(Daily, EveryNDays, 1, 0, 0, NoEnd, mar1, mar1 + 0.1), mar1 + 0.1,
-         daily32, 0.0},
-        {"weekdays from a Friday", rule(Daily, EveryWeekday, 0, 0, 0, 2, D(2010, 3, 5, 9), D(2010, 3, 5, 10)),
-         D(2010, 3, 5, 10), days({D(2010, 3, 5), D(2010, 3, 8), D(2010, 3, 9)}), D(2010, 3, 9, 9)},
-        {"weekend days from a Friday", rule(Daily, EveryWeekendDay, 0, 0, 0, 3, D(2010, 3, 5, 9), D(2010, 3, 5, 10)),
-         D(2010, 3, 5, 10), days({D(2010, 3, 5), D(2010, 3, 6), D(2010, 3, 7), D(2010, 3, 13)}),
-         D(2010, 3, 13, 9)},
-        {"Monday and Thursday weekly", rule(Weekly, 0, 1, MondayBit | ThursdayBit, 0, 3, mar1, mar1 + 0.1),
-         mar1 + 0.1, days({D(2010, 3, 1), D(2010, 3, 8), D(2010, 3, 11), D(2010, 3, 15)}), D(2010, 3, 15, 10)},
-        {"every 2 weeks on Monday and Thursday", rule(Weekly, 0, 2, 18, 0, 3, mar1, mar1 + 0.1), mar1 + 0.1,
+        {"every 2 days, end after 3", rule(Daily, EveryNDays, 2, 0, 0, 3, mar1, mar1 + 0.1), 1,
+         days({D(2010, 3, 1), D(2010, 3, 3), D(2010, 3, 5)}), D(2010, 3, 5, 10)},
+        {"weekdays from a Friday, end after 3", rule(Daily, EveryWeekday, 0, 0, 0, 3, D(2010, 3, 5, 9), D(2010, 3, 5, 10)),
+         1, days({D(2010, 3, 5), D(2010, 3, 8), D(2010, 3, 9)}), D(2010, 3, 9, 9)},
+        {"weekend days from a Friday", rule(Daily, EveryWeekendDay, 0, 0, 0, 4, D(2010, 3, 5, 9), D(2010, 3, 5, 10)),
+         1, days({D(2010, 3, 5), D(2010, 3, 6), D(2010, 3, 7), D(2010, 3, 13)}), D(2010, 3, 13, 9)},
+        {"Monday and Thursday weekly", rule(Weekly, 0, 1, MondayBit | ThursdayBit, 0, 4, mar1, mar1 + 0.1), 1,
+         days({D(2010, 3, 1), D(2010, 3, 8), D(2010, 3, 11), D(2010, 3, 15)}), D(2010, 3, 15, 10)},
+        {"every 2 weeks on Monday and Thursday", rule(Weekly, 0, 2, 18, 0, 4, mar1, mar1 + 0.1), 1,
          days({D(2010, 3, 1), D(2010, 3, 15), D(2010, 3, 18), D(2010, 3, 29)}), D(2010, 3, 29, 10)},
-        {"day 31 monthly", rule(Monthly, ByDay, 31, 1, 0, 2, D(2010, 1, 31, 9), D(2010, 1, 31, 10)),
-         D(2010, 1, 31, 10), days({D(2010, 1, 31), D(2010, 3, 31), D(2010, 5, 31)}), D(2010, 5, 31, 9)},
-        {"last Friday monthly", rule(Monthly, ByOrdinal, 4, 8, 1, 1, D(2010, 1, 1, 9), D(2010, 1, 1, 10)),
-         D(2010, 1, 1, 10), days({D(2010, 1, 1), D(2010, 1, 29)}), D(2010, 1, 29, 9)},
-        {"29 February yearly", rule(Yearly, ByDay, 1, 29, 0, 1, D(2008, 2, 29, 9), D(2008, 2, 29, 10)),
-         D(2008, 2, 29, 10), days({D(2008, 2, 29), D(2012, 2, 29)}), D(2012, 2, 29, 9)},
-        {"30 February yearly gives the start only", rule(Yearly, ByDay, 1, 30, 0, 3, D(2008, 2, 1), D(2008, 2, 1)),
-         D(2008, 2, 1), days({D(2008, 2, 1)}), D(2008, 2, 1)},
+        {"day 31 monthly", rule(Monthly, ByDay, 31, 1, 0, 3, D(2010, 1, 31, 9), D(2010, 1, 31, 10)), 1,
+         days({D(2010, 1, 31), D(2010, 3, 31), D(2010, 5, 31)}), D(2010, 5, 31, 9)},
+        {"last Friday monthly", rule(Monthly, ByOrdinal, 4, 8, 1, 2, D(2010, 1, 1, 9), D(2010, 1, 1, 10)), 1,
+         days({D(2010, 1, 1), D(2010, 1, 29)}), D(2010, 1, 29, 9)},
+        {"29 February yearly", rule(Yearly, ByDay, 1, 29, 0, 2, D(2008, 2, 29, 9), D(2008, 2, 29, 10)), 1,
+         days({D(2008, 2, 29), D(2012, 2, 29)}), D(2012, 2, 29, 9)},
+        {"30 February yearly gives the start only", rule(Yearly, ByDay, 1, 30, 0, 3, D(2008, 2, 1), D(2008, 2, 1)), 1,
+         days({D(2008, 2, 1)}), D(2008, 2, 1)},
+        {"end after 1 is the start alone", rule(Daily, EveryNDays, 1, 0, 0, 1, mar1, mar1), 1, days({mar1}), mar1},
         {"end by 10 March, daily at 08:00", rule(Daily, EveryNDays, 1, 0, 0, EndByDate, D(2010, 3, 1, 8), D(2010, 3, 10)),
-         D(2010, 3, 1, 9),
+         1,
          days({D(2010, 3, 1), D(2010, 3, 2), D(2010, 3, 3), D(2010, 3, 4), D(2010, 3, 5), D(2010, 3, 6),
                D(2010, 3, 7), D(2010, 3, 8), D(2010, 3, 9)}),
          std::nullopt},
         {"end by, weekly at 08:00 stops before the end date",
-         rule(Weekly, 0, 1, MondayBit | WednesdayBit, 0, EndByDate, D(2010, 3, 1, 8), D(2010, 3, 10)),
-         D(2010, 3, 1, 9), days({D(2010, 3, 1), D(2010, 3, 8)}), std::nullopt},
-        {"end by, weekly at midnight examines the end date",
-         rule(Weekly, 0, 1, MondayBit | WednesdayBit, 0, EndByDate, D(2010, 3, 1), D(2010, 3, 10)),
-         D(2010, 3, 1, 1), days({D(2010, 3, 1), D(2010, 3, 8), D(2010, 3, 10)}), std::nullopt},
-        {"end by before the first weekly week", rule(Weekly, 0, 2, MondayBit, 0, EndByDate, mar1, D(2010, 3, 5)),
-         mar1, days({D(2010, 3, 1)}), std::nullopt},
-        {"unknown daily subtype", rule(Daily, 2, 1, 0, 0, 5, mar1, mar1), mar1, days({mar1}), DateOf(mar1) + 10.0 / 24},
-        {"weekly without days", rule(Weekly, 0, 1, 0, 0, NoEnd, mar1, mar1), mar1, days({mar1}), 0.0},
-        {"every 0 days with an end date", rule(Daily, EveryNDays, 0, 0, 0, EndByDate, mar1, D(2010, 4, 1)), mar1,
+         rule(Weekly, 0, 1, MondayBit | WednesdayBit, 0, EndByDate, D(2010, 3, 1, 8), D(2010, 3, 10)), 1,
+         days({D(2010, 3, 1), D(2010, 3, 8)}), std::nullopt},
+        {"end by, weekly at midnight takes the end date",
+         rule(Weekly, 0, 1, MondayBit | WednesdayBit, 0, EndByDate, D(2010, 3, 1), D(2010, 3, 10)), 1,
+         days({D(2010, 3, 1), D(2010, 3, 8), D(2010, 3, 10)}), std::nullopt},
+        // The jump to the next examined week never passes the end.
+        {"every 2 weeks on Sunday, end by 29 March",
+         rule(Weekly, 0, 2, SundayBit, 0, EndByDate, D(2010, 3, 7), D(2010, 3, 29)), 1,
+         days({D(2010, 3, 7), D(2010, 3, 21)}), std::nullopt},
+        {"every 3 weeks at 09:00, end by a Monday",
+         rule(Weekly, 0, 3, SundayBit | SaturdayBit, 0, EndByDate, D(2010, 3, 6, 9), D(2010, 4, 5)), 1,
+         days({D(2010, 3, 6), D(2010, 3, 21), D(2010, 3, 27)}), std::nullopt},
+        {"end by before the first weekly week", rule(Weekly, 0, 2, MondayBit, 0, EndByDate, mar1, D(2010, 3, 5)), 1,
+         days({D(2010, 3, 1)}), std::nullopt},
+        {"unknown daily subtype", rule(Daily, 2, 1, 0, 0, 5, mar1, mar1), 1, days({mar1}), DateOf(mar1) + 10.0 / 24},
+        {"weekly without days", rule(Weekly, 0, 1, 0, 0, NoEnd, mar1, mar1), 1, days({mar1}), 0.0},
+        {"every 0 days with an end date", rule(Daily, EveryNDays, 0, 0, 0, EndByDate, mar1, D(2010, 4, 1)), 1,
          days({mar1}), std::nullopt},
+        {"two-day occurrences: the end covers the last one's second day",
+         rule(Weekly, 0, 1, MondayBit, 0, 2, mar1, mar1 + 1), 2, days({D(2010, 3, 1), D(2010, 3, 8)}),
+         D(2010, 3, 9, 10)},
     };
     for (const Case &c : cases) {
-        TRepeatDatesTableItem item(1);
-        std::vector<TDateTime> entryDays;
-        const auto end = ExpandRuleDates(c.rule, c.rule.startDateTime, c.entryEnd, entryDays, item);
-        EXPECT_EQ(entryDays, c.expected) << c.what;
-        std::vector<TDateTime> itemDays;
-        for (const TRepeatDay &d : item.days()) {
-            EXPECT_TRUE(d.original) << c.what;
-            itemDays.push_back(d.day);
-        }
-        EXPECT_EQ(itemDays, c.expected) << c.what;
+        const TRuleSeries series(c.rule, c.span);
+        EXPECT_EQ(allStarts(series), c.expected) << c.what;
+        const auto end = series.EndWriteBack();
         ASSERT_EQ(end.has_value(), c.writeBack.has_value()) << c.what;
         if (end) {
             EXPECT_DOUBLE_EQ(*end, *c.writeBack) << c.what;
@@ -155,40 +169,170 @@ TEST(ExpandRuleDates, Examples)
     }
 }
 
-TEST(ExpandRuleDates, MultiDayOccurrencesAddContinuationDays)
+// Every kind of rule: without end it still occurs decades on, "End after" N
+// gives N dates, and an end-by date is never passed.
+TEST(RuleSeries, EveryKindWithEveryEnd)
 {
-    // Monday 09:00 to Tuesday 11:00, weekly on Monday, end after 2.
-    const TDateTime start = D(2010, 3, 1, 9);
-    const TRepeatRule r = rule(Weekly, 0, 1, MondayBit, 0, 2, start, D(2010, 3, 2, 11));
-    TRepeatDatesTableItem item(1);
-    std::vector<TDateTime> entryDays;
-    ExpandRuleDates(r, start, D(2010, 3, 2, 11), entryDays, item);
-    EXPECT_EQ(entryDays, days({D(2010, 3, 1), D(2010, 3, 8), D(2010, 3, 15)}));
-    const std::vector<TRepeatDay> expected = {
-        {D(2010, 3, 1), true},  {D(2010, 3, 2), false}, {D(2010, 3, 8), true},
-        {D(2010, 3, 9), false}, {D(2010, 3, 15), true}, {D(2010, 3, 16), false},
+    struct Kind { const char *what; int type, subtype, p1, p2, p3; TDateTime start; TDateTime decadesLater; };
+    const TDateTime mon = D(2010, 3, 1, 9); // a Monday
+    const Kind kinds[] = {
+        {"daily", Daily, EveryNDays, 1, 0, 0, mon, D(2061, 6, 15)},
+        {"every 3 days", Daily, EveryNDays, 3, 0, 0, mon, D(2061, 6, 16)},
+        {"weekdays", Daily, EveryWeekday, 0, 0, 0, mon, D(2061, 6, 15)},     // a Wednesday
+        {"weekend days", Daily, EveryWeekendDay, 0, 0, 0, mon, D(2061, 6, 18)},
+        {"every 2 weeks on Tuesday and Friday", Weekly, 0, 2, TuesdayBit | FridayBit, 0, mon, D(2061, 6, 17)},
+        {"day 31 monthly", Monthly, ByDay, 31, 1, 0, D(2010, 1, 31, 9), D(2061, 5, 31)},
+        {"last Friday monthly", Monthly, ByOrdinal, 4, 8, 1, D(2010, 1, 29, 9), D(2061, 6, 24)},
+        {"29 February yearly", Yearly, ByDay, 1, 29, 0, D(2008, 2, 29, 9), D(2060, 2, 29)},
+        {"second weekend day of March yearly", Yearly, ByOrdinal, 1, 2, 2, D(2010, 3, 7, 9), D(2061, 3, 6)},
     };
-    EXPECT_EQ(item.days(), expected);
+    for (const Kind &k : kinds) {
+        const TRuleSeries endless(rule(k.type, k.subtype, k.p1, k.p2, k.p3, NoEnd, k.start, k.start), 1);
+        EXPECT_TRUE(endless.StartsOn(day(k.decadesLater))) << k.what;
+        const auto page = endless.Starts(day(k.decadesLater) - 20, day(k.decadesLater) + 22);
+        EXPECT_NE(std::find(page.begin(), page.end(), day(k.decadesLater)), page.end()) << k.what;
+        EXPECT_FALSE(endless.LastStart().has_value()) << k.what;
 
-    // Three-day occurrences every two days overlap; a day is entered once and
-    // keeps the flag it got first.
-    TRepeatDatesTableItem overlap(2);
-    std::vector<TDateTime> overlapDays;
-    ExpandRuleDates(rule(Daily, EveryNDays, 2, 0, 0, 1, start, start), start, D(2010, 3, 3, 9),
-                    overlapDays, overlap);
-    const std::vector<TRepeatDay> expectedOverlap = {
-        {D(2010, 3, 1), true}, {D(2010, 3, 2), false}, {D(2010, 3, 3), false}, {D(2010, 3, 4), false},
-        {D(2010, 3, 5), false},
-    };
-    EXPECT_EQ(overlap.days(), expectedOverlap);
-    EXPECT_EQ(overlapDays, days({D(2010, 3, 1), D(2010, 3, 3)}));
+        for (int n : {1, 2, 7, 40}) {
+            const TRuleSeries counted(rule(k.type, k.subtype, k.p1, k.p2, k.p3, n, k.start, k.start), 1);
+            const auto starts = allStarts(counted);
+            EXPECT_EQ(starts.size(), static_cast<size_t>(n)) << k.what << " end after " << n;
+            // The same dates as the series without end.
+            EXPECT_EQ(starts, endless.Starts(counted.firstDay(), starts.back() + 1)) << k.what << " " << n;
+        }
+
+        for (int weeks : {1, 5, 53, 300}) {
+            const TDateTime endBy = DateOf(k.start) + 7 * weeks + 3;
+            const TRuleSeries bounded(rule(k.type, k.subtype, k.p1, k.p2, k.p3, EndByDate, k.start, endBy), 1);
+            const auto starts = allStarts(bounded);
+            ASSERT_FALSE(starts.empty()) << k.what;
+            EXPECT_LT(starts.back(), day(endBy)) << k.what << " end by " << weeks << " weeks";
+            EXPECT_EQ(starts, endless.Starts(bounded.firstDay(), day(endBy))) << k.what << " " << weeks;
+        }
+    }
 }
 
-TEST(ExpandRuleDates, RuleReachingTheLastYearStops)
+// The series answers any range with a jump; stepping from the start one date
+// at a time with the generators must give the same dates, wherever the range
+// begins, and the latest start before any day.
+TEST(RuleSeries, RangesAgreeWithSteppingFromTheStart)
 {
-    TRepeatDatesTableItem item(1);
-    std::vector<TDateTime> entryDays;
+    struct Kind { int type, subtype, p1, p2, p3; TDateTime start; };
+    const Kind kinds[] = {
+        {Daily, EveryNDays, 5, 0, 0, D(2009, 12, 30, 23, 30)},
+        {Daily, EveryWeekday, 0, 0, 0, D(2010, 3, 6, 7)},
+        {Daily, EveryWeekendDay, 0, 0, 0, D(2010, 3, 3)},
+        {Weekly, 0, 3, MondayBit | SaturdayBit | SundayBit, 0, D(2010, 3, 3, 12)},
+        {Weekly, 0, 1, AllWeekdayBits, 0, D(2010, 3, 3)},
+        {Monthly, ByDay, 30, 1, 0, D(2010, 1, 31, 8)},
+        {Monthly, ByDay, 29, 12, 0, D(2007, 2, 10)},
+        {Monthly, ByDay, 15, 7, 0, D(2010, 3, 20)},
+        {Monthly, ByOrdinal, 1, 1, 2, D(2010, 3, 20, 18)},
+        {Monthly, ByOrdinal, 4, 2, 5, D(2010, 3, 1)},
+        {Yearly, ByDay, 1, 29, 0, D(1895, 1, 1)},
+        {Yearly, ByDay, 11, 25, 0, D(2010, 12, 26)},
+        {Yearly, ByOrdinal, 0, 9, 8, D(2010, 3, 1)},
+    };
+    for (const Kind &k : kinds) {
+        const TRepeatRule r = rule(k.type, k.subtype, k.p1, k.p2, k.p3, NoEnd, k.start, k.start);
+        std::vector<Day> stepped{day(k.start)};
+        TDateTime cur = k.start;
+        while (stepped.size() < 120) {
+            TDateTime next = 0;
+            switch (k.type) {
+            case Daily:
+                next = k.subtype == EveryNDays ? cur + k.p1 : cur + 1;
+                while (k.subtype != EveryNDays && (DayOfWeek(next) >= 6) != (k.subtype == EveryWeekendDay))
+                    next += 1;
+                break;
+            case Weekly: {
+                // The walk: from the N-th week's Sunday, whole weeks N apart.
+                next = stepped.size() == 1 ? k.start + 7.0 * k.p1 : cur + 1;
+                if (stepped.size() == 1) {
+                    while (DayOfWeek(next) != 7)
+                        next -= 1;
+                } else if (DayOfWeek(cur) == 6) {
+                    next = cur + 7.0 * k.p1 - 6;
+                }
+                while (!(k.p2 & WeekdayBit(next)))
+                    next = DayOfWeek(next) == 6 ? next + 7.0 * k.p1 - 6 : next + 1;
+                break;
+            }
+            case Monthly:
+                next = k.subtype == ByDay ? NextMonthDay(cur, k.p1, k.p2) : NextMonthOrdinal(cur, k.p1, k.p2, k.p3);
+                break;
+            default:
+                next = k.subtype == ByDay ? NextYearDay(cur, k.p1, k.p2) : NextYearOrdinal(cur, k.p1, k.p2, k.p3);
+                break;
+            }
+            ASSERT_GT(next, cur);
+            stepped.push_back(day(next));
+            cur = next;
+        }
+        const TRuleSeries series(r, 3);
+        const Day last = stepped.back();
+        EXPECT_EQ(series.Starts(stepped.front(), last + 1), stepped) << k.type << "/" << k.subtype;
+        for (Day from = stepped.front() - 3; from <= last; from += 17) {
+            std::vector<Day> expected;
+            for (Day d : stepped)
+                if (d >= from && d < from + 45)
+                    expected.push_back(d);
+            if (from + 45 <= last + 1)
+                EXPECT_EQ(series.Starts(from, from + 45), expected) << k.type << "/" << k.subtype << " from " << from;
+            std::optional<Day> before;
+            for (Day d : stepped)
+                if (d < from)
+                    before = d;
+            EXPECT_EQ(series.LastStartBefore(from), before) << k.type << "/" << k.subtype << " before " << from;
+            const bool startsThere = std::find(stepped.begin(), stepped.end(), from) != stepped.end();
+            EXPECT_EQ(series.StartsOn(from), startsThere) << from;
+            EXPECT_EQ(series.Covers(from), startsThere || (before && from - *before < 3)) << from;
+        }
+    }
+}
+
+// Values no editor writes are read without hanging: a huge count counts as
+// the largest one the editor allows; an interval, day or month out of range
+// leaves the start alone.
+TEST(RuleSeries, StoredValuesOutsideTheEditorsRange)
+{
+    const TDateTime start = D(2010, 3, 1, 9);
+    const TRuleSeries huge(rule(Daily, EveryNDays, 1, 0, 0, std::numeric_limits<int>::max(), start, start), 300);
+    EXPECT_EQ(allStarts(huge).size(), static_cast<size_t>(TRuleSeries::MaxCount));
+    EXPECT_TRUE(huge.Covers(day(start) + TRuleSeries::MaxCount - 1 + 299));
+    EXPECT_FALSE(huge.Covers(day(start) + TRuleSeries::MaxCount - 1 + 300));
+
+    const TRepeatRule bad[] = {
+        rule(Daily, EveryNDays, 0, 0, 0, NoEnd, start, start),
+        rule(Daily, EveryNDays, -5, 0, 0, NoEnd, start, start),
+        rule(Daily, EveryNDays, 100, 0, 0, NoEnd, start, start),
+        rule(Weekly, 0, 1000, MondayBit, 0, NoEnd, start, start),
+        rule(Monthly, ByDay, 0, 1, 0, NoEnd, start, start),
+        rule(Monthly, ByDay, 15, 0, 0, NoEnd, start, start),
+        rule(Monthly, ByOrdinal, 0, 0, 2147483647, NoEnd, start, start),
+        rule(Yearly, ByDay, 12, 1, 0, NoEnd, start, start),
+        rule(Yearly, ByDay, -1, 1, 0, NoEnd, start, start),
+        rule(Yearly, ByOrdinal, 0, 0, 12, NoEnd, start, start),
+        rule(7, 0, 1, 0, 0, NoEnd, start, start),
+        rule(Daily, EveryNDays, 1, 0, 0, NoEnd, std::numeric_limits<double>::quiet_NaN(), start),
+        rule(Daily, EveryNDays, 1, 0, 0, NoEnd, 1e12, start),
+    };
+    for (const TRepeatRule &r : bad) {
+        const TRuleSeries series(r, 1);
+        EXPECT_FALSE(series.repeats()) << r.recType << " " << r.recParam1 << " " << r.recParam2 << " " << r.recParam3;
+        EXPECT_LE(allStarts(series).size(), 1u);
+    }
+
+    // An ordinal or day kind out of range counts as the first / any day.
+    const TRuleSeries ordinal(rule(Monthly, ByOrdinal, 9, 42, 1, 3, D(2010, 3, 5), D(2010, 3, 5)), 1);
+    EXPECT_EQ(allStarts(ordinal), days({D(2010, 3, 5), D(2010, 4, 1), D(2010, 5, 1)}));
+}
+
+TEST(RuleSeries, TheLastYearEndsEverySeries)
+{
     const TDateTime start = D(9999, 12, 30, 10);
-    ExpandRuleDates(rule(Daily, EveryNDays, 1, 0, 0, NoEnd, start, start), start, start, entryDays, item);
-    EXPECT_EQ(entryDays, days({D(9999, 12, 30), D(9999, 12, 31)}));
+    const TRuleSeries series(rule(Daily, EveryNDays, 1, 0, 0, NoEnd, start, start), 1);
+    EXPECT_EQ(allStarts(series), days({D(9999, 12, 30), D(9999, 12, 31)}));
+    const TRuleSeries yearly(rule(Yearly, ByDay, 0, 1, 0, NoEnd, D(9998, 1, 1), D(9998, 1, 1)), 1);
+    EXPECT_EQ(allStarts(yearly), days({D(9998, 1, 1), D(9999, 1, 1)}));
 }

@@ -126,9 +126,10 @@ TEST_F(NoteStoreTest, NewNoteWithAlarmAndRule)
     EXPECT_EQ(column("REPEAT", "RecParam_2", rule).toInt(), MondayBit);
     EXPECT_EQ(column("REPEAT", "EndOccurences", rule).toInt(), 2);
 
-    for (int week = 0; week < 3; ++week)
+    // "End after" 2: two occurrences in all.
+    for (int week = 0; week < 2; ++week)
         EXPECT_EQ(subjects(D(2010, 3, 1) + 7 * week), QStringList{"Dentist"});
-    EXPECT_TRUE(subjects(D(2010, 3, 22)).isEmpty());
+    EXPECT_TRUE(subjects(D(2010, 3, 15)).isEmpty());
     const TLBoxNoteData *e = calendar.FindEntryById(id, EntryKind::Note);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->hasAlarm());
@@ -182,7 +183,8 @@ TEST_F(NoteStoreTest, EditingSwitchesRuleAndAlarmOffAndRearmsTheAlarm)
     EXPECT_EQ(column("NOTES", "Alarm_ID", id).toInt(), alarm);
     EXPECT_EQ(column("NOTES", "Repeat_ID", id).toInt(), rule);
     EXPECT_EQ(column("ALARMS", "LastActivated", alarm).toString(), "1899-12-30 00:00:00.000");
-    EXPECT_EQ(subjects(D(2010, 3, 4)), QStringList{"Gym"});
+    EXPECT_EQ(subjects(D(2010, 3, 3)), QStringList{"Gym"});
+    EXPECT_TRUE(subjects(D(2010, 3, 4)).isEmpty());
 
     loaded.recurrenceOn = false;
     loaded.alarmOn = false;
@@ -272,7 +274,7 @@ TEST_F(NoteStoreTest, StandaloneAlarms)
     c.recurrenceOn = true;
     c.recurrence.kind = Recurrence::Daily;
     c.recurrence.endMode = TRecurrenceControls::EndAfter;
-    c.recurrence.endAfterText = "1";
+    c.recurrence.endAfterText = "2";
     const int id = notes.SaveNewAlarm(c);
     ASSERT_GT(id, 0);
     const int rule = column("ALARMS", "Repeat_ID", id).toInt();

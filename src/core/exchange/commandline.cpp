@@ -1,0 +1,277 @@
+#include "core/exchange/commandline.h"
+
+#include "core/app/productinfo.h"
+#include "core/datetime/datetime.h"
+#include "core/exchange/agenda.h"
+#include "core/exchange/exportjob.h"
+#include "core/exchange/importjob.h"
+#include "core/recurrence/repeatdatestablelist.h"
+#include "core/store/layerlist.h"
+#include "core/store/zodiacdb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace CommandLine {
+
+namespace {
+
+// Longest agenda: a hundred years of days.
+constexpr int MaxAgendaDays = 36600;
+
+struct Failure
+{
+    QString text;
+};
+
+// Arguments after the command, taken one by one.
+class Args
+{
+public:
+    explicit Args(QStringList list) : m_list(std::move(list)) {}
+    bool atEnd() const { return m_at >= m_list.size(); }
+    QString next() { return m_list.at(m_at++); }
+    QString value(const QString &option)
+    {
+        if (atEnd())
+            throw Failure{QStringLiteral("%1 needs a value.").arg(option)};
+        return next();
+    }
+
+private:
+    QStringList m_list;
+    qsizetype m_at = 0;
+};
+
+TDateTime parseDay(const QString &text, const QString &option)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid() || text.size() != 10)
+        throw Failure{QStringLiteral("%1 wants a date written YYYY-MM-DD, not \"%2\".").arg(option, text)};
+    return FromQDate(date);
+}
+
+void openDatabase(ZodiacDB &db, const Environment &env)
+{
+    QDir().mkpath(env.dataFolder);
+    const QString data = QDir(env.dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
+    const QString templ = QDir(env.resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
+    if (!db.Open(data, templ))
+        throw Failure{db.errorText()};
+    if (!db.CheckSchema())
+        throw Failure{db.errorText()};
+}
+
+int layerIdByName(TLayerList &layers, const QString &name)
+{
+    const int index = layers.indexOfName(name);
+    if (index < 0)
+        throw Failure{QStringLiteral("There is no layer named \"%1\".").arg(name)};
+    return layers.items()[static_cast<size_t>(index)].id;
+}
+
+int runExport(Args &args, const Environment &env, QTextStream &out)
+{
+    TExportOptions o;
+    QStringList layerNames;
+    o.startDate = EncodeDate(MinYear, 1, 1);
+    o.endDate = EncodeDate(MaxYear, 12, 30);
+    while (!args.atEnd()) {
+        const QString a = args.next();
+        if (a == QLatin1String("--layer"))
+            layerNames.append(args.value(a));
+        else if (a == QLatin1String("--from"))
+            o.startDate = parseDay(args.value(a), a);
+        else if (a == QLatin1String("--to"))
+            o.endDate = parseDay(args.value(a), a);
+        else if (a == QLatin1String("--no-tasks"))
+            o.tasks = false;
+        else if (a.startsWith(QLatin1String("--")) || !o.fileName.isEmpty())
+            throw Failure{QStringLiteral("Unknown argument \"%1\" for export.").arg(a)};
+        else
+            o.fileName = a;
+    }
+    if (o.fileName.isEmpty())
+        throw Failure{QStringLiteral("export needs a file name.")};
+    TExportOptions::Format format;
+    if (!TExportJob::FormatOfFileName(o.fileName, format))
+        throw Failure{QStringLiteral("The file name must end in .slv or .csv: %1").arg(o.fileName)};
+    o.format = format;
+    if (format == TExportOptions::Csv)
+        o.tasks = false;
+    if (o.endDate < o.startDate)
+        throw Failure{QStringLiteral("--to lies before --from.")};
+
+    ZodiacDB db;
+    openDatabase(db, env);
+    TLayerList layers(db.connection());
+    layers.LoadLayerList();
+    for (const QString &name : std::as_const(layerNames))
+        o.layerIds.append(layerIdByName(layers, name));
+    if (layerNames.isEmpty()) {
+        for (const TLayerItem &item : layers.items())
+            o.layerIds.append(item.id);
+    }
+    TExportJob job(db.connection(), TFormatSettings::system(), env.clock->today());
+    const TExportJob::Counts counts = job.Count(o);
+    std::unique_ptr<TRepeatDatesTableList> ruleDates;
+    if (format == TExportOptions::Csv) {
+        ruleDates = std::make_unique<TRepeatDatesTableList>(db.connection());
+        ruleDates->ExpandAll();
+    }
+    const TResult result = job.Run(o, ruleDates.get());
+    if (!result)
+        throw Failure{result.error()};
+    out << QStringLiteral("Exported %1 notes and %2 tasks to %3.").arg(counts.notes).arg(counts.tasks).arg(o.fileName)
+        << Qt::endl;
+    return 0;
+}
+
+int runImport(Args &args, const Environment &env, QTextStream &out)
+{
+    QString fileName, layerName;
+    TImportOptions o;
+    while (!args.atEnd()) {
+        const QString a = args.next();
+        if (a == QLatin1String("--layer")) {
+            layerName = args.value(a);
+        } else if (a == QLatin1String("--duplicates")) {
+            const QString mode = args.value(a);
+            if (mode == QLatin1String("skip"))
+                o.duplicates = TImportOptions::DoNotImport;
+            else if (mode == QLatin1String("allow"))
+                o.duplicates = TImportOptions::Allow;
+            else if (mode == QLatin1String("replace"))
+                o.duplicates = TImportOptions::Replace;
+            else
+                throw Failure{QStringLiteral("--duplicates wants skip, allow or replace, not \"%1\".").arg(mode)};
+        } else if (a.startsWith(QLatin1String("--")) || !fileName.isEmpty()) {
+            throw Failure{QStringLiteral("Unknown argument \"%1\" for import.").arg(a)};
+        } else {
+            fileName = a;
+        }
+    }
+    if (fileName.isEmpty())
+        throw Failure{QStringLiteral("import needs a file name.")};
+    if (!QFileInfo::exists(fileName))
+        throw Failure{QStringLiteral("The file %1 does not exist.").arg(fileName)};
+    TImportContent content;
+    const TResult loaded = ImportJob::Load(fileName, TFormatSettings::system(), content);
+    if (!loaded)
+        throw Failure{loaded.error()};
+
+    ZodiacDB db;
+    openDatabase(db, env);
+    TLayerList layers(db.connection());
+    layers.LoadLayerList();
+    if (layerName.isEmpty()) {
+        QStringList names;
+        SqliteStatement q = db.connection().prepare(QStringLiteral("SELECT Name FROM LAYERS"));
+        while (q.step() == SqliteStatement::Step::Row)
+            names.append(q.columnText(0));
+        o.newLayerName = ImportJob::NewLayerName(fileName, names);
+    } else {
+        o.targetLayerId = layerIdByName(layers, layerName);
+        if (o.targetLayerId == layers.outlookLayerId())
+            throw Failure{QStringLiteral("Nothing can be imported into the layer \"%1\".").arg(layerName)};
+    }
+    TImportOutcome outcome;
+    const TResult result = ImportJob::Run(db.connection(), content, o, outcome);
+    if (!result)
+        throw Failure{result.error()};
+    db.Close();
+    if (env.notifyReload)
+        env.notifyReload();
+    out << QStringLiteral("Imported %1 notes (%2 replaced, %3 skipped) and %4 tasks into the layer \"%5\".")
+               .arg(outcome.notesAdded + outcome.notesReplaced)
+               .arg(outcome.notesReplaced)
+               .arg(outcome.notesSkipped)
+               .arg(outcome.tasksAdded)
+               .arg(layerName.isEmpty() ? o.newLayerName : layerName)
+        << Qt::endl;
+    return 0;
+}
+
+int runAgenda(Args &args, const Environment &env, QTextStream &out)
+{
+    TDateTime from = env.clock->today();
+    int days = 7;
+    while (!args.atEnd()) {
+        const QString a = args.next();
+        if (a == QLatin1String("--from")) {
+            from = parseDay(args.value(a), a);
+        } else if (a == QLatin1String("--days")) {
+            const QString text = args.value(a);
+            bool ok = false;
+            days = text.toInt(&ok);
+            if (!ok || days < 1 || days > MaxAgendaDays)
+                throw Failure{QStringLiteral("--days wants a number from 1 to %1, not \"%2\".").arg(MaxAgendaDays).arg(text)};
+        } else {
+            throw Failure{QStringLiteral("Unknown argument \"%1\" for agenda.").arg(a)};
+        }
+    }
+    ZodiacDB db;
+    openDatabase(db, env);
+    for (const QString &line : AgendaLines(db.connection(), *env.clock, from, days))
+        out << line << '\n';
+    out.flush();
+    return 0;
+}
+
+} // namespace
+
+bool Wanted(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+    static const QStringList words = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("agenda"),
+                                      QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
+    return words.contains(arguments.front());
+}
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  selvane                      start the calendar window\n"
+        "  selvane export FILE [--layer NAME]... [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--no-tasks]\n"
+        "      write the notes (and tasks) of the named layers, or of all layers, to FILE;\n"
+        "      the format follows the extension: .slv (exchange file) or .csv (notes only)\n"
+        "  selvane import FILE [--layer NAME] [--duplicates skip|allow|replace]\n"
+        "      read an exchange or CSV file into the named layer, or into a new layer named\n"
+        "      after the file; duplicates are skipped unless told otherwise\n"
+        "  selvane agenda [--from YYYY-MM-DD] [--days N]\n"
+        "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
+        "      one tab-separated line each: date, start or all-day, end, layer, subject\n"
+        "  selvane --help | --version\n");
+}
+
+int Run(const QStringList &arguments, const Environment &env, QTextStream &out, QTextStream &err)
+{
+    if (arguments.isEmpty() || arguments.front() == QLatin1String("--help") || arguments.front() == QLatin1String("-h")) {
+        out << HelpText();
+        out.flush();
+        return 0;
+    }
+    if (arguments.front() == QLatin1String("--version")) {
+        out << ProductInfo::Name() << ' ' << ProductInfo::VersionLine() << Qt::endl;
+        return 0;
+    }
+    Args args(arguments.mid(1));
+    const QString command = arguments.front();
+    try {
+        if (command == QLatin1String("export"))
+            return runExport(args, env, out);
+        if (command == QLatin1String("import"))
+            return runImport(args, env, out);
+        if (command == QLatin1String("agenda"))
+            return runAgenda(args, env, out);
+        throw Failure{QStringLiteral("Unknown command \"%1\". Try selvane --help.").arg(command)};
+    } catch (const Failure &f) {
+        err << QStringLiteral("selvane: ") << f.text << Qt::endl;
+        return 1;
+    }
+}
+
+} // namespace CommandLine

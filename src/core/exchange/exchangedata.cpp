@@ -1,0 +1,27 @@
+#include "core/exchange/exchangedata.h"
+
+namespace {
+constexpr double OneMs = 1.0 / MsPerDay;
+
+bool isMidnight(TDateTime value)
+{
+    const DateTimeParts p = DecodeDateTime(value);
+    return p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0;
+}
+} // namespace
+
+TImportedTimes ImportNoteTimes(TDateTime start, TDateTime end, bool allDay)
+{
+    TImportedTimes t{start + OneMs, end, allDay};
+    if (t.end < t.start) {
+        t.allDay = true;
+        t.end = t.start + 30.0 / (24 * 60);
+    }
+    if (DateOf(t.end) > DateOf(t.start))
+        t.end = DateOf(t.end);
+    if (t.allDay && isMidnight(t.end))
+        t.end -= OneMs;
+    else
+        t.end += OneMs;
+    return t;
+}

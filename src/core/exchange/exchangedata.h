@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+#include "core/store/repeatrule.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The content of an exchange file, as the writer takes it and the reader
+// hands it back. Date values are the raw values of the file: the import
+// adjusts note times afterwards (ImportNoteTimes).
+
+struct TExchangeAlarm
+{
+    TDateTime alarmTime = 0;
+    TDateTime lastActivated = 0;
+    int snoozeValue = 0;
+    int snoozeType = 0;
+    QString soundFile;
+    bool playSound = false;
+    friend bool operator==(const TExchangeAlarm &, const TExchangeAlarm &) = default;
+};
+
+struct TExchangeNote
+{
+    QString guid; // braced GUID text, without the "NOTE_" prefix
+    QString subject;
+    QString body;
+    TDateTime start = 0;
+    TDateTime end = 0;
+    bool allDay = false;
+    std::optional<TExchangeAlarm> alarm;
+    // Writing: the note has a rule link; `rule` is empty when the rule row
+    // is missing (the pattern element is then written empty). Reading: set
+    // together with `rule`.
+    bool hasPattern = false;
+    std::optional<TRepeatRule> rule; // ids are not used
+};
+
+struct TExchangeTask
+{
+    QString subject;
+    TDateTime created = 0;
+    bool done = false;
+    friend bool operator==(const TExchangeTask &, const TExchangeTask &) = default;
+};
+
+struct TExchangeDocument
+{
+    QString layerGuid; // braced GUID text without "LAYER_"; empty when absent
+    std::vector<TExchangeNote> notes;
+    std::vector<TExchangeTask> tasks;
+};
+
+// Start and end of an imported note from the file's values: one millisecond
+// later than written, a note ending before it starts becomes a 30-minute
+// all-day note, an end on a later day is moved to that day's midnight, and
+// an all-day note ending at a midnight ends a millisecond before it.
+struct TImportedTimes
+{
+    TDateTime start = 0;
+    TDateTime end = 0;
+    bool allDay = false;
+};
+TImportedTimes ImportNoteTimes(TDateTime start, TDateTime end, bool allDay);

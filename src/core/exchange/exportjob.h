@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/datetime/datetime.h"
+#include "core/datetime/formatsettings.h"
+#include "core/db/result.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class SqliteDatabase;
+class TRepeatDatesTableList;
+
+// What an export writes: the notes (with their alarms and rules) whose start
+// lies in the interval and the tasks of the chosen layers, as an exchange
+// file or as CSV (notes only).
+struct TExportOptions
+{
+    enum Format { Csv = 0, Exchange = 1 };
+    Format format = Exchange;
+    bool notes = true;
+    bool tasks = true;
+    QString fileName;
+    TDateTime startDate = 0; // first day included
+    TDateTime endDate = 0;   // last day included
+    QList<int> layerIds;
+};
+
+// Selects the rows with bound values and writes the file beside its target
+// first, renaming it over the target only when every byte was written, so a
+// failed export leaves no half-written file and the old file intact.
+class TExportJob
+{
+public:
+    using Progress = std::function<void(int position)>;
+
+    TExportJob(SqliteDatabase &db, const TFormatSettings &fs, TDateTime today);
+
+    struct Counts
+    {
+        int notes = 0;
+        int tasks = 0;
+    };
+    // Rows the export would take (notes in the interval, tasks regardless
+    // of it); both 0 means "Nothing to Export".
+    Counts Count(const TExportOptions &options);
+    // The progress maximum: twice the notes and tasks for an exchange file
+    // (index and document), the notes for CSV.
+    static int ProgressMaximum(const TExportOptions &options, const Counts &counts);
+
+    // Writes the file. `ruleDates` gives the days of each rule for the extra
+    // CSV rows of recurring notes (none without it).
+    TResult Run(const TExportOptions &options, const TRepeatDatesTableList *ruleDates = nullptr,
+                const Progress &progress = {});
+
+    // The name as saved: the format's extension replaces another one or is
+    // appended ("data.txt" and "data" give "data.slv").
+    static QString WithFormatExtension(const QString &fileName, TExportOptions::Format format);
+    // The proposed file name: the only layer's name, else "SLVExport".
+    static QString ProposedFileName(const QString &onlyLayerName, TExportOptions::Format format);
+    // The format of a file name by its extension; false when it is neither.
+    static bool FormatOfFileName(const QString &fileName, TExportOptions::Format &format);
+
+private:
+    QByteArray exchangeBytes(const TExportOptions &options, const Progress &progress, int &position);
+    QByteArray csvBytes(const TExportOptions &options, const TRepeatDatesTableList *ruleDates,
+                        const Progress &progress, int &position);
+
+    SqliteDatabase &m_db;
+    TFormatSettings m_fs;
+    TDateTime m_today;
+};

@@ -1,0 +1,419 @@
+#include "core/exchange/importjob.h"
+
+#include "core/datetime/guid.h"
+#include "core/db/sqlitedb.h"
+#include "core/db/storedrow.h"
+#include "core/exchange/exchangecontainer.h"
+#include "core/exchange/exchangexml.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+int TImportContent::noteCount() const
+{
+    return static_cast<int>(kind == Csv ? records.size() : doc.notes.size());
+}
+
+int TImportContent::taskCount() const { return kind == Exchange ? static_cast<int>(doc.tasks.size()) : 0; }
+
+QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
+{
+    QStringList lines;
+    if (kind == Exchange) {
+        for (const TExchangeNote &n : doc.notes) {
+            const QString text = n.subject.trimmed().isEmpty() ? n.body : n.subject;
+            lines.append(QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) +
+                         QStringLiteral(" -  ") + text);
+        }
+    } else if (kind == Csv) {
+        for (const CsvFormat::Record &r : records) {
+            auto field = [&](int i) { return i < r.fields.size() ? r.fields[i] : QString(); };
+            const QString text = field(0).trimmed().isEmpty() ? field(3) : field(0);
+            lines.append(QStringLiteral("  ") + field(1) + QStringLiteral(" -  ") + text);
+        }
+    }
+    return lines;
+}
+
+QStringList TImportContent::TaskPreview() const
+{
+    QStringList lines;
+    if (kind == Exchange) {
+        for (const TExchangeTask &t : doc.tasks)
+            lines.append(t.subject);
+    }
+    return lines;
+}
+
+namespace ImportJob {
+
+TImportContent::Kind KindOfFileName(const QString &fileName)
+{
+    const QString lower = fileName.toLower();
+    if (lower.contains(QLatin1String(".csv")))
+        return TImportContent::Csv;
+    if (lower.contains(QLatin1String(".slv")))
+        return TImportContent::Exchange;
+    return TImportContent::None;
+}
+
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content)
+{
+    content = {};
+    const TImportContent::Kind kind = KindOfFileName(fileName);
+    if (kind == TImportContent::None)
+        return TResult::Failure(QStringLiteral("%1 is neither an exchange file (.slv) nor a CSV file (.csv).")
+                                    .arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
+    if (file.size() > MaxFileSize)
+        return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize)
+        return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
+    if (kind == TImportContent::Exchange) {
+        const std::optional<QByteArray> xml = ExchangeContainer::ExtractXml(bytes);
+        if (!xml)
+            return TResult::Failure(
+                QStringLiteral("The file %1 is not an exchange file or is damaged: its marks are missing.").arg(fileName));
+        QString error;
+        TExchangeDocument doc;
+        if (!ExchangeXml::Read(*xml, doc, error))
+            return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, error));
+        content.doc = std::move(doc);
+    } else {
+        const QStringList lines = CsvFormat::SplitLines(bytes);
+        std::vector<CsvFormat::Record> records;
+        if (!CsvFormat::ReadRecords(lines, fs, records))
+            return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
+        content.records = std::move(records);
+        content.csvLines = static_cast<int>(lines.size() - 1);
+    }
+    content.kind = kind;
+    return {};
+}
+
+QString NewLayerName(const QString &fileName, const QStringList &existingNames)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    auto taken = [&](const QString &candidate) {
+        return existingNames.contains(candidate, Qt::CaseInsensitive);
+    };
+    QString candidate = base;
+    for (int n = 1; taken(candidate); ++n)
+        candidate = base + QStringLiteral("(%1)").arg(n);
+    return candidate;
+}
+
+namespace {
+
+// The prepared statements of one import, over one connection.
+class Writer
+{
+public:
+    explicit Writer(SqliteDatabase &db) : m_db(db) {}
+
+    bool prepare()
+    {
+        // Duplicate lookups by GUID run once per note; an index keeps them
+        // from scanning the table. It changes no stored form.
+        m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
+        m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
+        insertNote = m_db.prepare(QStringLiteral(
+            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
+            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
+        updateNote = m_db.prepare(QStringLiteral(
+            "UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, Alarm_ID = 0, Repeat_ID = 0, AllDay = ?, "
+            "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
+        linkNote = m_db.prepare(QStringLiteral("UPDATE NOTES SET Repeat_ID = ?, Alarm_ID = ? WHERE ID = ?"));
+        insertRule = m_db.prepare(QStringLiteral(
+            "INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, RecParam_2, RecParam_3, "
+            "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+        insertAlarm = m_db.prepare(QStringLiteral(
+            "INSERT INTO ALARMS (Subject, Text, Layer_ID, Note_ID, Repeat_ID, SnoozeValue, SnoozeType, WAVFile, "
+            "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        insertTask = m_db.prepare(QStringLiteral(
+            "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
+        byGuid = m_db.prepare(QStringLiteral("SELECT ID, GUID FROM NOTES WHERE GUID = ? ORDER BY ID LIMIT 1"));
+        bySubject = m_db.prepare(QStringLiteral(
+            "SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Subject = ? ORDER BY ID LIMIT 1"));
+        byText = m_db.prepare(
+            QStringLiteral("SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Text = ? ORDER BY ID LIMIT 1"));
+        dropSnoozes = m_db.prepare(QStringLiteral(
+            "DELETE FROM SNOOZE WHERE Alarm_ID IN (SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = "
+            "(SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
+        dropRules = m_db.prepare(QStringLiteral(
+            "DELETE FROM REPEAT WHERE Note_ID = ?1 OR ID = (SELECT Repeat_ID FROM NOTES WHERE ID = ?1) OR Alarm_ID IN "
+            "(SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
+        dropAlarms = m_db.prepare(QStringLiteral(
+            "DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
+        for (const SqliteStatement *s : {&insertNote, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
+                                         &byGuid, &bySubject, &byText, &dropSnoozes, &dropRules, &dropAlarms}) {
+            if (!s->isValid())
+                return false;
+        }
+        return true;
+    }
+
+    // ID and GUID of the first note found by a lookup reset and bound by
+    // the caller; 0 when none.
+    int find(SqliteStatement &q, QString &guid)
+    {
+        const SqliteStatement::Step step = q.step();
+        if (step == SqliteStatement::Step::Error)
+            m_failed = true;
+        if (step != SqliteStatement::Step::Row)
+            return 0;
+        guid = q.columnText(1);
+        return q.columnInt(0);
+    }
+
+    // A note's fields: inserted with `guid` when `noteId` is 0, else written
+    // over that row, whose old alarm and rule rows go first.
+    int writeNote(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
+                  bool allDay, TDateTime start, TDateTime end)
+    {
+        SqliteStatement &q = noteId == 0 ? insertNote : updateNote;
+        if (noteId != 0) {
+            for (SqliteStatement *drop : {&dropSnoozes, &dropRules, &dropAlarms}) {
+                drop->reset();
+                drop->bind(1, noteId);
+                run(*drop);
+            }
+        }
+        q.reset();
+        q.bind(1, StoredRow::StoredSubject(subject));
+        q.bind(2, StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength));
+        q.bind(3, layerId);
+        q.bind(4, BoolToStoredText(allDay));
+        q.bind(5, DateTimeToStoredText(start));
+        q.bind(6, DateTimeToStoredText(end));
+        q.bind(7, noteId == 0 ? QVariant(guid) : QVariant(noteId));
+        run(q);
+        return noteId == 0 ? static_cast<int>(m_db.lastInsertRowId()) : noteId;
+    }
+
+    int writeRule(int noteId, const TRepeatRule &r)
+    {
+        SqliteStatement &q = insertRule;
+        q.reset();
+        q.bind(1, noteId);
+        q.bind(2, r.recType);
+        q.bind(3, r.recSubtype);
+        q.bind(4, r.recParam1);
+        q.bind(5, r.recParam2);
+        q.bind(6, r.recParam3);
+        q.bind(7, r.endOccurences);
+        q.bind(8, DateTimeToStoredText(r.startDateTime));
+        q.bind(9, DateTimeToStoredText(r.endDateTime));
+        run(q);
+        return static_cast<int>(m_db.lastInsertRowId());
+    }
+
+    int writeAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
+    {
+        const TExchangeAlarm &a = *note.alarm;
+        SqliteStatement &q = insertAlarm;
+        q.reset();
+        q.bind(1, StoredRow::StoredSubject(note.subject));
+        q.bind(2, StoredRow::CutToColumnLength(note.body, ZodiacColumn::TextLength));
+        q.bind(3, layerId);
+        q.bind(4, noteId);
+        q.bind(5, ruleId);
+        q.bind(6, a.snoozeValue);
+        q.bind(7, a.snoozeType);
+        q.bind(8, StoredRow::CutToColumnLength(a.soundFile, ZodiacColumn::FileNameLength));
+        q.bind(9, BoolToStoredText(a.playSound));
+        q.bind(10, DateTimeToStoredText(a.alarmTime));
+        q.bind(11, DateTimeToStoredText(a.lastActivated));
+        q.bind(12, guid);
+        run(q);
+        return static_cast<int>(m_db.lastInsertRowId());
+    }
+
+    void link(int noteId, int ruleId, int alarmId)
+    {
+        linkNote.reset();
+        linkNote.bind(1, ruleId).bind(2, alarmId).bind(3, noteId);
+        run(linkNote);
+    }
+
+    void writeTask(const TExchangeTask &t, int layerId, int number)
+    {
+        SqliteStatement &q = insertTask;
+        q.reset();
+        q.bind(1, StoredRow::StoredSubject(t.subject));
+        q.bind(2, layerId);
+        q.bind(3, number);
+        q.bind(4, BoolToStoredText(t.done));
+        q.bind(5, DateTimeToStoredText(t.created));
+        q.bind(6, NewGuidText());
+        run(q);
+    }
+
+    void run(SqliteStatement &q)
+    {
+        if (!q.exec()) {
+            m_failed = true;
+            if (m_error.isEmpty())
+                m_error = q.lastError();
+        }
+    }
+
+    bool failed() const { return m_failed; }
+    QString error() const { return m_error.isEmpty() ? m_db.lastError() : m_error; }
+
+    SqliteStatement insertNote, updateNote, linkNote, insertRule, insertAlarm, insertTask, byGuid, bySubject,
+        byText, dropSnoozes, dropRules, dropAlarms;
+
+private:
+    SqliteDatabase &m_db;
+    bool m_failed = false;
+    QString m_error;
+};
+
+TResult failure(const QString &reason)
+{
+    return TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(reason));
+}
+
+} // namespace
+
+TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,
+            TImportOutcome &outcome, const std::function<void(int, int)> &progress)
+{
+    outcome = {};
+    SqliteTransaction tx(db, SqliteTransaction::Kind::Immediate);
+    if (!tx.began() && !db.inTransaction())
+        return failure(db.lastError());
+    Writer w(db);
+    if (!w.prepare())
+        return failure(db.lastError());
+
+    const bool newLayer = !options.newLayerName.isEmpty();
+    int layerId = options.targetLayerId;
+    if (newLayer) {
+        SqliteStatement q = db.prepare(QStringLiteral(
+            "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, 'True', 0, ?)"));
+        q.bind(1, StoredRow::CutToColumnLength(options.newLayerName, ZodiacColumn::LayerNameLength));
+        q.bind(2, NewGuidText());
+        if (!q.exec())
+            return failure(q.lastError());
+        layerId = static_cast<int>(db.lastInsertRowId());
+    } else {
+        SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM LAYERS WHERE ID = ?"));
+        q.bind(1, layerId);
+        if (q.step() != SqliteStatement::Step::Row || q.columnInt(0) == 0)
+            return failure(QStringLiteral("the target layer does not exist."));
+    }
+    outcome.layerId = layerId;
+
+    const bool csv = content.kind == TImportContent::Csv;
+    const int maximum = csv ? content.csvLines
+                            : (options.notes ? content.noteCount() : 0) + (options.tasks ? content.taskCount() : 0);
+    int position = 0;
+    auto advance = [&](int by) {
+        position += by;
+        if (progress)
+            progress(position, maximum);
+    };
+    if (progress)
+        progress(0, maximum);
+
+    // Decides what to do with one note: 0 to insert, the existing note's ID
+    // to replace it, -1 to skip.
+    auto target = [&](SqliteStatement *lookup, QString &guid) {
+        if (newLayer || options.duplicates == TImportOptions::Allow || !lookup)
+            return 0;
+        const int existing = w.find(*lookup, guid);
+        if (existing == 0)
+            return 0;
+        return options.duplicates == TImportOptions::Replace ? existing : -1;
+    };
+
+    if (csv && options.notes) {
+        for (const CsvFormat::Record &r : content.records) {
+            SqliteStatement *lookup = nullptr;
+            if (!newLayer && options.duplicates != TImportOptions::Allow) {
+                lookup = r.subject.isEmpty() ? &w.byText : &w.bySubject;
+                lookup->reset();
+                lookup->bind(1, layerId);
+                lookup->bind(2, r.subject.isEmpty() ? StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength)
+                                                    : StoredRow::StoredSubject(r.subject));
+            }
+            QString guid = NewGuidText();
+            const int id = target(lookup, guid);
+            if (id < 0) {
+                ++outcome.notesSkipped;
+            } else {
+                w.writeNote(id, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                ++(id == 0 ? outcome.notesAdded : outcome.notesReplaced);
+            }
+            if (w.failed())
+                return failure(w.error());
+            advance(r.lineCount);
+        }
+    } else if (!csv) {
+        if (options.notes) {
+            for (const TExchangeNote &n : content.doc.notes) {
+                // The note keeps the file's GUID unless that GUID is taken
+                // already, so importing the same file again finds its notes.
+                const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
+                QString found;
+                int existing = 0;
+                if (validGuid) {
+                    w.byGuid.reset();
+                    w.byGuid.bind(1, n.guid);
+                    existing = w.find(w.byGuid, found);
+                }
+                QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
+                if (existing != 0 && !newLayer && options.duplicates != TImportOptions::Allow) {
+                    if (options.duplicates == TImportOptions::Replace)
+                        guid = found;
+                    else
+                        existing = -1;
+                } else {
+                    existing = 0;
+                }
+                if (existing < 0) {
+                    ++outcome.notesSkipped;
+                } else {
+                    const TImportedTimes t = ImportNoteTimes(n.start, n.end, n.allDay);
+                    const int noteId = w.writeNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
+                    int ruleId = 0, alarmId = 0;
+                    if (n.rule)
+                        ruleId = w.writeRule(noteId, *n.rule);
+                    // A note and its alarm share one GUID text.
+                    if (n.alarm)
+                        alarmId = w.writeAlarm(n, guid, layerId, noteId, ruleId);
+                    if (ruleId || alarmId)
+                        w.link(noteId, ruleId, alarmId);
+                    ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
+                }
+                if (w.failed())
+                    return failure(w.error());
+                advance(1);
+            }
+        }
+        if (options.tasks && !content.doc.tasks.empty()) {
+            SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
+            int number = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
+            for (const TExchangeTask &t : content.doc.tasks) {
+                w.writeTask(t, layerId, ++number);
+                if (w.failed())
+                    return failure(w.error());
+                ++outcome.tasksAdded;
+                advance(1);
+            }
+        }
+    }
+    if (!tx.commit())
+        return failure(db.lastError());
+    return {};
+}
+
+} // namespace ImportJob

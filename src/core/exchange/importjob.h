@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/datetime/formatsettings.h"
+#include "core/db/result.h"
+#include "core/exchange/csvformat.h"
+#include "core/exchange/exchangedata.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class SqliteDatabase;
+
+// A file chosen for import, read and checked before anything is written.
+struct TImportContent
+{
+    enum Kind { None, Exchange, Csv };
+    Kind kind = None;
+    TExchangeDocument doc;                   // Exchange
+    std::vector<CsvFormat::Record> records;  // Csv
+    int csvLines = 0;                        // Csv: file lines after the header
+
+    int noteCount() const;
+    int taskCount() const;
+    // The preview lines: "  " date " -  " subject (the body when the subject
+    // is blank), and the task subjects.
+    QStringList NotePreview(const TFormatSettings &fs) const;
+    QStringList TaskPreview() const;
+};
+
+struct TImportOptions
+{
+    enum Duplicates { DoNotImport = 0, Allow = 1, Replace = 2 };
+    int targetLayerId = 0;  // an existing layer
+    QString newLayerName;   // when not empty: a new layer made by the import itself
+    Duplicates duplicates = DoNotImport;
+    bool notes = true;
+    bool tasks = true;
+};
+
+struct TImportOutcome
+{
+    int layerId = 0;
+    int notesAdded = 0;
+    int notesReplaced = 0;
+    int notesSkipped = 0;
+    int tasksAdded = 0;
+};
+
+namespace ImportJob {
+
+// Largest file taken for import; a bigger one is refused before it is read.
+inline constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
+
+// The kind by the name: ".csv" anywhere in it is CSV, else ".slv" is an
+// exchange file, else none.
+TImportContent::Kind KindOfFileName(const QString &fileName);
+
+// Reads and checks the file. Fails with a message for the user when the
+// file cannot be read, is too large, lacks the container marks, holds no
+// well-formed XML, or is a CSV file without a "Subject" column.
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content);
+
+// The layer name for importing `fileName` as a new layer: the file's base
+// name, or with "(1)", "(2)", ... appended until no layer (in any case)
+// has it.
+QString NewLayerName(const QString &fileName, const QStringList &existingNames);
+
+// Writes the content in one transaction: on any failure everything is
+// rolled back (also a layer made for the import) and the error returned.
+// Runs on whatever thread owns `db`; `progress` gets the position and the
+// maximum (notes plus tasks, or the CSV lines).
+TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,
+            TImportOutcome &outcome, const std::function<void(int position, int maximum)> &progress = {});
+
+} // namespace ImportJob

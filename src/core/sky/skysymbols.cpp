@@ -1,0 +1,106 @@
+#include "core/sky/skysymbols.h"
+
+#include "core/calendar/signart.h"
+#include "core/sky/skypalette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+
+namespace skysymbols {
+
+namespace {
+
+// Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto.
+constexpr std::array<char16_t, BodyCount> BodyGlyphs = {0x2609, 0x263D, 0x263F, 0x2640, 0x2642,
+                                                        0x2643, 0x2644, 0x2645, 0x2646, 0x2647};
+const std::array<QColor, BodyCount> BodyColors = {
+    QColor(214, 128, 0),  QColor(84, 96, 128), QColor(110, 110, 40), QColor(40, 130, 80),
+    QColor(190, 50, 30),  QColor(150, 90, 30), QColor(110, 80, 60),  QColor(20, 130, 150),
+    QColor(40, 70, 170),  QColor(100, 50, 120)};
+const QColor HighlightText(210, 0, 0);
+
+QPainterPath GlyphPath(char16_t glyph, int pixelSize)
+{
+    QFont f(SignArt::SymbolFontFamily());
+    f.setPixelSize(pixelSize);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    QPainterPath path;
+    path.addText(0, 0, f, QString(QChar(glyph)));
+    // Centre the glyph's own outline in the square.
+    const QRectF box = path.boundingRect();
+    path.translate(QPointF(Size / 2.0, Size / 2.0) - box.center());
+    return path;
+}
+
+QImage Blank()
+{
+    QImage img(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+} // namespace
+
+QImage Body(int index, bool highlighted)
+{
+    QImage img = Blank();
+    if (index < 0 || index >= BodyCount)
+        return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = highlighted ? HighlightText : BodyColors[size_t(index)];
+    p.setPen(QPen(highlighted ? HighlightText : skypalette::WheelColor(), 1));
+    p.setBrush(highlighted ? skypalette::HighlightGray() : QColor(Qt::white));
+    p.drawEllipse(QRectF(0.5, 0.5, Size - 1, Size - 1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(GlyphPath(BodyGlyphs[size_t(index)], 14));
+    return img;
+}
+
+QImage Sign(int index, bool highlighted)
+{
+    QImage img = Blank();
+    if (index < 0 || index >= SignCount)
+        return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = highlighted ? HighlightText : SignArt::AccentColor(SignArt::Style::Zodiac, index).darker(130);
+    // The glyph keeps clear of the picture's top row and centre column ends:
+    // the cell's colour is read just above it.
+    const QPainterPath glyph = GlyphPath(char16_t(0x2648 + index), 15);
+    p.setPen(QPen(ink, 0.6));
+    p.setBrush(ink);
+    p.drawPath(glyph);
+    return img;
+}
+
+QImage BodyStrip()
+{
+    QImage strip(2 * BodyCount * Size, Size, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    for (int i = 0; i < 2 * BodyCount; ++i)
+        p.drawImage(i * Size, 0, Body(i % BodyCount, i >= BodyCount));
+    return strip;
+}
+
+QImage SignStrip()
+{
+    QImage strip(2 * SignCount * Size, Size, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    for (int i = 0; i < 2 * SignCount; ++i)
+        p.drawImage(i * Size, 0, Sign(i % SignCount, i >= SignCount));
+    return strip;
+}
+
+QImage FromStrip(const QImage &strip, int index)
+{
+    if (index < 0 || strip.height() < Size || (index + 1) * Size > strip.width())
+        return QImage();
+    return strip.copy(index * Size, 0, Size, Size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace skysymbols

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+// The 20 x 20 pictures of the sky chart: the ten bodies (Sun to Pluto) and
+// the twelve signs (Aries to Pisces), each in a normal and a highlighted
+// form, on a transparent background. The asset generator writes them as
+// strips into the resource folder; the views draw them with this code when a
+// strip is missing.
+namespace skysymbols {
+
+constexpr int Size = 20;
+constexpr int BodyCount = 10;
+constexpr int SignCount = 12;
+
+// Body pictures sit on an opaque disc, so a picture drawn over the other
+// form of itself covers it completely.
+QImage Body(int index, bool highlighted);
+// Sign pictures are the glyph alone; the ring cell behind them carries the
+// highlight.
+QImage Sign(int index, bool highlighted);
+
+// Strips of Size-wide pictures side by side: the normal forms in order, then
+// the same in highlighted form (20 bodies, 24 signs).
+QImage BodyStrip();
+QImage SignStrip();
+
+// Picture `index` of a strip; a null image when the strip is too small.
+QImage FromStrip(const QImage &strip, int index);
+
+} // namespace skysymbols

@@ -1,0 +1,364 @@
+#include "core/datetime/datetime.h"
+#include "core/exchange/agenda.h"
+#include "core/exchange/commandline.h"
+#include "core/exchange/exportjob.h"
+#include "core/exchange/importjob.h"
+#include "core/recurrence/repeatdatestablelist.h"
+#include "qtprint.h"
+#include "support/dates.h"
+#include "support/storetestdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double Ms = 1.0 / MsPerDay;
+
+// Notes, alarms, rules and tasks of one layer, as written by the program.
+struct Source
+{
+    StoreTestDb store;
+    int layer = 0;
+    int plain = 0, repeating = 0, withAlarm = 0;
+
+    Source()
+    {
+        layer = store.addLayer(QStringLiteral("Work"));
+        plain = store.addNote(QStringLiteral("Dentist"), D(2008, 1, 5, 10), D(2008, 1, 5, 11), layer, false,
+                              QStringLiteral("bring card"));
+        repeating = store.addNote(QStringLiteral("Choir"), D(2008, 1, 7, 19), D(2008, 1, 7, 21), layer);
+        store.addRule(repeating, true, 1, 0, 2, 2, 0, 10, D(2008, 1, 7, 19), D(2008, 1, 7, 21));
+        withAlarm = store.addNote(QStringLiteral("Flight"), D(2008, 1, 9), D(2008, 1, 10), layer, true);
+        const int alarm = store.addAlarm(QStringLiteral("Flight"), D(2008, 1, 8, 20), layer, withAlarm);
+        store.linkAlarm(withAlarm, alarm);
+        store.addNote(QStringLiteral("Outside"), D(2009, 1, 1, 10), D(2009, 1, 1, 11), layer);
+        store.addTask(QStringLiteral("Pay rent"), layer, 1, true);
+        store.addNote(QStringLiteral("Other layer"), D(2008, 1, 5, 10), D(2008, 1, 5, 11), store.primaryId());
+    }
+
+    TExportOptions options(TExportOptions::Format format, const QString &file) const
+    {
+        TExportOptions o;
+        o.format = format;
+        o.fileName = file;
+        o.startDate = D(2008, 1, 1);
+        o.endDate = D(2008, 12, 31);
+        o.layerIds = {layer};
+        return o;
+    }
+};
+
+TResult importFile(SqliteDatabase &db, const QString &file, TImportOptions o, TImportOutcome &outcome,
+                   const TFormatSettings &fs = TFormatSettings::us())
+{
+    TImportContent content;
+    const TResult loaded = ImportJob::Load(file, fs, content);
+    if (!loaded)
+        return loaded;
+    return ImportJob::Run(db, content, o, outcome);
+}
+
+QStringList column(StoreTestDb &db, const QString &sql)
+{
+    QStringList out;
+    SqliteStatement q = db.db().prepare(sql);
+    while (q.step() == SqliteStatement::Step::Row) {
+        QStringList row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row.append(q.columnText(i));
+        out.append(row.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ExchangeJobs, ExchangeFileRoundTripAsNewLayer)
+{
+    Source src;
+    const QString file = src.store.folder() + QStringLiteral("/Work.slv");
+    TExportJob job(src.store.db(), TFormatSettings::german(), D(2008, 2, 1));
+    const TExportOptions o = src.options(TExportOptions::Exchange, file);
+    const TExportJob::Counts counts = job.Count(o);
+    EXPECT_EQ(counts.notes, 3);
+    EXPECT_EQ(counts.tasks, 1);
+    EXPECT_EQ(TExportJob::ProgressMaximum(o, counts), 8);
+    int last = 0;
+    ASSERT_TRUE(job.Run(o, nullptr, [&](int p) { last = p; }).ok());
+    EXPECT_EQ(last, 8);
+
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = ImportJob::NewLayerName(file, {QStringLiteral("Primary")});
+    EXPECT_EQ(io.newLayerName, QStringLiteral("Work"));
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 3);
+    EXPECT_EQ(outcome.tasksAdded, 1);
+    EXPECT_EQ(dest.scalar("SELECT Name FROM LAYERS WHERE ID = ?", {outcome.layerId}).toString(), "Work");
+
+    // Same rows, one millisecond later, linked as before.
+    EXPECT_EQ(column(dest, "SELECT Subject, Text, AllDay, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"),
+              (QStringList{"Dentist|bring card|False|2008-01-05 10:00:00.001|2008-01-05 11:00:00.001",
+                           "Choir||False|2008-01-07 19:00:00.001|2008-01-07 21:00:00.001",
+                           "Flight||True|2008-01-09 00:00:00.001|2008-01-09 23:59:59.999"}));
+    EXPECT_EQ(column(dest, "SELECT RecType, RecParam_1, RecParam_2, EndOccurences, StartDateTime FROM REPEAT"),
+              QStringList{"1|2|2|10|2008-01-07 19:00:00.000"});
+    EXPECT_EQ(dest.scalar("SELECT COUNT(*) FROM NOTES N JOIN REPEAT R ON R.ID = N.Repeat_ID AND R.Note_ID = N.ID "
+                          "WHERE N.Subject = 'Choir'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(column(dest, "SELECT A.StartDateTime, A.SnoozeValue, A.GUID = N.GUID FROM ALARMS A JOIN NOTES N "
+                           "ON N.Alarm_ID = A.ID AND A.Note_ID = N.ID"),
+              QStringList{"2008-01-08 20:00:00.000|5|1"});
+    EXPECT_EQ(column(dest, "SELECT Subject, Done, No FROM TASKS"), QStringList{"Pay rent|True|1"});
+    // The notes keep their GUIDs in a database that lacks them.
+    EXPECT_EQ(dest.scalar("SELECT COUNT(*) FROM NOTES WHERE GUID = ?",
+                          {src.store.scalar("SELECT GUID FROM NOTES WHERE ID = ?", {src.plain})})
+                  .toInt(),
+              1);
+
+    // A second import as a new layer copies every note under new GUIDs.
+    io.newLayerName = QStringLiteral("Work(1)");
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 3);
+    EXPECT_EQ(dest.scalar("SELECT COUNT(DISTINCT GUID) FROM NOTES").toInt(), 6);
+}
+
+TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
+{
+    Source src;
+    const QString file = src.store.folder() + QStringLiteral("/Work.slv");
+    TExportJob job(src.store.db(), TFormatSettings::us(), D(2008, 2, 1));
+    ASSERT_TRUE(job.Run(src.options(TExportOptions::Exchange, file)).ok());
+
+    // Into the very database it came from: every note is found by its GUID.
+    TImportOptions o;
+    o.targetLayerId = src.layer;
+    o.tasks = false;
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(src.store.db(), file, o, outcome).ok());
+    EXPECT_EQ(outcome.notesSkipped, 3);
+    EXPECT_EQ(src.store.count("NOTES"), 5);
+
+    // Replacing keeps the GUID and leaves one alarm and one rule per note.
+    const QString guid = src.store.scalar("SELECT GUID FROM NOTES WHERE ID = ?", {src.withAlarm}).toString();
+    src.store.db().exec("UPDATE NOTES SET Subject = 'changed' WHERE ID = " + QString::number(src.withAlarm));
+    o.duplicates = TImportOptions::Replace;
+    ASSERT_TRUE(importFile(src.store.db(), file, o, outcome).ok());
+    EXPECT_EQ(outcome.notesReplaced, 3);
+    EXPECT_EQ(src.store.count("NOTES"), 5);
+    EXPECT_EQ(src.store.count("ALARMS"), 1);
+    EXPECT_EQ(src.store.count("REPEAT"), 1);
+    EXPECT_EQ(src.store.scalar("SELECT Subject FROM NOTES WHERE GUID = ?", {guid}).toString(), "Flight");
+    EXPECT_EQ(src.store.scalar("SELECT COUNT(*) FROM NOTES N JOIN ALARMS A ON A.ID = N.Alarm_ID WHERE N.ID = ?",
+                               {src.withAlarm})
+                  .toInt(),
+              1);
+
+    o.duplicates = TImportOptions::Allow;
+    o.tasks = true;
+    ASSERT_TRUE(importFile(src.store.db(), file, o, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 3);
+    EXPECT_EQ(outcome.tasksAdded, 1);
+    EXPECT_EQ(src.store.count("NOTES"), 8);
+    EXPECT_EQ(src.store.scalar("SELECT COUNT(DISTINCT GUID) FROM NOTES").toInt(), 8);
+    EXPECT_EQ(src.store.scalar("SELECT MAX(No) FROM TASKS").toInt(), 2);
+}
+
+TEST(ExchangeJobs, FailedImportLeavesNothingBehind)
+{
+    Source src;
+    const QString file = src.store.folder() + QStringLiteral("/Work.slv");
+    ASSERT_TRUE(TExportJob(src.store.db(), TFormatSettings::us(), 0).Run(src.options(TExportOptions::Exchange, file)).ok());
+    StoreTestDb dest;
+    // The task comes after every note: the failure strikes late.
+    dest.db().exec("CREATE TRIGGER full BEFORE INSERT ON TASKS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    TImportOptions o;
+    o.newLayerName = QStringLiteral("Work");
+    TImportOutcome outcome;
+    const TResult r = importFile(dest.db(), file, o, outcome);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains(QStringLiteral("disk full"))) << qPrintable(r.error());
+    EXPECT_EQ(dest.count("NOTES"), 0);
+    EXPECT_EQ(dest.count("ALARMS"), 0);
+    EXPECT_EQ(dest.count("REPEAT"), 0);
+    EXPECT_EQ(dest.count("LAYERS"), 1) << "the new layer goes too";
+    EXPECT_FALSE(dest.db().inTransaction());
+}
+
+TEST(ExchangeJobs, ExportChoosesRowsAndFailsWithoutHalfFiles)
+{
+    Source src;
+    src.store.addNote(QStringLiteral("On end date"), D(2008, 12, 31, 23, 59), D(2008, 12, 31, 23, 59), src.layer);
+    TExportJob job(src.store.db(), TFormatSettings::us(), 0);
+    TExportOptions o = src.options(TExportOptions::Exchange, QString());
+    EXPECT_EQ(job.Count(o).notes, 4) << "the end date is included, the day after is not";
+    o.startDate = o.endDate = D(2007, 1, 1);
+    EXPECT_EQ(job.Count(o).notes, 0);
+    EXPECT_EQ(job.Count(o).tasks, 1) << "tasks ignore the interval";
+    o.layerIds = {};
+    EXPECT_EQ(job.Count(o).tasks, 0);
+
+    // A folder that does not exist: an error, and no file.
+    o = src.options(TExportOptions::Exchange, src.store.folder() + QStringLiteral("/missing/x.slv"));
+    const TResult r = job.Run(o);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains(QStringLiteral("x.slv")));
+    // An existing file is replaced whole; no stray temporary files stay.
+    const QString file = src.store.folder() + QStringLiteral("/out.slv");
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+    old.close();
+    ASSERT_TRUE(job.Run(src.options(TExportOptions::Exchange, file)).ok());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("Quillmark SLV"));
+    EXPECT_EQ(QDir(src.store.folder()).entryList({QStringLiteral("out.slv*")}, QDir::Files).size(), 1);
+}
+
+TEST(ExchangeJobs, FileNames)
+{
+    using F = TExportOptions;
+    EXPECT_EQ(TExportJob::WithFormatExtension("/t/data.txt", F::Exchange), "/t/data.slv");
+    EXPECT_EQ(TExportJob::WithFormatExtension("/t/data", F::Exchange), "/t/data.slv");
+    EXPECT_EQ(TExportJob::WithFormatExtension("/t/data.SLV", F::Exchange), "/t/data.SLV");
+    EXPECT_EQ(TExportJob::WithFormatExtension("data.slv", F::Csv), "data.csv");
+    EXPECT_EQ(TExportJob::ProposedFileName("Work", F::Exchange), "Work.slv");
+    EXPECT_EQ(TExportJob::ProposedFileName("", F::Csv), "SLVExport.csv");
+    const QStringList layers{"Primary", "holidays", "HOLIDAYS(1)"};
+    EXPECT_EQ(ImportJob::NewLayerName("/x/holidays.slv", {"Primary"}), "holidays");
+    EXPECT_EQ(ImportJob::NewLayerName("/x/holidays.slv", {"Primary", "Holidays"}), "holidays(1)");
+    EXPECT_EQ(ImportJob::NewLayerName("/x/holidays.slv", layers), "holidays(2)");
+    EXPECT_EQ(ImportJob::KindOfFileName("a.CSV.bak"), TImportContent::Csv);
+    EXPECT_EQ(ImportJob::KindOfFileName("a.txt"), TImportContent::None);
+}
+
+TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
+{
+    Source src;
+    src.store.db().exec("UPDATE REPEAT SET EndOccurences = 3");
+    const QString file = src.store.folder() + QStringLiteral("/Work.csv");
+    TRepeatDatesTableList dates(src.store.db());
+    dates.ExpandAll();
+    TExportJob job(src.store.db(), TFormatSettings::german(), 0);
+    TExportOptions o = src.options(TExportOptions::Csv, file);
+    o.endDate = D(2008, 1, 25); // the third occurrence lies beyond
+    ASSERT_TRUE(job.Run(o, &dates).ok());
+
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Work");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
+    EXPECT_EQ(column(dest, "SELECT Subject, AllDay, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"),
+              (QStringList{"Dentist|False|2008-01-05 10:00:00.000|2008-01-05 11:00:00.000",
+                           "Choir|False|2008-01-07 19:00:00.000|2008-01-07 21:00:00.000",
+                           "Choir|False|2008-01-07 19:00:00.000|2008-01-07 21:00:00.000",
+                           "Choir|False|2008-01-21 19:00:00.000|2008-01-21 21:00:00.000",
+                           "Flight|True|2008-01-09 09:00:00.000|2008-01-10 09:30:00.000"}));
+    EXPECT_EQ(dest.count("REPEAT"), 0);
+
+    // Into the same layer again: found by subject, so nothing is added.
+    io = {};
+    io.targetLayerId = outcome.layerId;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
+    EXPECT_EQ(outcome.notesSkipped, 5);
+    EXPECT_EQ(dest.count("NOTES"), 5);
+}
+
+TEST(ExchangeJobs, UnreadableFilesAreRefusedWithAMessage)
+{
+    TImportContent content;
+    for (const char *name : {"broken-separator.slv", "truncated.slv", "truncated-xml.slv"}) {
+        const TResult r = ImportJob::Load(testDataPath(QStringLiteral("exchange/") + QLatin1String(name)),
+                                          TFormatSettings::us(), content);
+        EXPECT_FALSE(r.ok()) << name;
+        EXPECT_FALSE(r.error().isEmpty());
+        EXPECT_EQ(content.kind, TImportContent::None);
+    }
+    EXPECT_TRUE(ImportJob::Load(testDataPath("exchange/comma-separator.slv"), TFormatSettings::us(), content).ok());
+    EXPECT_EQ(content.NotePreview(TFormatSettings::us()), QStringList{"  1/5/2008 -  Dentist, Dr. Brandt"});
+    EXPECT_EQ(content.TaskPreview(), QStringList{"Renew passport"});
+}
+
+TEST(Agenda, OccurrencesInDayOrder)
+{
+    Source src;
+    FixedClock clock(D(2008, 1, 1));
+    const QStringList lines = AgendaLines(src.store.db(), clock, D(2008, 1, 5), 10);
+    EXPECT_EQ(lines, (QStringList{"2008-01-05\t10:00\t11:00\tWork\tDentist",
+                                  "2008-01-05\t10:00\t11:00\tPrimary\tOther layer",
+                                  "2008-01-07\t19:00\t21:00\tWork\tChoir",
+                                  "2008-01-09\tall-day\t\tWork\tFlight"}));
+}
+
+TEST(CommandLine, CommandsOnAFreshHome)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    int reloads = 0;
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, [&] { ++reloads; }};
+    auto run = [&](const QStringList &args, QString *outText = nullptr, QString *errText = nullptr) {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int code = CommandLine::Run(args, cli, o, e);
+        if (outText)
+            *outText = out;
+        if (errText)
+            *errText = err;
+        return code;
+    };
+    QString out, err;
+    EXPECT_EQ(run({"--help"}, &out), 0);
+    EXPECT_TRUE(out.contains("selvane agenda"));
+    EXPECT_EQ(run({"--version"}, &out), 0);
+    EXPECT_TRUE(out.contains("Version"));
+
+    const QString sample = testDataPath("exchange/comma-separator.slv");
+    EXPECT_EQ(run({"import", sample}, &out, &err), 0) << qPrintable(err);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(run({"import", sample, "--layer", "comma-separator", "--duplicates", "skip"}, &out), 0);
+    EXPECT_TRUE(out.contains("1 skipped"));
+    EXPECT_EQ(run({"import", sample}, &out), 0);
+    EXPECT_TRUE(out.contains("comma-separator(1)"));
+    EXPECT_EQ(reloads, 3);
+
+    EXPECT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}, &out), 0);
+    EXPECT_EQ(out, "2008-01-05\t10:00\t11:00\tcomma-separator\tDentist, Dr. Brandt\n"
+                   "2008-01-05\t10:00\t11:00\tcomma-separator(1)\tDentist, Dr. Brandt\n");
+
+    const QString csv = env.filePath("out.csv");
+    EXPECT_EQ(run({"export", csv, "--layer", "comma-separator", "--from", "2008-01-01", "--to", "2008-01-31"}, &out,
+                  &err),
+              0)
+        << qPrintable(err);
+    EXPECT_TRUE(QFile::exists(csv));
+    EXPECT_EQ(run({"export", env.filePath("out.slv"), "--no-tasks"}, &out), 0);
+    EXPECT_TRUE(out.contains("2 notes and 0 tasks")) << qPrintable(out);
+
+    struct Bad { QStringList args; const char *message; };
+    const Bad bad[] = {
+        {{"export", env.filePath("out.txt")}, ".slv or .csv"},
+        {{"export", csv, "--layer", "Nope"}, "no layer named"},
+        {{"export", csv, "--from", "2008-13-01"}, "YYYY-MM-DD"},
+        {{"import", env.filePath("missing.slv")}, "does not exist"},
+        {{"import", testDataPath("exchange/truncated.slv")}, "marks"},
+        {{"import", sample, "--duplicates", "maybe"}, "skip, allow or replace"},
+        {{"agenda", "--days", "0"}, "--days"},
+        {{"agenda", "--from"}, "needs a value"},
+        {{"frobnicate"}, "Unknown command"},
+    };
+    for (const Bad &b : bad) {
+        EXPECT_EQ(run(b.args, &out, &err), 1) << qPrintable(b.args.join(' '));
+        EXPECT_TRUE(err.contains(QLatin1String(b.message), Qt::CaseInsensitive)) << qPrintable(err);
+    }
+    EXPECT_TRUE(CommandLine::Wanted({"agenda"}));
+    EXPECT_FALSE(CommandLine::Wanted({}));
+    EXPECT_FALSE(CommandLine::Wanted({"-platform", "xcb"}));
+}
