@@ -199,13 +199,13 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
         QStringList fields = CsvFormat::NoteFields(row.subject, row.text, row.start, row.end, row.allDay, m_fs);
         out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
         if (row.repeatId > 0 && ruleDates && DateOf(row.start) == DateOf(row.end)) {
-            if (const TRepeatDatesTableItem *item = ruleDates->DatesOfRule(row.repeatId)) {
-                for (const TRepeatDay &d : item->days()) {
-                    if (d.day < first || d.day > last)
-                        continue;
-                    fields[1] = fields[4] = FormatDateTime(m_fs.shortDateFormat, d.day, m_fs);
+            if (const auto series = ruleDates->SeriesOf(row.repeatId)) {
+                const auto from = static_cast<TRuleSeries::Day>(first);
+                const auto to = static_cast<TRuleSeries::Day>(last) + 1;
+                series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
+                    fields[1] = fields[4] = FormatDateTime(m_fs.shortDateFormat, static_cast<TDateTime>(day), m_fs);
                     out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
-                }
+                });
             }
         }
         advance(progress, position);

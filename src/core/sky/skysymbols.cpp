@@ -48,14 +48,19 @@ QImage Body(int index, bool highlighted)
     if (index < 0 || index >= BodyCount)
         return img;
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = highlighted ? HighlightText : BodyColors[size_t(index)];
-    p.setPen(QPen(highlighted ? HighlightText : skypalette::WheelColor(), 1));
+    // An aliased opaque disc as the outermost ring of pixels, so each form
+    // fully covers the other; everything smoothed lies inside it.
+    p.setPen(Qt::NoPen);
     p.setBrush(highlighted ? skypalette::HighlightGray() : QColor(Qt::white));
-    p.drawEllipse(QRectF(0.5, 0.5, Size - 1, Size - 1));
+    p.drawEllipse(QRect(0, 0, Size - 1, Size - 1));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(highlighted ? HighlightText : skypalette::WheelColor(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1.5, 1.5, Size - 3, Size - 3));
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    p.drawPath(GlyphPath(BodyGlyphs[size_t(index)], 14));
+    p.drawPath(GlyphPath(BodyGlyphs[size_t(index)], 13));
     return img;
 }
 
@@ -67,8 +72,15 @@ QImage Sign(int index, bool highlighted)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = highlighted ? HighlightText : SignArt::AccentColor(SignArt::Style::Zodiac, index).darker(130);
-    // The glyph keeps clear of the picture's top row and centre column ends:
-    // the cell's colour is read just above it.
+    // A disc in the cell's own colour under the glyph: drawn over the other
+    // form it hides that one's glyph, while on its cell it does not show.
+    // It keeps clear of the picture's top row, where the cell's colour is read.
+    // Aliased, so its edge has exactly the cell's colour.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(highlighted ? skypalette::HighlightGray() : QColor(Qt::white));
+    p.drawEllipse(QRect(1, 1, Size - 2, Size - 2));
+    p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath glyph = GlyphPath(char16_t(0x2648 + index), 15);
     p.setPen(QPen(ink, 0.6));
     p.setBrush(ink);

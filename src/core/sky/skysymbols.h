@@ -16,8 +16,8 @@ constexpr int SignCount = 12;
 // Body pictures sit on an opaque disc, so a picture drawn over the other
 // form of itself covers it completely.
 QImage Body(int index, bool highlighted);
-// Sign pictures are the glyph alone; the ring cell behind them carries the
-// highlight.
+// Sign pictures are the glyph on a disc of the ring cell's colour (white, or
+// the highlight gray); the cell around them carries the highlight.
 QImage Sign(int index, bool highlighted);
 
 // Strips of Size-wide pictures side by side: the normal forms in order, then

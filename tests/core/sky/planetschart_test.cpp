@@ -87,6 +87,7 @@ TEST_F(PlanetsChartTest, HoverHighlightsAndNamesWhatIsUnderTheMouse)
     list.UpdateSky(D(2009, 1, 19));
     TPlanetsChart chart(list, TFormatSettings::us());
     chart.Draw();
+    const QImage fresh = chart.image();
     const TSign &sun = *list.body(TSignList::Sun);
     const TSign &moon = *list.body(TSignList::Moon);
     const TSign &mars = *list.body(TSignList::Mars);
@@ -124,6 +125,8 @@ TEST_F(PlanetsChartTest, HoverHighlightsAndNamesWhatIsUnderTheMouse)
     // Leaving the picture tests the point (0, 0): nothing.
     EXPECT_TRUE(chart.HighlightAt(QPoint(0, 0)));
     EXPECT_EQ(chart.HintText(), QString());
+    // Every picture and legend line is back as first drawn.
+    EXPECT_EQ(chart.image(), fresh);
 }
 
 // A highlighted sign colours its whole ring cell, and the cell turns white
@@ -152,12 +155,10 @@ TEST_F(PlanetsChartTest, SignCellTakesTheHighlight)
 
     chart.HighlightAt(QPoint(0, 0));
     EXPECT_EQ(Rgb(chart.image(), edge.x(), edge.y()), White);
-    // Nothing but the picture's own square may differ from the fresh drawing.
+    // Back as it was drawn, the picture too: no trace of the highlighted glyph.
     for (int y = 0; y < fresh.height(); ++y)
         for (int x = 0; x < fresh.width(); ++x)
-            if (std::abs(x - leo.x) > 10 || std::abs(y - leo.y) > 10) {
-                ASSERT_EQ(Rgb(chart.image(), x, y), Rgb(fresh, x, y)) << x << "," << y;
-            }
+            ASSERT_EQ(Rgb(chart.image(), x, y), Rgb(fresh, x, y)) << x << "," << y;
 }
 
 // Inside the range every body has its legend line and no limit text shows;
