@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libswe-dev
   libical-dev
-  libcups2-dev
+  libcups2-dev poppler-utils cups printer-driver-cups-pdf
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libgmock-dev libbenchmark-dev

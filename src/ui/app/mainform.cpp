@@ -1,4 +1,5 @@
 #include "ui/app/mainform.h"
+#include "ui/exchange/exchangecontroller.h"
 
 #include "core/app/busystate.h"
 #include "core/app/opencalendar.h"
@@ -23,10 +24,13 @@
 #include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/printing/printcontroller.h"
+#include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -143,9 +147,15 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
+    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing, &TPrintController::PrintNotesTasksExecute);
+    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
+    m_view->scribblePage()->layout()->addWidget(m_scribble);
+    m_scribble->Load();
     m_sky = std::make_unique<TSkyViews>(
         *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
         *m_formats, m_resourceFolder, m_screenSize.width());
+    createExchange();
     // Each later subsystem (alarms, sky views, exchange, external layer,
     // printing, scribble pad) gets its own controller, created and wired
     // here once the user data is open.
@@ -301,6 +311,20 @@ void TMainForm::createEditingWindows()
             &TMainForm::settingsAccepted);
 }
 
+void TMainForm::createExchange()
+{
+    TExchangeController::Environment env;
+    env.window = this;
+    env.calendar = m_calendar.get();
+    env.prompt = m_prompt;
+    env.statusBar = statusBar();
+    env.captionPanel = m_view->statusPanel(TMainView::StatusPanelCount - 1);
+    env.formats = m_formats;
+    m_exchange = new TExchangeController(std::move(env), this);
+    connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
+    connect(m_exchange, &TExchangeController::dataImported, this, &TMainForm::ReloadData);
+}
+
 // ------------------------------------------------------------------ life cycle
 
 void TMainForm::ShowCalendar()
@@ -385,6 +409,8 @@ void TMainForm::closeSteps()
     m_closed = true;
     m_alarmTimer.stop();
     WriteSettings();
+    if (m_scribble)
+        m_scribble->Save();
     m_calendar->Close();
     if (QSystemTrayIcon *tray = m_actions->tray())
         tray->hide();

@@ -18,8 +18,11 @@ class TGoToDateForm;
 class TGridPresenter;
 class TMainActions;
 class TMainView;
+class TExchangeController;
 class TOpenCalendar;
+class TPrintController;
 class TPrompt;
+class TScribblePad;
 class TQmBrowseWeb;
 class TSkyViews;
 
@@ -86,9 +89,13 @@ public:
     TGridPresenter &gridPresenter() const { return *m_grid; }
     // Null when start-up failed.
     TEditingWindows *editing() const { return m_editing.get(); }
+    TExchangeController *exchange() const { return m_exchange; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
     TAboutForm *aboutForm() const { return m_aboutForm; }
+    // Null when start-up failed.
+    TPrintController *printing() const { return m_printing; }
+    TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs; null when start-up failed.
     TSkyViews *skyViews() const { return m_sky.get(); }
 
@@ -117,6 +124,7 @@ private:
     QSet<QString> reservedNames() const;
     void updateNoteCommands();
     void createEditingWindows();
+    void createExchange();
     void wireCommands();
     void ReadSettings();
     void WriteSettings();
@@ -155,9 +163,12 @@ private:
     std::unique_ptr<TEditingWindows> m_editing;
     std::unique_ptr<TSkyViews> m_sky;
     TQmBrowseWeb *m_browseWeb = nullptr;
+    TExchangeController *m_exchange = nullptr; // null when start-up failed
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
     TAboutForm *m_aboutForm = nullptr;
+    TPrintController *m_printing = nullptr;
+    TScribblePad *m_scribble = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;

@@ -9,6 +9,7 @@
 #include "core/app/productinfo.h"
 #include "core/store/tasklist.h"
 #include "ui/app/editingwindows.h"
+#include "ui/exchange/exchangecontroller.h"
 #include "ui/store/taskstab.h"
 #include "ui/controls/qmbrowseweb.h"
 #include "ui/dialogs/aboutform.h"
@@ -23,6 +24,8 @@ void TMainForm::ImportExecute()
             m_busy->SetPendingAction(TBusyState::PendingImport);
         return;
     }
+    if (m_exchange)
+        m_exchange->ImportExecute();
 }
 
 void TMainForm::ExportExecute()
@@ -32,6 +35,8 @@ void TMainForm::ExportExecute()
             m_busy->SetPendingAction(TBusyState::PendingExport);
         return;
     }
+    if (m_exchange)
+        m_exchange->ExportExecute();
 }
 
 void TMainForm::ReloadData()

@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "ui/exchange/exchangecontroller.h"
+#include "ui/exchange/exportform.h"
 
 #include "core/app/busystate.h"
 #include "core/settings/settingsvalues.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -134,7 +137,14 @@ TEST_F(MainFormTest, SilentRefreshLetsExitThroughAndQueuesExport)
     f.actions().Export->trigger();
     EXPECT_TRUE(prompt.kinds.empty()) << "nothing asked or shown";
     EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exporting..."));
+    // The waiting export opens its dialog; it is cancelled at once.
+    bool dialogShown = false;
+    QTimer::singleShot(0, &f, [&] {
+        dialogShown = f.exchange()->exportForm()->isVisible();
+        f.exchange()->exportForm()->reject();
+    });
     f.BackgroundJobEnded(TBusyState::ActivityOutlookRefresh);
+    EXPECT_TRUE(dialogShown);
     EXPECT_EQ(f.view().statusPanel(4)->text(), QString());
     EXPECT_EQ(f.busy()->PendingAction(), TBusyState::PendingNone);
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);

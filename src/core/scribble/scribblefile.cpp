@@ -1,0 +1,52 @@
+#include "core/scribble/scribblefile.h"
+
+#include "core/rtf/rtfreader.h"
+#include "core/rtf/rtfwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextDocument>
+
+TScribbleFile::TScribbleFile(const QString &dataFolder) : m_path(QDir(dataFolder).filePath(FileName())) {}
+
+TResult TScribbleFile::Load(QTextDocument &document) const
+{
+    QFile file(m_path);
+    if (!file.exists()) {
+        document.clear();
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return TResult::Failure(QStringLiteral("The scribble file %1 cannot be read: %2")
+                                    .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    const QByteArray data = file.readAll();
+    if (!RtfToDocument(data, document))
+        document.setPlainText(QString::fromUtf8(data));
+    return {};
+}
+
+TResult TScribbleFile::Save(const QTextDocument &document) const
+{
+    const QByteArray rtf = DocumentToRtf(document);
+    QSaveFile file(m_path);
+    auto failure = [this](const QString &reason) {
+        return TResult::Failure(QStringLiteral("The scribble text cannot be saved to %1: %2")
+                                    .arg(QDir::toNativeSeparators(m_path), reason));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
+    if (m_writeLimit >= 0 && rtf.size() > m_writeLimit) {
+        file.write(rtf.left(m_writeLimit));
+        file.cancelWriting();
+        return failure(QStringLiteral("No space left on device"));
+    }
+    if (file.write(rtf) != rtf.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(reason);
+    }
+    if (!file.commit())
+        return failure(file.errorString());
+    return {};
+}

@@ -1,0 +1,232 @@
+#include "ui/exchange/exchangecontroller.h"
+
+#include "core/app/busystate.h"
+#include "core/app/opencalendar.h"
+#include "core/app/productinfo.h"
+#include "core/db/sqlitedb.h"
+#include "core/exchange/exportjob.h"
+#include "core/recurrence/calendardatalist.h"
+#include "core/store/layerlist.h"
+#include "ui/app/prompt.h"
+#include "ui/exchange/exportform.h"
+#include "ui/exchange/importform.h"
+#include "ui/exchange/progressform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+const QString ImportFilter = QStringLiteral(
+    "All Supported Files (*.slv *.csv);;SLV Export File (*.slv);;Comma Separated Values (*.csv)");
+}
+
+TExchangeController::TExchangeController(Environment env, QObject *parent)
+    : QObject(parent), m_env(std::move(env)),
+      m_progress(std::make_unique<TProgressForm>(m_env.statusBar, m_env.captionPanel))
+{
+    if (!m_env.saveFileName) {
+        m_env.saveFileName = [this](const QString &proposed, const QString &filter) {
+            return QFileDialog::getSaveFileName(m_exportForm, QStringLiteral("Export"), proposed, filter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+        };
+    }
+    if (!m_env.openFileName) {
+        m_env.openFileName = [this](const QString &filter) {
+            return QFileDialog::getOpenFileName(m_env.window, QStringLiteral("Import"), QString(), filter);
+        };
+    }
+    m_exportForm = new TExportForm(m_env.window);
+    m_importForm = new TImportForm(m_env.window);
+    int year = 0, month = 0, day = 0;
+    DecodeDate(m_env.calendar->clock().today(), year, month, day);
+    m_exportForm->SetDates(EncodeDate(year - 7, 1, 1), EncodeDate(year + 8, 1, 1));
+    connect(m_exportForm, &TExportForm::exportRequested, this, &TExchangeController::btnExportClick);
+}
+
+TExchangeController::~TExchangeController()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+void TExchangeController::setProgress(int position, int maximum)
+{
+    if (maximum != m_progress->maximum())
+        m_progress->SetMaximum(maximum);
+    m_progress->SetPosition(position);
+}
+
+// ------------------------------------------------------------------ export
+
+void TExchangeController::ExportExecute()
+{
+    TLayerList *layers = m_env.calendar->layers();
+    if (!layers)
+        return;
+    m_exportForm->Prepare(layers->items());
+    m_exportForm->exec();
+}
+
+void TExchangeController::btnExportClick()
+{
+    TBusyState &busy = m_env.calendar->busy();
+    if (busy.Activity() == TBusyState::ActivityExport)
+        return;
+    TExportOptions o = m_exportForm->Options();
+    SqliteDatabase &db = m_env.calendar->database().connection();
+    TExportJob job(db, *m_env.formats, m_env.calendar->clock().today());
+    const TExportJob::Counts counts = job.Count(o);
+    if (counts.notes == 0 && counts.tasks == 0) {
+        m_env.prompt->Warning(ProductInfo::Name(), QStringLiteral("Nothing to Export"));
+        return;
+    }
+    const bool csv = o.format == TExportOptions::Csv;
+    const QString filter = csv ? QStringLiteral("Comma Separated Values (*.csv)") : QStringLiteral("SLV Export File (*.slv)");
+    const QString chosen = m_env.saveFileName(TExportJob::ProposedFileName(m_exportForm->OnlyLayerName(), o.format), filter);
+    if (chosen.isEmpty())
+        return;
+    o.fileName = TExportJob::WithFormatExtension(chosen, o.format);
+    if (QFileInfo::exists(o.fileName) &&
+        !m_env.prompt->Question(ProductInfo::Name(), QStringLiteral("File already exists. Do You want to replace it?")))
+        return;
+
+    m_progress->SetCaption(csv ? QStringLiteral("Export CSV") : QStringLiteral("Export SLV"));
+    m_progress->SetMinimum(0);
+    m_progress->SetPosition(0);
+    m_progress->SetMaximum(TExportJob::ProgressMaximum(o, counts));
+    m_progress->Show();
+    busy.SetActivity(TBusyState::ActivityExport);
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    const TRepeatDatesTableList *ruleDates =
+        m_env.calendar->calendarData() ? &m_env.calendar->calendarData()->repeatDates() : nullptr;
+    const TResult result = job.Run(o, ruleDates, [&](int position) {
+        m_progress->SetPosition(position);
+        // The export runs on this thread: let the bar repaint now and then.
+        if (sinceRepaint.elapsed() > 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceRepaint.restart();
+        }
+    });
+    m_progress->SetPosition(m_progress->maximum());
+    if (result)
+        m_env.prompt->Information(ProductInfo::Name(), QStringLiteral("SLV Data exported successfully."));
+    else
+        m_env.prompt->Warning(ProductInfo::Name(), result.error());
+    m_progress->Close();
+    emit jobEnded(TBusyState::ActivityExport);
+}
+
+// ------------------------------------------------------------------ import
+
+void TExchangeController::ImportExecute()
+{
+    const QString fileName = m_env.openFileName(ImportFilter);
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    m_importForm->SetPreview({}, {});
+    TBusyState &busy = m_env.calendar->busy();
+    busy.SetActivity(TBusyState::ActivityImport);
+    auto content = std::make_shared<TImportContent>();
+    auto result = std::make_shared<TResult>();
+    const TFormatSettings formats = *m_env.formats;
+    QThread *worker = QThread::create([fileName, formats, content, result] {
+        *result = ImportJob::Load(fileName, formats, *content);
+    });
+    m_worker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, fileName, content, result] {
+        worker->deleteLater();
+        previewLoaded(fileName, *result, content);
+    });
+    worker->start();
+}
+
+void TExchangeController::previewLoaded(const QString &fileName, TResult result,
+                                        std::shared_ptr<TImportContent> content)
+{
+    emit jobEnded(TBusyState::ActivityImport);
+    if (!result) {
+        m_env.prompt->Warning(ProductInfo::Name(), result.error());
+        return;
+    }
+    if (m_env.calendar->busy().PendingAction() == TBusyState::PendingExit)
+        return;
+    m_importForm->SetPreview(content->NotePreview(*m_env.formats), content->TaskPreview());
+    TLayerList *layers = m_env.calendar->layers();
+    if (!layers)
+        return;
+    m_importForm->SetLayers(layers->LayerComboItems());
+    if (m_importForm->exec() != QDialog::Accepted)
+        return;
+    TImportOptions o = m_importForm->Options();
+    if (m_importForm->ImportAsNewLayer()) {
+        QStringList names;
+        SqliteStatement q = m_env.calendar->database().connection().prepare(QStringLiteral("SELECT Name FROM LAYERS"));
+        while (q.step() == SqliteStatement::Step::Row)
+            names.append(q.columnText(0));
+        o.newLayerName = ImportJob::NewLayerName(fileName, names);
+    }
+    startImport(fileName, std::move(content), o);
+}
+
+void TExchangeController::startImport(const QString &fileName, std::shared_ptr<TImportContent> content,
+                                      TImportOptions options)
+{
+    TBusyState &busy = m_env.calendar->busy();
+    if (!busy.IsFree())
+        return;
+    m_progress->SetCaption(content->kind == TImportContent::Csv ? QStringLiteral("Import CSV")
+                                                                 : QStringLiteral("Import SLV"));
+    m_progress->SetMinimum(0);
+    m_progress->SetPosition(0);
+    m_progress->SetMaximum(0);
+    m_progress->Show();
+    busy.SetActivity(TBusyState::ActivityImport);
+
+    const QString path = m_env.calendar->database().path();
+    auto result = std::make_shared<TResult>();
+    auto outcome = std::make_shared<TImportOutcome>();
+    QThread *worker = QThread::create([this, path, content, options, result, outcome] {
+        // A connection of its own: the transaction holds only the import's
+        // statements, whatever the window does meanwhile.
+        SqliteDatabase db;
+        if (!db.open(path, SqliteDatabase::Mode::ReadWrite)) {
+            *result = TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(db.lastError()));
+            return;
+        }
+        int shown = -1;
+        *result = ImportJob::Run(db, *content, options, *outcome, [this, &shown](int position, int maximum) {
+            // About two hundred steps are enough for the bar.
+            const int step = std::max(1, maximum / 200);
+            if (position != maximum && shown >= 0 && position - shown < step)
+                return;
+            shown = position;
+            QMetaObject::invokeMethod(this, [this, position, maximum] { setProgress(position, maximum); },
+                                      Qt::QueuedConnection);
+        });
+    });
+    m_worker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, result, outcome] {
+        worker->deleteLater();
+        importFinished(*result, *outcome);
+    });
+    worker->start();
+}
+
+void TExchangeController::importFinished(TResult result, TImportOutcome outcome)
+{
+    m_progress->SetPosition(m_progress->maximum());
+    if (result) {
+        emit dataImported();
+        m_env.prompt->Information(ProductInfo::Name(), QStringLiteral("SLV data imported successfully."));
+    } else {
+        // A new layer made for the import went with the rest of it.
+        m_env.calendar->ReloadLayers();
+        m_env.prompt->Warning(ProductInfo::Name(), result.error());
+    }
+    m_progress->Close();
+    emit jobEnded(TBusyState::ActivityImport);
+}

@@ -1,0 +1,145 @@
+#include "ui/exchange/importform.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QListWidget *previewList(QWidget *parent, const char *name)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setSortingEnabled(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    return list;
+}
+} // namespace
+
+TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ImportForm"));
+    setWindowTitle(QStringLiteral("Import"));
+    resize(489, 417);
+    auto *items = new QGroupBox(QStringLiteral("Import Items"), this);
+    ckboxNotes = new QCheckBox(QStringLiteral("Notes"), items);
+    ckboxNotes->setObjectName(QStringLiteral("ckboxNotes"));
+    lboxNotes = previewList(items, "lboxNotes");
+    ckboxTasks = new QCheckBox(QStringLiteral("Tasks"), items);
+    ckboxTasks->setObjectName(QStringLiteral("ckboxTasks"));
+    lboxTasks = previewList(items, "lboxTasks");
+    auto *itemsLayout = new QVBoxLayout(items);
+    itemsLayout->addWidget(ckboxNotes);
+    itemsLayout->addWidget(lboxNotes, 2);
+    itemsLayout->addWidget(ckboxTasks);
+    itemsLayout->addWidget(lboxTasks, 1);
+
+    auto *target = new QGroupBox(QStringLiteral("Target Layer"), this);
+    rbNewLayer = new QRadioButton(QStringLiteral("Import as new layer"), target);
+    rbOldLayer = new QRadioButton(QStringLiteral("Import to existing layer:"), target);
+    cmbLayer = new QComboBox(target);
+    rbDupReplace = new QRadioButton(QStringLiteral("Replace duplicates with items imported."), target);
+    rbDupOk = new QRadioButton(QStringLiteral("Allow duplicates to be created."), target);
+    rbDupNo = new QRadioButton(QStringLiteral("Do not import duplicates."), target);
+    rbNewLayer->setObjectName(QStringLiteral("rbNewLayer"));
+    rbOldLayer->setObjectName(QStringLiteral("rbOldLayer"));
+    cmbLayer->setObjectName(QStringLiteral("cmbLayer"));
+    rbDupReplace->setObjectName(QStringLiteral("rbDupReplace"));
+    rbDupOk->setObjectName(QStringLiteral("rbDupOk"));
+    rbDupNo->setObjectName(QStringLiteral("rbDupNo"));
+    auto *layerGroup = new QButtonGroup(this);
+    layerGroup->addButton(rbNewLayer);
+    layerGroup->addButton(rbOldLayer);
+    auto *dupGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {rbDupReplace, rbDupOk, rbDupNo})
+        dupGroup->addButton(b);
+    rbNewLayer->setChecked(true);
+    rbDupNo->setChecked(true);
+    auto *targetLayout = new QVBoxLayout(target);
+    targetLayout->addWidget(rbNewLayer);
+    auto *existing = new QHBoxLayout;
+    existing->addWidget(rbOldLayer);
+    existing->addWidget(cmbLayer, 1);
+    targetLayout->addLayout(existing);
+    for (QRadioButton *b : {rbDupReplace, rbDupOk, rbDupNo}) {
+        auto *indented = new QHBoxLayout;
+        indented->addSpacing(20);
+        indented->addWidget(b);
+        targetLayout->addLayout(indented);
+    }
+
+    btnImport = new QPushButton(QStringLiteral("Finish"), this);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnImport->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnImport);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(items, 1);
+    main->addWidget(target);
+    main->addLayout(buttons);
+
+    for (QCheckBox *box : {ckboxNotes, ckboxTasks})
+        connect(box, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(rbOldLayer, &QRadioButton::toggled, this, [this] { UpdateControls(); });
+    connect(btnImport, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetPreview({}, {});
+}
+
+void TImportForm::SetPreview(const QStringList &notes, const QStringList &tasks)
+{
+    lboxNotes->clear();
+    lboxTasks->clear();
+    lboxNotes->addItems(notes);
+    lboxTasks->addItems(tasks);
+    ckboxNotes->setEnabled(!notes.isEmpty());
+    ckboxNotes->setChecked(!notes.isEmpty());
+    ckboxTasks->setEnabled(!tasks.isEmpty());
+    ckboxTasks->setChecked(!tasks.isEmpty());
+    UpdateControls();
+}
+
+void TImportForm::SetLayers(const std::vector<TLayerItem> &layers)
+{
+    cmbLayer->clear();
+    for (const TLayerItem &layer : layers)
+        cmbLayer->addItem(layer.name, layer.id);
+    cmbLayer->setCurrentIndex(cmbLayer->count() > 0 ? 0 : -1);
+    rbNewLayer->setChecked(true);
+    rbDupNo->setChecked(true);
+    UpdateControls();
+}
+
+void TImportForm::UpdateControls()
+{
+    const bool existing = rbOldLayer->isChecked();
+    rbOldLayer->setEnabled(cmbLayer->count() > 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbLayer, rbDupReplace, rbDupOk, rbDupNo})
+        w->setEnabled(existing);
+    btnImport->setEnabled(ckboxNotes->isChecked() || ckboxTasks->isChecked());
+}
+
+bool TImportForm::ImportAsNewLayer() const { return !rbOldLayer->isChecked(); }
+
+TImportOptions TImportForm::Options() const
+{
+    TImportOptions o;
+    o.duplicates = rbDupReplace->isChecked() ? TImportOptions::Replace
+                   : rbDupOk->isChecked()    ? TImportOptions::Allow
+                                             : TImportOptions::DoNotImport;
+    if (!ImportAsNewLayer())
+        o.targetLayerId = cmbLayer->currentData().toInt();
+    o.notes = ckboxNotes->isChecked();
+    o.tasks = ckboxTasks->isChecked();
+    return o;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/exchange/importjob.h"
+#include "core/store/layerlist.h"
+
+#include <QDialog>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+// The import dialog: what the file holds (preview), the target layer and
+// what to do with duplicates. Finish closes it accepted.
+class TImportForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TImportForm(QWidget *parent = nullptr);
+
+    // The preview lines; Notes and Tasks are enabled and checked exactly
+    // when their list has lines.
+    void SetPreview(const QStringList &notes, const QStringList &tasks);
+    // The layers offered for "Import to existing layer:".
+    void SetLayers(const std::vector<TLayerItem> &layers);
+    // Checked choices: target layer (when existing), duplicates, item kinds.
+    TImportOptions Options() const;
+    bool ImportAsNewLayer() const;
+
+    QCheckBox *ckboxNotes, *ckboxTasks;
+    QListWidget *lboxNotes, *lboxTasks;
+    QRadioButton *rbNewLayer, *rbOldLayer;
+    QComboBox *cmbLayer;
+    QRadioButton *rbDupReplace, *rbDupOk, *rbDupNo;
+    QPushButton *btnImport, *btnCancel;
+
+private:
+    void UpdateControls();
+};

@@ -1,0 +1,45 @@
+#include "ui/printing/printcontroller.h"
+
+#include "core/app/opencalendar.h"
+#include "core/printing/listprinting.h"
+#include "core/store/userprompt.h"
+#include "ui/app/prompt.h"
+#include "ui/printing/printdlgform.h"
+#include "ui/printing/printerprinttarget.h"
+
+#include <QPrinter>
+
+TPrintController::TPrintController(TOpenCalendar &calendar, TPrompt &prompt, const TFormatSettings &formats,
+                                   QWidget *window)
+    : QObject(window), m_calendar(calendar), m_prompt(prompt), m_formats(formats),
+      m_dialog(new TPrintDlgForm(calendar.clock(), window))
+{
+}
+
+TPrintController::~TPrintController() = default;
+
+void TPrintController::PrintNotesTasksExecute()
+{
+    if (m_dialog->Execute(m_calendar.definition().IsSignCalendar()) != QDialog::Accepted)
+        return;
+    PrintChosen();
+}
+
+void TPrintController::PrintChosen()
+{
+    if (!m_calendar.IsOpen())
+        return;
+    const TPrintChoices choices =
+        m_dialog->Choices(m_calendar.days().WeekStartsOnMonday(), m_calendar.definition());
+    QPrinter &printer = m_dialog->printer();
+    printer.setCopyCount(m_dialog->Copies());
+    TPrinterPrintTarget target(printer);
+    const TPrintOutcome outcome =
+        PrintNotesTasks(target, choices, m_calendar.database().connection(), *m_calendar.layers(),
+                        *m_calendar.calendarData(), m_calendar.clock().now(), m_formats);
+    if (outcome == TPrintOutcome::NothingToPrint)
+        m_prompt.Information(UserPrompt::ApplicationTitle(), QStringLiteral("Nothing to print."));
+    else if (outcome == TPrintOutcome::Failed)
+        m_prompt.Warning(UserPrompt::ApplicationTitle(),
+                         QStringLiteral("The printer \"%1\" did not take the print job.").arg(printer.printerName()));
+}
