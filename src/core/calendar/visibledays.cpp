@@ -257,7 +257,9 @@ void TVisibleDays::ShowSign(int k, int b)
             m_shownYear = nextYear ? b - 1 : b;
         }
         period = FixedPeriod(*m_def, k, y);
-        m_headerYear = y;
+        // The header's second section holds the signs that begin in the next
+        // calendar year; a sign shown there names its own year second.
+        m_headerYear = k >= YearHeaderLayout(*m_def, m_shownYear).firstNextYearSign ? y - 1 : y;
     }
     emit yearHeaderChanged();
 
@@ -349,14 +351,14 @@ void TVisibleDays::MoveYear(int step)
         return;
     m_shownYear = n;
     const int year = n + delta;
-    ShowSign(m_currentSign, year);
+    // ShowSign takes the year of the period's first day. A computed sign
+    // reads it from the selected date's year with its December rule; a fixed
+    // period that runs into January is its own year's period moved by a year.
+    const int periodYear = m_def->IsComputed() ? year : YearOf(m_periodStart) + step;
+    ShowSign(m_currentSign, periodYear);
     const TDateTime moved = EncodeDate(year, m, std::min(d, DaysInMonth(year, m)));
-    if (!SelectDate(moved)) {
-        const int k = SignOfDate(*m_def, moved);
-        PressSignButton(k);
-        ShowSign(k, year);
-        SelectDate(moved);
-    }
+    if (!SelectDate(moved))
+        ShowSignOfDate(moved);
 }
 
 void TVisibleDays::PreviousSign()
@@ -442,6 +444,8 @@ TVisibleDays::KeyAction TVisibleDays::ActionForKey(int cell, Key key, bool ctrl,
             focus(41);
         else if (ctrl)
             focus(LastCellInPeriod());
+        else
+            a.kind = KeyAction::NotAGridKey;
         break;
     case Key::Left:
         if (ctrl)
@@ -468,12 +472,10 @@ TVisibleDays::KeyAction TVisibleDays::ActionForKey(int cell, Key key, bool ctrl,
             focus(cell + 7);
         break;
     case Key::PageUp:
-        if (ctrl)
-            a.kind = KeyAction::PreviousSign;
+        a.kind = ctrl ? KeyAction::PreviousSign : KeyAction::NotAGridKey;
         break;
     case Key::PageDown:
-        if (ctrl)
-            a.kind = KeyAction::NextSign;
+        a.kind = ctrl ? KeyAction::NextSign : KeyAction::NotAGridKey;
         break;
     }
     return a;

@@ -99,10 +99,13 @@ public:
     bool RefreshToday();
 
     // Keys on a day list. FocusCell: focus `cell`; the others run a command.
+    // None: a key of the table with nothing to do here (Left in column 0);
+    // NotAGridKey: a key the table does not take, left to the list.
     enum class Key { Enter, Delete, Home, End, Left, Right, Up, Down, PageUp, PageDown };
     struct KeyAction
     {
-        enum Kind { None, FocusCell, GoToToday, PreviousSign, NextSign, EditOrNewNote, DeleteNote };
+        enum Kind { None, NotAGridKey, FocusCell, GoToToday, PreviousSign, NextSign, EditOrNewNote,
+                    DeleteNote };
         Kind kind = None;
         int cell = -1;
     };

@@ -367,9 +367,7 @@ void TGridPresenter::showSignTexts(int k)
         ShowRtf(*viewer, texts.rtf);
         break;
     case TSignTexts::Lines:
-        viewer->clear();
-        for (const QString &line : texts.lines)
-            viewer->append(line);
+        ShowLines(*viewer, texts.lines);
         break;
     case TSignTexts::Empty:
         viewer->clear();
@@ -466,9 +464,9 @@ bool TGridPresenter::listKey(TDayListBox *list, QKeyEvent *event)
         if (CanDeleteEntry())
             emit deleteEntryRequested();
         return true;
-    case TVisibleDays::KeyAction::None:
-        // Page Up and Down without Ctrl scroll the list as usual.
-        return key != TVisibleDays::Key::PageUp && key != TVisibleDays::Key::PageDown;
+    case TVisibleDays::KeyAction::NotAGridKey:
+        // Plain End, Page Up and Page Down move in the list as usual.
+        return false;
     default:
         return true;
     }

@@ -27,6 +27,7 @@
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
+#include "ui/store/taskstab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +200,12 @@ void TMainForm::wireCommands()
         if (m_goToDateForm->exec() == QDialog::Accepted)
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
-    connect(a.Refresh, &QAction::triggered, m_calendar.get(), &TOpenCalendar::ReloadLayers);
+    connect(a.Refresh, &QAction::triggered, this, [this] {
+        m_calendar->ReloadLayers();
+        if (m_editing && m_editing->tasksTab())
+            m_editing->tasksTab()->Reload();
+        updateNoteCommands();
+    });
     connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);

@@ -2,6 +2,7 @@
 
 #include "ui/calendar/daylistbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,8 +108,10 @@ void TDayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool highlighted = selected && (m_list->hasFocus() || m_list->isActiveForPopup());
     QColor back = highlighted ? m_list->HighlightBackColor() : m_list->Color();
     QColor text = highlighted ? m_list->HighlightFontColor() : m_list->FontColor();
+    // The system's grey: the list's own palette carries the cell's text
+    // colour in every colour group.
     if (!selected && !line->entry.isNote())
-        text = m_list->palette().color(QPalette::Disabled, QPalette::Text);
+        text = QApplication::palette(m_list).color(QPalette::Disabled, QPalette::Text);
     const QRect r = option.rect;
     painter->fillRect(r, back);
     int x = r.left() + 2;

@@ -173,6 +173,8 @@ void TQmTimeComboBox::RefreshCombo()
 
 void TQmTimeComboBox::DoRefreshCombo()
 {
+    // Rebuilding only rewrites the same time: nobody is told of an edit.
+    const QSignalBlocker block(this);
     const int selected = currentIndex();
     setCurrentIndex(-1);
     CreateTimeComboStrings();
@@ -193,9 +195,20 @@ void TQmTimeComboBox::watchTick()
 
 void TQmTimeComboBox::SetTime(TDateTime value)
 {
-    setCurrentIndex(findText(currentText(), Qt::MatchExactly));
     m_time = TimeOf(value);
+    selectItemOf(format(m_time, settings()));
     showTime(m_time);
+}
+
+void TQmTimeComboBox::selectItemOf(const QString &text)
+{
+    // The list opens on the time and the arrow keys step from it. Selecting
+    // rewrites the edit text (no item blanks it), so the text is put back
+    // and nobody hears of it.
+    const QSignalBlocker block(this);
+    const QString shown = currentText();
+    setCurrentIndex(findText(text, Qt::MatchExactly));
+    setEditText(shown);
 }
 
 bool TQmTimeComboBox::ReadTimeText(const QString &text, int &hour, int &minute)
@@ -361,6 +374,7 @@ bool TQmTimeComboBox::ParseTime(bool showMessage)
         return false;
     }
     m_time = EncodeTime(hour, minute);
+    selectItemOf(format(m_time, settings()));
     showTime(m_time);
     update();
     return true;
@@ -462,9 +476,10 @@ void TQmTimeComboBox::hidePopup()
     QComboBox::hidePopup();
     if (!wasOpen)
         return;
-    if (currentIndex() >= 0 && currentIndex() < count())
-        setEditText(itemText(currentIndex()));
-    emit closedUp();
+    // A chosen item is written into the text by the list right after it
+    // hides; closing without a choice leaves the text alone. Closing up is
+    // announced once the choice, if any, is in place.
+    QMetaObject::invokeMethod(this, &TQmTimeComboBox::closedUp, Qt::QueuedConnection);
 }
 
 void TQmTimeComboBox::keyPressEvent(QKeyEvent *event)

@@ -77,6 +77,7 @@ private:
     TFormatSettings settings() const;
     QString format(TDateTime value, const TFormatSettings &fs) const;
     void showTime(TDateTime value);
+    void selectItemOf(const QString &text);
     void watchTick();
 
     SettingsProvider m_provider;

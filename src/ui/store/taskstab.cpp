@@ -259,6 +259,12 @@ void TTasksTab::Deactivate()
     showAddLineState();
 }
 
+void TTasksTab::Reload()
+{
+    Deactivate();
+    Activate();
+}
+
 void TTasksTab::RefreshTaskList()
 {
     m_tasks.RefreshTaskList();

@@ -58,6 +58,10 @@ public:
     void Activate();
     // Another tab became active: a typed but unadded text is dropped.
     void Deactivate();
+    // Everything read again (the tray's Refresh): the add line back to its
+    // prompt, the layer box refilled with its first item chosen, the list
+    // rebuilt.
+    void Reload();
 
     void RefreshTaskList();
     void EnableTasksToolBtns();

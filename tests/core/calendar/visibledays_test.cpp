@@ -213,6 +213,48 @@ TEST_F(TropicalGrid, GoToTodayInJanuaryShowsCapricornFromDecember)
     EXPECT_EQ(days->SelectedDate(), D(2008, 2, 10));
 }
 
+// Year steps in a fixed calendar whose Capricorn runs over the turn of the
+// year: the grid moves to the same sign a year on or back and keeps the day;
+// the year header names the calendar year of the section the sign sits in.
+struct FixedYearStep
+{
+    TDateTime start;
+    const char *headerBefore;
+    int step;
+    TPeriod period;
+    TDateTime selected;
+    const char *headerAfter;
+};
+
+const FixedYearStep FixedYearSteps[] = {
+    {D(2028, 1, 13), "2027", +1, {D(2028, 12, 22), D(2029, 1, 19)}, D(2029, 1, 13), "2028"},
+    {D(2023, 1, 5), "2022", -1, {D(2021, 12, 22), D(2022, 1, 19)}, D(2022, 1, 5), "2021"},
+    {D(2027, 12, 25), "2027", +1, {D(2028, 12, 22), D(2029, 1, 19)}, D(2028, 12, 25), "2028"},
+    {D(2028, 1, 25), "2027", +1, {D(2029, 1, 20), D(2029, 2, 18)}, D(2029, 1, 25), "2028"},
+    {D(2028, 3, 10), "2027", -1, {D(2027, 2, 19), D(2027, 3, 20)}, D(2027, 3, 10), "2026"},
+    {D(2028, 4, 1), "2028", -1, {D(2027, 3, 21), D(2027, 4, 19)}, D(2027, 4, 1), "2027"},
+};
+
+TEST_F(TropicalGrid, YearStepsOverTheTurnOfTheYear)
+{
+    for (const FixedYearStep &c : FixedYearSteps) {
+        SCOPED_TRACE(DateToStoredDayText(c.start).toStdString());
+        start(c.start);
+        const int sign = days->CurrentSign();
+        EXPECT_EQ(days->YearHeader().firstText, QString::fromUtf8(c.headerBefore));
+        c.step > 0 ? days->NextYear() : days->PreviousYear();
+        EXPECT_EQ(days->CurrentSign(), sign);
+        EXPECT_EQ(period(), c.period);
+        EXPECT_EQ(days->SelectedDate(), c.selected);
+        EXPECT_EQ(days->YearHeader().firstText, QString::fromUtf8(c.headerAfter));
+        EXPECT_EQ(days->YearHeader().secondText, QString::number(QString::fromUtf8(c.headerAfter).toInt() + 1));
+        // And back again.
+        c.step > 0 ? days->PreviousYear() : days->NextYear();
+        EXPECT_EQ(days->SelectedDate(), c.start);
+        EXPECT_EQ(days->YearHeader().firstText, QString::fromUtf8(c.headerBefore));
+    }
+}
+
 TEST_F(MonthGrid, MonthsNavigateByCalendarYear)
 {
     start(D(2008, 2, 15));
@@ -251,7 +293,7 @@ TEST_F(Grid, KeysFocusCellsAndRunCommands)
         {20, Key::Home, true, false, Action::FocusCell, 2},
         {20, Key::End, false, true, Action::FocusCell, 41},
         {20, Key::End, true, false, Action::FocusCell, 31},
-        {20, Key::End, false, false, Action::None, -1},
+        {20, Key::End, false, false, Action::NotAGridKey, -1},
         {20, Key::Left, false, false, Action::FocusCell, 19},
         {14, Key::Left, false, false, Action::None, -1},
         {20, Key::Left, true, false, Action::FocusCell, 14},
@@ -266,7 +308,8 @@ TEST_F(Grid, KeysFocusCellsAndRunCommands)
         {38, Key::Down, false, false, Action::None, -1},
         {20, Key::PageUp, true, false, Action::PreviousSign, -1},
         {20, Key::PageDown, true, false, Action::NextSign, -1},
-        {20, Key::PageDown, false, false, Action::None, -1},
+        {20, Key::PageDown, false, false, Action::NotAGridKey, -1},
+        {20, Key::PageUp, false, true, Action::NotAGridKey, -1},
         {20, Key::Enter, false, false, Action::EditOrNewNote, -1},
         {20, Key::Delete, false, false, Action::DeleteNote, -1},
     };

@@ -123,6 +123,23 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
     QTest::keyClick(focusedList(f), Qt::Key_Down);
     QTest::keyClick(focusedList(f), Qt::Key_Home);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
+
+    // Keys the grid does not take are the list's: plain End and Page Up move
+    // to its last and first line, and the day stays.
+    TDayListBox *list = focusedList(f);
+    QVector<TDayLine> lines(3);
+    for (int i = 0; i < lines.size(); ++i) {
+        lines[i].entry = {i + 1, EntryKind::Note};
+        lines[i].subject = QStringLiteral("Line %1").arg(i + 1);
+    }
+    list->setLines(lines);
+    list->selectRow(0);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->selectedRow(), 2);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_EQ(list->selectedRow(), 0);
+    EXPECT_EQ(focusedList(f), list);
+    EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
 }
 
 TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)

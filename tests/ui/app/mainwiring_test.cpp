@@ -96,6 +96,31 @@ TEST_F(EditingWiringTest, LayersCommandRefreshesTheTaskTab)
     EXPECT_EQ(f.editing()->tasksTab()->layerBox()->count(), 2);
 }
 
+// The tray's Refresh reloads what others may have changed: the task tab
+// gets the layers anew with its first one chosen, its prompt, and the tasks.
+TEST_F(EditingWiringTest, RefreshReloadsTheTaskTab)
+{
+    TMainForm &f = makeForm();
+    f.show();
+    f.view().pages()->setCurrentWidget(f.view().tasksPage());
+    TTasksTab *tab = f.editing()->tasksTab();
+    ASSERT_EQ(tab->layerBox()->count(), 1);
+    tab->addLine()->setText("half typed");
+
+    // Changed behind the window's back.
+    f.calendar().layers()->AddLayer("Work");
+    TaskList other(f.calendar().database().connection(), *f.calendar().layers(), prompt, clock);
+    other.AddTask("Buy milk", "Work");
+    ASSERT_EQ(tab->list()->model()->rowCount(), 0);
+
+    f.actions().Refresh->trigger();
+    EXPECT_EQ(tab->layerBox()->count(), 2);
+    EXPECT_EQ(tab->layerBox()->currentIndex(), 0);
+    EXPECT_TRUE(tab->addLine()->text().isEmpty());
+    EXPECT_EQ(tab->addLine()->placeholderText(), TTasksTab::AddLinePrompt());
+    EXPECT_EQ(tab->list()->model()->rowCount(), 1);
+}
+
 TEST_F(EditingWiringTest, SettingsOkAppliesAndWritesEverything)
 {
     settings.WriteInteger("OTLRefreshTime", 900);

@@ -1,5 +1,6 @@
 #include "ui/controls/qmtimecombobox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -173,19 +174,54 @@ TEST(TimeCombo, ChoosingAnItemCopiesItsText)
     Box de(TFormatSettings::german());
     QSignalSpy closed(&de.combo, &TQmTimeComboBox::closedUp);
     de.combo.show();
-    de.combo.showPopup();
-    de.combo.setCurrentIndex(19);
+    de.combo.SetTime(EncodeTime(9, 0));
     de.combo.setEditText(QStringLiteral("7"));
-    de.combo.hidePopup();
+    de.combo.showPopup();
+    // The list opens on the shown time; one line down is half past.
+    QAbstractItemView *list = de.combo.view();
+    EXPECT_EQ(list->currentIndex().row(), 18);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(de.combo.currentText(), QStringLiteral("09:30"));
     EXPECT_DOUBLE_EQ(de.combo.GetTime(), EncodeTime(9, 30));
+    // Closing up is announced once the choice is in the text.
+    ASSERT_TRUE(closed.wait(1000));
     EXPECT_EQ(closed.count(), 1);
 
     // Hiding the box is no closing up: the typed text stays.
     de.combo.setEditText(QStringLiteral("7"));
     de.combo.hide();
+    QTest::qWait(20);
     EXPECT_EQ(de.combo.currentText(), QStringLiteral("7"));
     EXPECT_EQ(closed.count(), 1);
+}
+
+// Opening the list and leaving it without a choice changes nothing: not the
+// time (whatever SetTime showed before) and not the text, and the first
+// opening, which rebuilds the list, is no edit either.
+TEST(TimeCombo, ClosingTheListWithoutAChoiceKeepsTheTime)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "click elsewhere");
+        Box de(TFormatSettings::german());
+        de.combo.show();
+        de.combo.SetTime(EncodeTime(9, 0));
+        de.combo.SetTime(EncodeTime(7, 0));
+        QSignalSpy edits(&de.combo, &QComboBox::editTextChanged);
+        QSignalSpy closed(&de.combo, &TQmTimeComboBox::closedUp);
+        de.combo.showPopup();
+        ASSERT_TRUE(de.combo.view()->isVisible());
+        if (escape)
+            QTest::keyClick(de.combo.view(), Qt::Key_Escape);
+        else
+            de.combo.hidePopup();
+        EXPECT_FALSE(de.combo.view()->isVisible());
+        EXPECT_EQ(de.combo.currentText(), QStringLiteral("07:00"));
+        EXPECT_DOUBLE_EQ(de.combo.GetTime(), EncodeTime(7, 0));
+        EXPECT_TRUE(closed.wait(1000));
+        EXPECT_EQ(edits.count(), 0) << edits.value(0).value(0).toString().toStdString();
+    }
 }
 
 TEST(TimeCombo, FollowsAChangeOfTheRegionalSettings)

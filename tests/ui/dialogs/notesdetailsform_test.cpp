@@ -6,6 +6,7 @@
 #include "ui/controls/qmtimecombobox.h"
 #include "ui/dialogs/notesdetailsform.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -316,9 +317,21 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     row.start = EncodeDateTime(2024, 4, 2, 18, 0);
     row.end = EncodeDateTime(2024, 4, 2, 19, 0);
     row.recurrenceOn = true;
+    row.allDay = false;
     form.SetContent(row);
     form.FormShow();
     EXPECT_TRUE(prompt.messages.isEmpty()) << "loading is no change";
+
+    // Opening a time list and closing it without a choice is no change
+    // either, and the time stays.
+    auto *startBox = w<TQmTimeComboBox>("tcmbStartTime");
+    startBox->showPopup();
+    QTest::keyClick(startBox->view(), Qt::Key_Escape);
+    QTest::qWait(10);
+    EXPECT_EQ(time("tcmbStartTime"), "18:00");
+    EXPECT_EQ(time("tcmbEndTime"), "19:00");
+    EXPECT_FALSE(form.changed());
+    EXPECT_TRUE(prompt.messages.isEmpty());
 
     QTest::keyClicks(w("edSubject"), "!");
     w<QSpinBox>("spinSnooze")->setValue(9);
