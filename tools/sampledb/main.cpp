@@ -37,7 +37,7 @@ struct Writer
     TNoteEditorContent content(TDateTime day, int fromMinutes, int toMinutes, const QString &subject,
                                const QString &layer) const
     {
-        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewNote, day, today, {});
+        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote, day, today, {});
         c.allDay = fromMinutes < 0;
         c.start = day + (c.allDay ? 0 : fromMinutes / 1440.0);
         c.end = day + (c.allDay ? 0 : toMinutes / 1440.0);
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
     }
     // An alarm without a note.
     {
-        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewAlarm, today + 2, today, {});
+        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewAlarm, today + 2, today, {});
         c.allDay = false;
         c.start = today + 2 + minutes(11, 0) / 1440.0;
         c.end = c.start;

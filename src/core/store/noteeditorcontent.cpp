@@ -2,8 +2,8 @@
 
 #include "core/store/layerlist.h"
 
-TNoteEditorContent TNoteEditorContent::DefaultsFor(Mode mode, TDateTime selectedDate, TDateTime today,
-                                                   const QString &soundFile)
+TNoteEditorContent TNoteEditorContent::DefaultsFor(TEditorMode mode, TDateTime selectedDate,
+                                                   TDateTime today, const QString &soundFile)
 {
     TNoteEditorContent c;
     c.mode = mode;
@@ -16,7 +16,7 @@ TNoteEditorContent TNoteEditorContent::DefaultsFor(Mode mode, TDateTime selected
     c.playSound = true;
     c.snoozeValue = 5;
     c.snoozeType = Minutes;
-    const bool alarmMode = mode == NewAlarm || mode == EditAlarm;
+    const bool alarmMode = IsAlarmMode(mode);
     c.alarmOn = alarmMode;
     c.alarmChoice = alarmMode ? NoAlarmChoice : DefaultAlarmChoice;
     c.recurrenceOn = false;

@@ -5,16 +5,29 @@
 
 #include <QString>
 
+// What the note editor was opened for.
+enum class TEditorMode { NewNote, EditNote, NewAlarm, EditAlarm };
+
+// True for the modes of standalone alarms.
+constexpr bool IsAlarmMode(TEditorMode mode)
+{
+    return mode == TEditorMode::NewAlarm || mode == TEditorMode::EditAlarm;
+}
+// True for the modes that edit a stored row.
+constexpr bool IsEditMode(TEditorMode mode)
+{
+    return mode == TEditorMode::EditNote || mode == TEditorMode::EditAlarm;
+}
+
 // Everything the note editor holds: what it shows when it opens, what it
 // hands over on saving and what is kept when an edit is interrupted.
 struct TNoteEditorContent
 {
-    enum Mode { NewNote = 0, EditNote = 1, NewAlarm = 2, EditAlarm = 3 };
     enum SnoozeUnit { Minutes = 0, Hours, Days, Weeks, Months, Years };
     static constexpr int NoAlarmChoice = -1;
     static constexpr int DefaultAlarmChoice = 2; // "15 minutes"
 
-    Mode mode = NewNote;
+    TEditorMode mode = TEditorMode::NewNote;
     bool changed = false;
     int editedId = 0;   // the note (edit note) or alarm (edit alarm), else 0
     int layerId = 0;    // the main window's layer id kept with an interrupted edit
@@ -41,7 +54,7 @@ struct TNoteEditorContent
     // selected day: 09:00 to 09:30, all day, layer "Primary", alarm off with
     // "15 minutes", snooze 5 minutes, the given sound file played, recurrence
     // off with "Weekly" on that weekday.
-    static TNoteEditorContent DefaultsFor(Mode mode, TDateTime selectedDate, TDateTime today,
+    static TNoteEditorContent DefaultsFor(TEditorMode mode, TDateTime selectedDate, TDateTime today,
                                           const QString &soundFile);
 
     TRepeatRule RuleFromControls() const { return recurrence.RuleFromControls(start, end); }

@@ -1,5 +1,6 @@
 #include "ui/app/editingwindows.h"
 
+#include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"
 #include "core/settings/settingsvalues.h"
 #include "core/store/layerlist.h"
@@ -21,7 +22,7 @@ TEditingWindows::TEditingWindows(const Context &context, QObject *parent)
     createTasksTab();
     createNoteEditor();
 
-    m_layersForm = new TLayersForm(m_context.layers, m_context.prompt, m_context.window);
+    m_layersForm = new TLayersForm(layers(), m_context.prompt, m_context.window);
     m_layersForm->bindCommands(m_context.actions.Import, m_context.actions.Export);
     m_settingsForm = new TSettingsForm(m_context.window);
     m_settingsForm->setSchemeAccess(m_context.colorScheme, m_context.applyColorScheme);
@@ -29,11 +30,21 @@ TEditingWindows::TEditingWindows(const Context &context, QObject *parent)
 
 TEditingWindows::~TEditingWindows() = default;
 
+TLayerList &TEditingWindows::layers() const
+{
+    return *m_context.calendar.layers();
+}
+
+TaskList &TEditingWindows::tasks() const
+{
+    return *m_context.calendar.tasks();
+}
+
 void TEditingWindows::createTasksTab()
 {
     const TMainActions &a = m_context.actions;
-    m_context.tasks.setOutlookLayerId(m_context.layers.outlookLayerId());
-    m_tasksTab = new TTasksTab(m_context.tasks, m_context.layers, m_context.tasksPage);
+    tasks().setOutlookLayerId(layers().outlookLayerId());
+    m_tasksTab = new TTasksTab(tasks(), layers(), m_context.tasksPage);
     m_context.tasksPage->layout()->addWidget(m_tasksTab);
     TTasksTab::Commands commands;
     commands.editTask = a.EditTask;
@@ -47,7 +58,7 @@ void TEditingWindows::createTasksTab()
     m_tasksTab->setCommands(commands);
     m_tasksTab->setPopupMenu(a.tasksPopup());
     m_tasksTab->ApplyColors(m_context.colorScheme());
-    m_context.tasks.RefreshTaskList();
+    tasks().RefreshTaskList();
     connect(m_context.pages, &QTabWidget::currentChanged, this, &TEditingWindows::pageChanged);
 
     TTasksTab *tab = m_tasksTab;
@@ -69,7 +80,7 @@ void TEditingWindows::createTasksTab()
 void TEditingWindows::createNoteEditor()
 {
     const TMainActions &a = m_context.actions;
-    m_notesForm = new TNotesDetailsForm(m_context.layers, m_context.prompt, m_context.window);
+    m_notesForm = new TNotesDetailsForm(layers(), m_context.prompt, m_context.window);
     if (m_context.fixedFormats) {
         const TFormatSettings formats = *m_context.fixedFormats;
         m_notesForm->setSettingsProvider([formats] { return formats; });
@@ -120,6 +131,12 @@ void TEditingWindows::applyColors(const TSLVColorScheme &scheme)
     m_tasksTab->ApplyColors(scheme);
 }
 
+void TEditingWindows::reloadTasks()
+{
+    tasks().RefreshTaskList();
+    m_tasksTab->Activate();
+}
+
 // ------------------------------------------------------------------ note editor
 
 // New note for the selected day.
@@ -161,7 +178,7 @@ void TEditingWindows::LayersExecute()
 {
     bool accepted = false;
     const auto changes = m_layersForm->Execute(&accepted);
-    m_context.tasks.setOutlookLayerId(m_context.layers.outlookLayerId());
+    tasks().setOutlookLayerId(layers().outlookLayerId());
     if (!accepted && changes.shown.isEmpty() && changes.hidden.isEmpty())
         return;
     emit layersChanged();

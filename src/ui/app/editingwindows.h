@@ -11,8 +11,8 @@
 class Clock;
 class QTabWidget;
 class QWidget;
-class TaskList;
 class TOpenCalendar;
+class TaskList;
 class TFormatSettings;
 class TLayerList;
 class TLayersForm;
@@ -34,9 +34,9 @@ class TEditingWindows : public QObject
 public:
     struct Context
     {
-        TLayerList &layers;
-        TOpenCalendar &calendar; // saves and deletes notes and alarms
-        TaskList &tasks;
+        // Its layers, tasks and notes: the note editor saves and deletes
+        // through it.
+        TOpenCalendar &calendar;
         TPrompt &prompt;
         const Clock &clock;
         const TMainActions &actions;
@@ -72,6 +72,9 @@ public:
     void applySettings(const ProgramSettings &settings);
     // The tasks tab's colours follow the scheme.
     void applyColors(const TSLVColorScheme &scheme);
+    // The tasks were changed outside these windows (an import): the list is
+    // read and shown again.
+    void reloadTasks();
 
     // Commands.
     void NewNoteExecute();
@@ -93,6 +96,9 @@ signals:
     void settingsAccepted(const ProgramSettings &settings);
 
 private:
+    // The user data is open as long as these windows exist.
+    TLayerList &layers() const;
+    TaskList &tasks() const;
     void createTasksTab();
     void createNoteEditor();
     void pageChanged(int index);

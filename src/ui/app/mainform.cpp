@@ -1,5 +1,4 @@
 #include "ui/app/mainform.h"
-#include "ui/exchange/exchangecontroller.h"
 
 #include "core/app/busystate.h"
 #include "core/app/opencalendar.h"
@@ -12,6 +11,7 @@
 #include "core/store/tasklist.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/gridpresenter.h"
+#include "ui/app/helpcommands.h"
 #include "ui/app/icons.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainview.h"
@@ -20,10 +20,9 @@
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/calendar/daylistdelegate.h"
-#include "ui/controls/qmbrowseweb.h"
-#include "ui/dialogs/aboutform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
+#include "ui/exchange/exchangecontroller.h"
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
@@ -120,10 +119,9 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_actions = new TMainActions(*this, resources.filePath(QStringLiteral("Res/tray.png")),
                                  m_trayAvailable);
     m_view = new TMainView(*this, *m_actions);
-    m_browseWeb = new TQmBrowseWeb(this);
+    m_help = new THelpCommands(*this, *m_actions);
     m_goToDateForm = new TGoToDateForm(*m_clock, this);
     m_findNoteForm = new TFindNoteForm(this);
-    m_aboutForm = new TAboutForm(this);
     wireCommands();
 
     // Construction proper, in the order the parts depend on each other: the
@@ -148,18 +146,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     }
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
-    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
-    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing, &TPrintController::PrintNotesTasksExecute);
-    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
-    m_view->scribblePage()->layout()->addWidget(m_scribble);
-    m_scribble->Load();
-    m_sky = std::make_unique<TSkyViews>(
-        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
-        *m_formats, m_resourceFolder, m_screenSize.width());
-    createExchange();
-    // Each later subsystem (alarms, sky views, exchange, external layer,
-    // printing, scribble pad) gets its own controller, created and wired
-    // here once the user data is open.
+    createSubsystems();
 
     // First run: no running instance has ever recorded itself.
     m_firstRun = m_settings->ReadInteger(QString::fromLatin1(SettingName::SLVHandle), 0) == 0;
@@ -206,20 +193,12 @@ void TMainForm::wireCommands()
             m_editing->tasksTab()->Reload();
         updateNoteCommands();
     });
-    connect(a.Help, &QAction::triggered, this, &TMainForm::HelpExecute);
-    connect(a.About, &QAction::triggered, this, &TMainForm::AboutExecute);
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
     connect(a.Export, &QAction::triggered, this, &TMainForm::ExportExecute);
-    connect(a.Homepage, &QAction::triggered, this, &TMainForm::HomepageExecute);
-    connect(a.Support, &QAction::triggered, this, &TMainForm::SupportExecute);
     connect(a.Exit, &QAction::triggered, this, &TMainForm::ExitCommand);
     connect(a.ShowCalendar, &QAction::triggered, this, &TMainForm::ShowCalendar);
     connect(a.DefaultPosition, &QAction::triggered, this, &TMainForm::DefaultPosition);
     connect(&a, &TMainActions::trayActivated, this, &TMainForm::ShowCalendar);
-
-    connect(m_aboutForm, &TAboutForm::helpRequested, this, &TMainForm::HelpExecute);
-    connect(m_aboutForm, &TAboutForm::supportRequested, this, &TMainForm::SupportExecute);
-    connect(m_aboutForm, &TAboutForm::homepageRequested, this, &TMainForm::HomepageExecute);
 
     TVisibleDays *days = &m_calendar->days();
     connect(m_view->navButton(0), &QToolButton::clicked, days, &TVisibleDays::PreviousYear);
@@ -273,13 +252,30 @@ void TMainForm::updateNoteCommands()
     m_actions->DeleteNoteAlarm->setEnabled(m_grid->CanDeleteEntry());
 }
 
+// Each subsystem (alarms, sky views, exchange, external layer, printing,
+// scribble pad) has its own controller; the shell creates it here, once the
+// user data is open, and wires it to the commands and the other parts.
+void TMainForm::createSubsystems()
+{
+    m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing,
+            &TPrintController::PrintNotesTasksExecute);
+
+    m_scribble = new TScribblePad(m_dataFolder, *m_prompt, m_view->scribblePage());
+    m_view->scribblePage()->layout()->addWidget(m_scribble);
+    m_scribble->Load();
+
+    m_sky = std::make_unique<TSkyViews>(
+        *m_calendar, TSkyViews::Pages{m_view->pages(), m_view->planetsPage(), m_view->moonPage()},
+        *m_formats, m_resourceFolder, m_screenSize.width());
+
+    createExchange();
+}
+
 void TMainForm::createEditingWindows()
 {
-    TLayerList &layers = *m_calendar->layers();
     const TEditingWindows::Context context{
-        .layers = layers,
         .calendar = *m_calendar,
-        .tasks = *m_calendar->tasks(),
         .prompt = *m_prompt,
         .clock = *m_clock,
         .actions = *m_actions,
@@ -308,7 +304,7 @@ void TMainForm::createEditingWindows()
     m_editing = std::make_unique<TEditingWindows>(context);
 
     connect(m_editing.get(), &TEditingWindows::showWindowRequested, this, &TMainForm::ShowCalendar);
-    connect(m_editing.get(), &TEditingWindows::helpRequested, this, &TMainForm::HelpExecute);
+    connect(m_editing.get(), &TEditingWindows::helpRequested, m_help, &THelpCommands::HelpExecute);
     connect(m_editing.get(), &TEditingWindows::layersChanged, this, [this] {
         m_calendar->ReloadLayers();
         updateNoteCommands();
@@ -481,6 +477,38 @@ void TMainForm::BackgroundJobEnded(int activity)
     default:
         break;
     }
+}
+
+void TMainForm::ReloadData()
+{
+    m_calendar->ReloadLayers();
+    if (m_editing)
+        m_editing->reloadTasks();
+}
+
+// Import and export run as background jobs under the busy protocol: they
+// start when nothing runs, wait for a silent external-calendar refresh, and
+// are refused (with the warning) during another job.
+void TMainForm::ImportExecute()
+{
+    if (!m_busy->IsFree()) {
+        if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
+            m_busy->SetPendingAction(TBusyState::PendingImport);
+        return;
+    }
+    if (m_exchange)
+        m_exchange->ImportExecute();
+}
+
+void TMainForm::ExportExecute()
+{
+    if (!m_busy->IsFree()) {
+        if (m_busy->Activity() == TBusyState::ActivityOutlookRefresh)
+            m_busy->SetPendingAction(TBusyState::PendingExport);
+        return;
+    }
+    if (m_exchange)
+        m_exchange->ExportExecute();
 }
 
 // ------------------------------------------------------------------ settings

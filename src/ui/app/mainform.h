@@ -10,12 +10,12 @@
 #include <memory>
 
 class SettingsStore;
-class TAboutForm;
 class TBusyState;
 class TEditingWindows;
 class TFindNoteForm;
 class TGoToDateForm;
 class TGridPresenter;
+class THelpCommands;
 class TMainActions;
 class TMainView;
 class TExchangeController;
@@ -23,7 +23,6 @@ class TOpenCalendar;
 class TPrintController;
 class TPrompt;
 class TScribblePad;
-class TQmBrowseWeb;
 class TSkyViews;
 
 // What the main window is built on. Everything left empty is taken from the
@@ -44,9 +43,9 @@ struct TMainFormEnvironment
 // The main window's shell: builds its parts in the order they depend on
 // each other, wires them, and runs the life cycle from start-up to Exit
 // (closing to the tray, the busy protocol's waiting exit, the settings). The
-// parts: the commands, menus and tray (TMainActions), the widgets
-// (TMainView), the calendar behind the grid (TMainFormCore) and the editing
-// windows (TEditingWindows).
+// parts: the open calendar (TOpenCalendar), the commands, menus and tray
+// (TMainActions), the widgets (TMainView), the grid presenter
+// (TGridPresenter) and the editing windows (TEditingWindows).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -87,20 +86,16 @@ public:
     TMainView &view() const { return *m_view; }
     TOpenCalendar &calendar() const { return *m_calendar; }
     TGridPresenter &gridPresenter() const { return *m_grid; }
-    // Null when start-up failed.
-    TEditingWindows *editing() const { return m_editing.get(); }
-    TExchangeController *exchange() const { return m_exchange; }
+    THelpCommands &help() const { return *m_help; }
     TGoToDateForm *goToDateForm() const { return m_goToDateForm; }
     TFindNoteForm *findNoteForm() const { return m_findNoteForm; }
-    TAboutForm *aboutForm() const { return m_aboutForm; }
-    // Null when start-up failed.
+    // The parts built on the open user data; null when start-up failed.
+    TEditingWindows *editing() const { return m_editing.get(); }
+    TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
     TScribblePad *scribblePad() const { return m_scribble; }
-    // The Planets and Moon tabs; null when start-up failed.
+    // The Planets and Moon tabs.
     TSkyViews *skyViews() const { return m_sky.get(); }
-
-    // The status bar and the selected-day caption show the date.
-    void ShowDateStatus(TDateTime date);
 
 signals:
     // The window really closed through Exit (or the end of the session):
@@ -124,6 +119,7 @@ private:
     QSet<QString> reservedNames() const;
     void updateNoteCommands();
     void createEditingWindows();
+    void createSubsystems();
     void createExchange();
     void wireCommands();
     void ReadSettings();
@@ -132,14 +128,12 @@ private:
     void closeSteps();
     void hideToTray();
     void UpdateHeader();
+    // The status bar and the selected-day caption show the date.
+    void ShowDateStatus(TDateTime date);
 
-    // Commands done by the shell (mainformcommands.cpp).
+    // Import and export, as far as the busy protocol goes.
     void ImportExecute();
     void ExportExecute();
-    void HelpExecute();
-    void HomepageExecute();
-    void SupportExecute();
-    void AboutExecute();
 
     // Environment.
     std::unique_ptr<SettingsStore> m_ownSettings;
@@ -162,11 +156,10 @@ private:
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
     std::unique_ptr<TSkyViews> m_sky;
-    TQmBrowseWeb *m_browseWeb = nullptr;
-    TExchangeController *m_exchange = nullptr; // null when start-up failed
+    THelpCommands *m_help = nullptr;
+    TExchangeController *m_exchange = nullptr;
     TGoToDateForm *m_goToDateForm = nullptr;
     TFindNoteForm *m_findNoteForm = nullptr;
-    TAboutForm *m_aboutForm = nullptr;
     TPrintController *m_printing = nullptr;
     TScribblePad *m_scribble = nullptr;
 

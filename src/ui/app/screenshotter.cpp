@@ -2,6 +2,7 @@
 
 #include "core/app/opencalendar.h"
 #include "ui/app/editingwindows.h"
+#include "ui/app/helpcommands.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"
 #include "ui/app/mainview.h"
@@ -117,7 +118,7 @@ void TScreenshotter::run()
         dialog->hide();
         settle(100);
     };
-    showAndSave(m_form.aboutForm(), QStringLiteral("dialog_about"));
+    showAndSave(m_form.help().aboutForm(), QStringLiteral("dialog_about"));
     showAndSave(m_form.goToDateForm(), QStringLiteral("dialog_go_to_date"));
     if (auto *edit = m_form.findNoteForm()->findChild<QLineEdit *>(QStringLiteral("edText")))
         edit->setText(QStringLiteral("meeting"));
@@ -203,7 +204,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
     if (TNotesDetailsForm *editor = editing->notesForm()) {
         TNotesDetailsForm::Context context;
         context.selectedDate = m_form.calendar().days().SelectedDate();
-        editor->SetEditorMode(TNoteEditorContent::NewNote, context);
+        editor->SetEditorMode(TEditorMode::NewNote, context);
         showAndSave(editor, QStringLiteral("dialog_note_editor_new"));
         editor->findChild<QLineEdit *>(QStringLiteral("edSubject"))->setText(QStringLiteral("Team meeting"));
         editor->findChild<QPlainTextEdit *>(QStringLiteral("memoText"))

@@ -5,8 +5,6 @@
 #include <QUrl>
 #include <functional>
 
-enum class TBrowserState { wsNormal, wsMaximized };
-
 // Opens a web address in the user's browser, or a mail link in the mail
 // program, through the desktop's default handlers.
 class TQmBrowseWeb : public QObject
@@ -20,9 +18,6 @@ public:
     QString Url;
     QString EMail;
     QString EmailSubject;
-    // Kept for callers that set them; the desktop decides how its browser opens.
-    TBrowserState BrowserState = TBrowserState::wsNormal;
-    bool WideOrUnicode = false;
 
     // Opens Url. True when that failed; false on success or when Url is empty.
     bool Execute();

@@ -16,24 +16,24 @@ void TNoteEditing::setRunner(std::function<int(TNotesDetailsForm &)> runner)
 
 void TNoteEditing::NewNote()
 {
-    open(TNoteEditorContent::NewNote, 0, nullptr);
+    open(TEditorMode::NewNote, 0, nullptr);
 }
 
 void TNoteEditing::NewAlarm()
 {
-    open(TNoteEditorContent::NewAlarm, 0, nullptr);
+    open(TEditorMode::NewAlarm, 0, nullptr);
 }
 
 void TNoteEditing::Edit()
 {
     const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
     if (s.noteId > 0)
-        open(TNoteEditorContent::EditNote, s.noteId, nullptr);
+        open(TEditorMode::EditNote, s.noteId, nullptr);
     else if (s.alarmId > 0)
-        open(TNoteEditorContent::EditAlarm, s.alarmId, nullptr);
+        open(TEditorMode::EditAlarm, s.alarmId, nullptr);
 }
 
-void TNoteEditing::open(TNoteEditorContent::Mode mode, int editedId, const TNoteEditorContent *restore)
+void TNoteEditing::open(TEditorMode mode, int editedId, const TNoteEditorContent *restore)
 {
     const Selection s = m_hooks.selection ? m_hooks.selection() : Selection{};
     TNotesDetailsForm::Context context;
@@ -41,7 +41,7 @@ void TNoteEditing::open(TNoteEditorContent::Mode mode, int editedId, const TNote
     context.editedId = editedId;
     context.currentLayerId = s.layerId;
     // A new entry never belongs to the external calendar's layer.
-    const bool isNew = mode == TNoteEditorContent::NewNote || mode == TNoteEditorContent::NewAlarm;
+    const bool isNew = !IsEditMode(mode);
     context.outlookLayerId = isNew ? 0 : s.outlookLayerId;
     m_form.SetEditorMode(mode, context);
     if (restore) {
@@ -58,13 +58,13 @@ void TNoteEditing::open(TNoteEditorContent::Mode mode, int editedId, const TNote
     if (isNew && m_hooks.suspendOutlookRefresh)
         m_hooks.suspendOutlookRefresh(false);
 
-    const bool noteMode = mode == TNoteEditorContent::NewNote || mode == TNoteEditorContent::EditNote;
+    const bool noteMode = !IsAlarmMode(mode);
     if (result == TNotesDetailsForm::ResultSaveAndNew) {
-        open(noteMode ? TNoteEditorContent::NewNote : TNoteEditorContent::NewAlarm, 0, nullptr);
+        open(noteMode ? TEditorMode::NewNote : TEditorMode::NewAlarm, 0, nullptr);
         return;
     }
     if (result == TNotesDetailsForm::ResultSuspend) {
-        if (mode == TNoteEditorContent::EditNote && m_hooks.editorSuspended)
+        if (mode == TEditorMode::EditNote && m_hooks.editorSuspended)
             m_hooks.editorSuspended();
         return;
     }
@@ -72,25 +72,26 @@ void TNoteEditing::open(TNoteEditorContent::Mode mode, int editedId, const TNote
         resume();
 }
 
-void TNoteEditing::afterClose(TNoteEditorContent::Mode mode, int result, int editedId, const TNoteEditorContent &content)
+void TNoteEditing::afterClose(TEditorMode mode, int result, int editedId,
+                              const TNoteEditorContent &content)
 {
     const bool save = result == TNotesDetailsForm::ResultSave || result == TNotesDetailsForm::ResultSaveAndNew;
     switch (mode) {
-    case TNoteEditorContent::NewNote:
+    case TEditorMode::NewNote:
         if (save)
             m_calendar.SaveNewNote(content);
         break;
-    case TNoteEditorContent::EditNote:
+    case TEditorMode::EditNote:
         if (save)
             m_calendar.SaveEditedNote(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
             m_calendar.DeleteNote(editedId);
         break;
-    case TNoteEditorContent::NewAlarm:
+    case TEditorMode::NewAlarm:
         if (save)
             m_calendar.SaveNewAlarm(content);
         break;
-    case TNoteEditorContent::EditAlarm:
+    case TEditorMode::EditAlarm:
         if (save)
             m_calendar.SaveEditedAlarm(editedId, content);
         else if (result == TNotesDetailsForm::ResultDelete)
@@ -107,7 +108,7 @@ void TNoteEditing::resume()
         return;
     const TNoteEditorContent record = m_form.PopSuspended();
     // Only interrupted notes come back; anything else is dropped.
-    if (record.mode != TNoteEditorContent::NewNote && record.mode != TNoteEditorContent::EditNote)
+    if (IsAlarmMode(record.mode))
         return;
     if (m_hooks.setCurrentEntry)
         m_hooks.setCurrentEntry(record.editedId, 0, record.layerId);

@@ -57,8 +57,8 @@ public:
 
 private:
     // One opening, then what its result asks for.
-    void open(TNoteEditorContent::Mode mode, int editedId, const TNoteEditorContent *restore);
-    void afterClose(TNoteEditorContent::Mode mode, int result, int editedId, const TNoteEditorContent &content);
+    void open(TEditorMode mode, int editedId, const TNoteEditorContent *restore);
+    void afterClose(TEditorMode mode, int result, int editedId, const TNoteEditorContent &content);
     void resume();
 
     TNotesDetailsForm &m_form;

@@ -572,7 +572,7 @@ void TNotesDetailsForm::FillLayerCombo()
         m_cmbLayer->addItem(item.name, item.id);
 }
 
-void TNotesDetailsForm::SetEditorMode(Mode mode, const Context &context)
+void TNotesDetailsForm::SetEditorMode(TEditorMode mode, const Context &context)
 {
     m_loading = true;
     stopSound();
@@ -582,12 +582,12 @@ void TNotesDetailsForm::SetEditorMode(Mode mode, const Context &context)
     const int primary = m_cmbLayer->findText(TLayerList::PrimaryName(), Qt::MatchExactly);
     m_cmbLayer->setCurrentIndex(primary >= 0 ? primary : (m_cmbLayer->count() > 0 ? 0 : -1));
     LayoutWeekdays();
-    m_editedId = (mode == TNoteEditorContent::EditNote || mode == TNoteEditorContent::EditAlarm) ? context.editedId : 0;
+    m_editedId = IsEditMode(mode) ? context.editedId : 0;
     m_seriesRepeatId = 0;
     m_seriesStart = 0;
     // A new note never belongs to the Outlook layer: the main window sets
     // that layer aside while creating one.
-    m_outlook = mode == TNoteEditorContent::EditNote && context.outlookLayerId != 0 &&
+    m_outlook = mode == TEditorMode::EditNote && context.outlookLayerId != 0 &&
                 context.currentLayerId == context.outlookLayerId;
 
     if (m_outlook) {
@@ -596,7 +596,7 @@ void TNotesDetailsForm::SetEditorMode(Mode mode, const Context &context)
         ApplyNoteDefaults();
         SetContent(TNoteEditorContent::DefaultsFor(mode, context.selectedDate, m_clock->today(),
                                                    m_defaultSound));
-        if (mode == TNoteEditorContent::NewAlarm || mode == TNoteEditorContent::EditAlarm)
+        if (IsAlarmMode(mode))
             ApplyAlarmModeDefaults();
     }
     m_loading = false;
@@ -735,7 +735,7 @@ void TNotesDetailsForm::setRecurrenceControls(const TRecurrenceControls &c)
 bool TNotesDetailsForm::LoadFromStore(const NoteStore &store)
 {
     TNoteEditorContent content = Content();
-    const bool found = m_mode == TNoteEditorContent::EditAlarm ? store.LoadAlarm(m_editedId, content)
+    const bool found = m_mode == TEditorMode::EditAlarm ? store.LoadAlarm(m_editedId, content)
                                            : store.LoadNote(m_editedId, content);
     if (found)
         SetContent(content);
@@ -768,7 +768,7 @@ void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
     m_cmbSnoozeUnit->setCurrentIndex(c.snoozeType);
     m_ckboxRecurrence->setChecked(c.recurrenceOn);
     setRecurrenceControls(c.recurrence);
-    m_seriesRepeatId = m_mode == TNoteEditorContent::EditNote && c.recurrenceOn ? 1 : 0;
+    m_seriesRepeatId = m_mode == TEditorMode::EditNote && c.recurrenceOn ? 1 : 0;
     m_seriesStart = c.start;
     m_loading = false;
     UpdateEnabling();
@@ -840,7 +840,7 @@ void TNotesDetailsForm::updateSaveButtons()
     const bool save = !m_outlook && (!m_edSubject->text().isEmpty() || !m_memoText->toPlainText().isEmpty());
     m_btnSave->setEnabled(save);
     m_btnSaveNew->setEnabled(save);
-    m_btnDelete->setEnabled(!m_outlook && (m_mode == TNoteEditorContent::EditNote || m_mode == TNoteEditorContent::EditAlarm));
+    m_btnDelete->setEnabled(!m_outlook && IsEditMode(m_mode));
 }
 
 void TNotesDetailsForm::updateAlarmControls()
@@ -926,7 +926,7 @@ void TNotesDetailsForm::controlChanged()
     if (m_loading)
         return;
     m_changed = true;
-    if (m_mode == TNoteEditorContent::EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
+    if (m_mode == TEditorMode::EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
         m_warned = true;
         m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
                              QStringLiteral("Warning!\r\n") +

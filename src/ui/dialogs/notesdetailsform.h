@@ -35,7 +35,6 @@ class TNotesDetailsForm : public QDialog
 {
     Q_OBJECT
 public:
-    using Mode = TNoteEditorContent::Mode;
     // Modal results.
     enum Result {
         ResultCancel = QDialog::Rejected,
@@ -49,7 +48,7 @@ public:
     struct Context
     {
         TDateTime selectedDate = 0;
-        int editedId = 0;        // note id (mode 1) or alarm id (mode 3)
+        int editedId = 0;        // note id (EditNote) or alarm id (EditAlarm)
         int currentLayerId = 0;  // layer of the selected entry
         int outlookLayerId = 0;  // 0 when there is no Outlook layer
     };
@@ -67,8 +66,8 @@ public:
     // The program's own sound, preset for new entries.
     void setDefaultSoundFile(const QString &path) { m_defaultSound = path; }
 
-    void SetEditorMode(Mode mode, const Context &context);
-    Mode mode() const { return m_mode; }
+    void SetEditorMode(TEditorMode mode, const Context &context);
+    TEditorMode mode() const { return m_mode; }
     int editedId() const { return m_editedId; }
     bool isOutlookNote() const { return m_outlook; }
     bool changed() const { return m_changed; }
@@ -152,7 +151,7 @@ private:
     std::function<QString(const QString &)> m_chooseSound;
     QString m_defaultSound;
 
-    Mode m_mode = TNoteEditorContent::NewNote;
+    TEditorMode m_mode = TEditorMode::NewNote;
     int m_editedId = 0;
     bool m_outlook = false;
     bool m_changed = false;

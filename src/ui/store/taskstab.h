@@ -114,5 +114,4 @@ private:
     QColor m_highBack;
     QColor m_highFont;
     bool m_syncing = false;
-    bool m_programChange = false;
 };

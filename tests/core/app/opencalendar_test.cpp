@@ -19,7 +19,7 @@ class OpenCalendarTest : public ::testing::Test
 protected:
     TNoteEditorContent note(const QString &subject)
     {
-        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewNote, Day, Day, {});
+        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote, Day, Day, {});
         c.subject = subject;
         return c;
     }

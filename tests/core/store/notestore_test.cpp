@@ -47,7 +47,7 @@ protected:
     // A timed note with the editor's defaults.
     TNoteEditorContent note(const QString &subject, TDateTime start, TDateTime end)
     {
-        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewNote, start, D(2010, 1, 1),
+        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote, start, D(2010, 1, 1),
                                                                "/opt/selvane/DefaultAlarm.wav");
         c.subject = subject;
         c.start = start;
@@ -268,7 +268,7 @@ TEST_F(NoteStoreTest, DeletingARecurringNoteAsksAndTakesTheSeries)
 TEST_F(NoteStoreTest, StandaloneAlarms)
 {
     TNoteEditorContent c =
-        TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewAlarm, D(2010, 3, 1), D(2010, 1, 1), "");
+        TNoteEditorContent::DefaultsFor(TEditorMode::NewAlarm, D(2010, 3, 1), D(2010, 1, 1), "");
     c.subject = "Take pills";
     c.layerName.clear();
     c.recurrenceOn = true;
@@ -423,7 +423,7 @@ TEST(EditorContent, SaveChecks)
 TEST(EditorContent, NewNoteDefaults)
 {
     // Thursday 25 March 2010.
-    const auto c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewNote, D(2010, 3, 25, 15),
+    const auto c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote, D(2010, 3, 25, 15),
                                                    D(2010, 3, 20), "/x/DefaultAlarm.wav");
     EXPECT_EQ(c.start, D(2010, 3, 25, 9));
     EXPECT_EQ(c.end, D(2010, 3, 25, 9, 30));
@@ -438,7 +438,7 @@ TEST(EditorContent, NewNoteDefaults)
     EXPECT_FALSE(c.recurrenceOn);
     EXPECT_EQ(c.recurrence.kind, Recurrence::Weekly);
     EXPECT_EQ(c.recurrence.weekdayMask, ThursdayBit);
-    const auto a = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewAlarm, D(2010, 3, 25), D(2010, 3, 20), "");
+    const auto a = TNoteEditorContent::DefaultsFor(TEditorMode::NewAlarm, D(2010, 3, 25), D(2010, 3, 20), "");
     EXPECT_TRUE(a.alarmOn);
     EXPECT_EQ(a.alarmChoice, TNoteEditorContent::NoAlarmChoice);
 }

@@ -127,7 +127,7 @@ TEST_F(MainFormTest, AboutDialogButtonsAndKeys)
 {
     TQmBrowseWeb::setOpener([](const QUrl &) { return true; });
     TMainForm &f = makeForm();
-    TAboutForm *about = f.aboutForm();
+    TAboutForm *about = f.help().aboutForm();
     QSignalSpy help(about, &TAboutForm::helpRequested);
     QSignalSpy mail(about, &TAboutForm::supportRequested);
     QSignalSpy web(about, &TAboutForm::homepageRequested);

@@ -7,6 +7,7 @@
 #include "support/tempenv.h"
 #include "support/ui/windowprompt.h"
 #include "ui/app/editingwindows.h"
+#include "ui/app/helpcommands.h"
 #include "ui/app/gridpresenter.h"
 #include "ui/app/mainactions.h"
 #include "ui/app/mainform.h"

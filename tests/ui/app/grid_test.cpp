@@ -208,9 +208,9 @@ TEST_F(GridTest, StatusPanelsWidenButNeverNarrow)
     const int before = sign->minimumWidth();
     f.calendar().days().SelectDate(EncodeDate(2008, 3, 10));
     EXPECT_GE(sign->minimumWidth(), before);
-    sign->setText(QString());
     const int wide = sign->minimumWidth();
-    f.ShowDateStatus(EncodeDate(2008, 3, 10));
+    f.view().showDateStatus({"1", "2", "3", "x"});
+    EXPECT_EQ(sign->text(), "x");
     EXPECT_EQ(sign->minimumWidth(), wide);
 }
 

@@ -26,7 +26,7 @@ protected:
     int addNote(TMainForm &f, TDateTime start, TDateTime end, const QString &subject,
                 bool alarm = false, bool allDay = false)
     {
-        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TNoteEditorContent::NewNote,
+        TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote,
                                                                DateOf(start), clock.today(), {});
         c.allDay = allDay;
         c.start = start;

@@ -202,7 +202,7 @@ TEST_F(NoteEditingTest, StandaloneAlarms)
         press(f, "btnSaveNew");
     });
     steps.push_back([](TNotesDetailsForm &f) {
-        EXPECT_EQ(f.mode(), TNoteEditorContent::NewAlarm);
+        EXPECT_EQ(f.mode(), TEditorMode::NewAlarm);
         press(f, "btnCancel");
     });
     editing->Edit();

@@ -44,7 +44,7 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    void open(TNoteEditorContent::Mode mode, TNotesDetailsForm::Context context = {})
+    void open(TEditorMode mode, TNotesDetailsForm::Context context = {})
     {
         if (context.selectedDate == 0)
             context.selectedDate = Wednesday;
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(EditorTest, NewNoteDefaults)
 {
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     EXPECT_EQ(form.windowTitle(), "Editing Note");
     EXPECT_EQ(date("pickStartDate"), "2024-05-15");
     EXPECT_EQ(date("pickEndDate"), "2024-05-15");
@@ -119,7 +119,7 @@ TEST_F(EditorTest, NewNoteDefaults)
 
 TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
 {
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     EXPECT_EQ(form.dayBox(0)->text(), "Montag");
     EXPECT_EQ(form.dayBit(0), Recurrence::MondayBit);
     EXPECT_EQ(form.dayBox(6)->text(), "Sonntag");
@@ -131,7 +131,7 @@ TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
     EXPECT_EQ(w<QComboBox>("cmbYearlyMonth")->itemText(2), "März");
 
     fs = TFormatSettings::us();
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     EXPECT_EQ(form.dayBox(0)->text(), "Sunday");
     EXPECT_EQ(form.dayBit(0), Recurrence::SundayBit);
     EXPECT_TRUE(form.dayBox(3)->isChecked()) << "Wednesday";
@@ -141,7 +141,7 @@ TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
 
 TEST_F(EditorTest, EnablingRules)
 {
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     QTest::keyClicks(w("edSubject"), "Dentist");
     EXPECT_TRUE(enabled("btnSave"));
     EXPECT_TRUE(enabled("btnSaveNew"));
@@ -213,7 +213,7 @@ TEST_F(EditorTest, EnablingRules)
 
 TEST_F(EditorTest, AlarmModes)
 {
-    open(TNoteEditorContent::NewAlarm);
+    open(TEditorMode::NewAlarm);
     for (const char *name : {"pickStartDate", "pickEndDate", "tcmbStartTime", "tcmbEndTime", "ckboxAllDay",
                              "labStartDate", "labEndDate"})
         EXPECT_FALSE(enabled(name)) << name;
@@ -223,7 +223,7 @@ TEST_F(EditorTest, AlarmModes)
     EXPECT_TRUE(enabled("spinSnooze"));
 
     // The next note opening enables everything again.
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     EXPECT_TRUE(enabled("pickStartDate"));
     EXPECT_TRUE(enabled("ckboxAlarm"));
 }
@@ -236,7 +236,7 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
     context.editedId = 7;
     context.currentLayerId = outlook;
     context.outlookLayerId = outlook;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     TNoteEditorContent row = form.Content();
     row.subject = "Board meeting";
     row.start = Wednesday + EncodeTime(14, 0);
@@ -262,7 +262,7 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
 
     // Another layer's note in the same program is editable.
     context.currentLayerId = work;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     EXPECT_EQ(form.windowTitle(), "Editing Note");
     EXPECT_TRUE(enabled("btnDelete"));
     EXPECT_EQ(w<QComboBox>("cmbLayer")->count(), 2);
@@ -279,7 +279,7 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
 
     TNotesDetailsForm::Context context;
     context.editedId = note;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     ASSERT_TRUE(form.LoadFromStore(notes));
 
     EXPECT_EQ(w<QComboBox>("cmbLayer")->currentText(), "Work");
@@ -303,7 +303,7 @@ TEST_F(EditorTest, LoadingANoteWithAlarmAndRule)
 
     // A row deleted meanwhile is not found.
     context.editedId = note + 100;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     EXPECT_FALSE(form.LoadFromStore(notes));
 }
 
@@ -311,7 +311,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 3;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     TNoteEditorContent row = form.Content();
     row.subject = "Yoga";
     row.start = EncodeDateTime(2024, 4, 2, 18, 0);
@@ -344,7 +344,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     form.FormShow();
     w<QCheckBox>("ckboxAllDay")->toggle();
     EXPECT_EQ(prompt.messages.size(), 2);
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     row.recurrenceOn = false;
     form.SetContent(row);
     form.FormShow();
@@ -354,7 +354,7 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
 
 TEST_F(EditorTest, SavingChecksTheInterval)
 {
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     w<QLineEdit>("edSubject")->setText("Meeting");
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
     w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(10, 0));
@@ -386,7 +386,7 @@ TEST_F(EditorTest, SavingChecksTheInterval)
 
 TEST_F(EditorTest, StartMovedPastTheEnd)
 {
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
     w<TQmTimeComboBox>("tcmbStartTime")->SetTime(EncodeTime(11, 0));
     form.StartMovedPastEnd();
@@ -440,7 +440,7 @@ TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        open(TNoteEditorContent::NewNote);
+        open(TEditorMode::NewNote);
         w<QLineEdit>("edSubject")->setText("x");
         w<QCheckBox>("ckboxRecurrence")->setChecked(true);
         c.set();
@@ -449,7 +449,7 @@ TEST_F(EditorTest, RecurrenceThatCannotBeKeptIsDroppedOnSave)
     }
 
     // An end-by date before the start becomes the start date.
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     w<QLineEdit>("edSubject")->setText("x");
     w<QCheckBox>("ckboxRecurrence")->setChecked(true);
     w<QRadioButton>("rbEndBy")->setChecked(true);
@@ -462,7 +462,7 @@ TEST_F(EditorTest, SuspendAndRestore)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 12;
-    open(TNoteEditorContent::EditNote, context);
+    open(TEditorMode::EditNote, context);
     w<QComboBox>("cmbLayer")->setCurrentIndex(1);
     w<QLineEdit>("edSubject")->setText("half written");
     w<QCheckBox>("ckboxAllDay")->setChecked(false);
@@ -480,7 +480,7 @@ TEST_F(EditorTest, SuspendAndRestore)
     ASSERT_TRUE(form.HasSuspended());
 
     // Another note is edited in between.
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     w<QLineEdit>("edSubject")->setText("other");
     click("btnCancel");
 
@@ -515,7 +515,7 @@ TEST_F(EditorTest, SoundFileAndPreview)
         offered = current;
         return QString("/sounds/gong.wav");
     });
-    open(TNoteEditorContent::NewNote);
+    open(TEditorMode::NewNote);
     w<QCheckBox>("ckboxAlarm")->setChecked(true);
     click("btnBrowse");
     EXPECT_EQ(offered, "/res/DefaultAlarm.wav");
@@ -537,7 +537,7 @@ TEST_F(EditorTest, DeleteAndHelp)
 {
     TNotesDetailsForm::Context context;
     context.editedId = 4;
-    open(TNoteEditorContent::EditAlarm, context);
+    open(TEditorMode::EditAlarm, context);
     int help = 0;
     QObject::connect(&form, &TNotesDetailsForm::helpRequested, [&] { ++help; });
     click("btnHelp");
