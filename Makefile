@@ -3,6 +3,8 @@
 #   make test  installs what is missing, builds and runs every test (headless)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON turns warnings in Selvane's own code into errors (CI builds so).
+WERROR ?= OFF
 
 .PHONY: run test build deps bench
 
@@ -10,7 +12,7 @@ deps:
 	./scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELVANE_WERROR=$(WERROR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

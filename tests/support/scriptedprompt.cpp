@@ -15,15 +15,9 @@ void ScriptedPrompt::ShowMessage(Icon icon, const QString &caption, const QStrin
 {
     messages << caption + "|" + text;
     switch (icon) {
-    case Icon::Information:
-        kinds.push_back(Kind::Information);
-        break;
-    case Icon::Warning:
-        kinds.push_back(Kind::Warning);
-        break;
-    default:
-        kinds.push_back(Kind::Plain);
-        break;
+    case Icon::Information: kinds.push_back(Kind::Information); break;
+    case Icon::Warning: kinds.push_back(Kind::Warning); break;
+    default: kinds.push_back(Kind::Plain); break;
     }
 }
 

@@ -545,7 +545,8 @@ void TNotesDetailsForm::LayoutWeekdays()
         if (m_dayBoxes[i]->isChecked())
             mask |= m_dayBits[i];
     }
-    // Sunday first where the week starts on Sunday, otherwise Monday first.
+    // The days in the grid's order: Sunday first where the week starts on
+    // Sunday, otherwise Monday first.
     const bool sundayFirst = !WeekStartsOnMonday(fs.firstDayOfWeek);
     for (int position = 0; position < 7; ++position) {
         const int qtDay = sundayFirst ? (position == 0 ? 7 : position) : position + 1;

@@ -277,8 +277,9 @@ TEST(RuleSeries, RangesAgreeWithSteppingFromTheStart)
             for (Day d : stepped)
                 if (d >= from && d < from + 45)
                     expected.push_back(d);
-            if (from + 45 <= last + 1)
+            if (from + 45 <= last + 1) {
                 EXPECT_EQ(series.Starts(from, from + 45), expected) << k.type << "/" << k.subtype << " from " << from;
+            }
             std::optional<Day> before;
             for (Day d : stepped)
                 if (d < from)

@@ -30,7 +30,7 @@ protected:
         return f;
     }
     int selectedCell(TMainForm &f) { return f.calendar().days().SelectedCell(); }
-    TDayListBox *focusedList(TMainForm &f)
+    TDayListBox *focusedList()
     {
         return qobject_cast<TDayListBox *>(QApplication::focusWidget());
     }
@@ -85,48 +85,48 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
 {
     TMainForm &f = shownForm();
     const int start = selectedCell(f);
-    ASSERT_EQ(focusedList(f), f.view().grid()->list(start));
+    ASSERT_EQ(focusedList(), f.view().grid()->list(start));
 
-    QTest::keyClick(focusedList(f), Qt::Key_Right);
+    QTest::keyClick(focusedList(), Qt::Key_Right);
     EXPECT_EQ(selectedCell(f), start + 1);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 1));
-    EXPECT_EQ(focusedList(f), f.view().grid()->list(start + 1));
+    EXPECT_EQ(focusedList(), f.view().grid()->list(start + 1));
 
-    QTest::keyClick(focusedList(f), Qt::Key_Down);
+    QTest::keyClick(focusedList(), Qt::Key_Down);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 8));
-    QTest::keyClick(focusedList(f), Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(focusedList(), Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(selectedCell(f), (start + 1) % 7);
-    QTest::keyClick(focusedList(f), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(focusedList(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(selectedCell(f), 0);
-    QTest::keyClick(focusedList(f), Qt::Key_Left);   // column 0: stays
+    QTest::keyClick(focusedList(), Qt::Key_Left);   // column 0: stays
     EXPECT_EQ(selectedCell(f), 0);
-    QTest::keyClick(focusedList(f), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(focusedList(), Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(selectedCell(f), 41);
 
     // Ctrl+End: the last day of the period, 19 March 2008.
-    QTest::keyClick(focusedList(f), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(focusedList(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 3, 19));
-    QTest::keyClick(focusedList(f), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(focusedList(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 19));
 
     // Ctrl+Page Down: the next sign, Aries of the next zodiac year.
-    QTest::keyClick(focusedList(f), Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(focusedList(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(f.calendar().days().CurrentSign(), 0);
     EXPECT_TRUE(f.view().signBar()->signButton(0)->isChecked());
     EXPECT_EQ(f.view().signBar()->header()->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("2008"));
-    ASSERT_NE(focusedList(f), nullptr);
-    QTest::keyClick(focusedList(f), Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_NE(focusedList(), nullptr);
+    QTest::keyClick(focusedList(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(f.calendar().days().CurrentSign(), 11);
 
     // Home: back to today.
-    QTest::keyClick(focusedList(f), Qt::Key_Down);
-    QTest::keyClick(focusedList(f), Qt::Key_Home);
+    QTest::keyClick(focusedList(), Qt::Key_Down);
+    QTest::keyClick(focusedList(), Qt::Key_Home);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
 
     // Keys the grid does not take are the list's: plain End and Page Up move
     // to its last and first line, and the day stays.
-    TDayListBox *list = focusedList(f);
+    TDayListBox *list = focusedList();
     QVector<TDayLine> lines(3);
     for (int i = 0; i < lines.size(); ++i) {
         lines[i].entry = {i + 1, EntryKind::Note};
@@ -138,7 +138,7 @@ TEST_F(GridTest, KeysMoveTheFocusAcrossTheGrid)
     EXPECT_EQ(list->selectedRow(), 2);
     QTest::keyClick(list, Qt::Key_PageUp);
     EXPECT_EQ(list->selectedRow(), 0);
-    EXPECT_EQ(focusedList(f), list);
+    EXPECT_EQ(focusedList(), list);
     EXPECT_EQ(f.calendar().days().SelectedDate(), EncodeDate(2008, 2, 29));
 }
 
@@ -147,7 +147,7 @@ TEST_F(GridTest, EnterMakesANewNoteWhenNothingIsSelected)
     TMainForm &f = shownForm();
     QSignalSpy newNote(f.actions().NewNote, &QAction::triggered);
     QSignalSpy edit(f.actions().EditNoteAlarm, &QAction::triggered);
-    QTest::keyClick(focusedList(f), Qt::Key_Return);
+    QTest::keyClick(focusedList(), Qt::Key_Return);
     EXPECT_EQ(newNote.size(), 1);
     EXPECT_EQ(edit.size(), 0);
 }
@@ -161,7 +161,7 @@ TEST_F(GridTest, SecondClickOnTheSameDayButtonMakesANewNote)
 
     QTest::mouseClick(a, Qt::LeftButton);
     EXPECT_EQ(selectedCell(f), 10);
-    EXPECT_EQ(focusedList(f), f.view().grid()->list(10));
+    EXPECT_EQ(focusedList(), f.view().grid()->list(10));
     QTest::mouseClick(b, Qt::LeftButton);   // another button: no new note
     EXPECT_EQ(newNote.size(), 0);
     QTest::mouseClick(b, Qt::LeftButton);   // same button, within the time
