@@ -226,6 +226,14 @@ bool SqliteStatement::exec()
     return s == Step::Done;
 }
 
+std::int64_t SqliteStatement::execReturningId()
+{
+    if (step() != Step::Row)
+        return 0;
+    const std::int64_t id = columnInt64(0);
+    return exec() ? id : 0;
+}
+
 void SqliteStatement::reset()
 {
     if (m_stmt) {

@@ -95,6 +95,10 @@ public:
     Step step();
     // Runs to completion; true when it ended without error.
     bool exec();
+    // Runs an INSERT ... RETURNING ID to completion: the new row's id, or 0
+    // when it failed. The statement's own id, whoever else inserts on the
+    // connection meanwhile.
+    std::int64_t execReturningId();
     // Makes the statement ready to run again; bindings are cleared.
     void reset();
 

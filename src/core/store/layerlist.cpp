@@ -131,14 +131,14 @@ std::vector<TLayerItem> TLayerList::LayerComboItems() const
 int TLayerList::AddLayer(const QString &name, int special)
 {
     SqliteStatement q = m_db.prepare(QStringLiteral(
-        "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, ?, ?, ?)"));
+        "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, ?, ?, ?) RETURNING ID"));
     q.bind(1, StoredRow::CutToColumnLength(name, LayerNameLength))
         .bind(2, BoolToStoredText(true))
         .bind(3, special)
         .bind(4, NewGuidText());
-    if (!q.exec())
+    const int id = static_cast<int>(q.execReturningId());
+    if (id <= 0)
         return 0;
-    const int id = static_cast<int>(m_db.lastInsertRowId());
     if (special == 1)
         reportOutlookLayer(id);
     return id;

@@ -69,7 +69,7 @@ bool NoteStore::writeNoteFields(int noteId, const QString &guid, const TNoteEdit
 {
     SqliteStatement q = m_db.prepare(
         insert ? QStringLiteral("INSERT INTO NOTES (Subject, Text, Layer_ID, AllDay, StartDateTime, EndDateTime, "
-                                "Alarm_ID, Repeat_ID, GUID) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?)")
+                                "Alarm_ID, Repeat_ID, GUID) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?) RETURNING ID")
                : QStringLiteral("UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, AllDay = ?, "
                                 "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
     q.bind(1, StoredRow::StoredSubject(content.subject))
@@ -82,9 +82,13 @@ bool NoteStore::writeNoteFields(int noteId, const QString &guid, const TNoteEdit
         q.bind(7, guid);
     else
         q.bind(7, noteId);
+    if (insert) {
+        newId = static_cast<int>(q.execReturningId());
+        return newId > 0;
+    }
     if (!q.exec())
         return false;
-    newId = insert ? static_cast<int>(m_db.lastInsertRowId()) : noteId;
+    newId = noteId;
     return true;
 }
 
@@ -103,7 +107,7 @@ bool NoteStore::WriteRule(int &ruleId, int ownerId, bool ownerIsNote, const TNot
                                 "EndOccurences = ?, StartDateTime = ?, EndDateTime = ? WHERE ID = ?")
                : QStringLiteral("INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, "
                                 "RecParam_2, RecParam_3, RecParam_4, EndOccurences, StartDateTime, EndDateTime) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
     q.bind(1, ownerIsNote ? ownerId : 0)
         .bind(2, ownerIsNote ? 0 : ownerId)
         .bind(3, r.recType)
@@ -115,13 +119,12 @@ bool NoteStore::WriteRule(int &ruleId, int ownerId, bool ownerIsNote, const TNot
         .bind(9, r.endOccurences)
         .bind(10, DateTimeToStoredText(r.startDateTime))
         .bind(11, DateTimeToStoredText(r.endDateTime));
-    if (exists)
+    if (exists) {
         q.bind(12, ruleId);
-    if (!q.exec())
-        return false;
-    if (!exists)
-        ruleId = static_cast<int>(m_db.lastInsertRowId());
-    return true;
+        return q.exec();
+    }
+    ruleId = static_cast<int>(q.execReturningId());
+    return ruleId > 0;
 }
 
 bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int layerId, int noteRuleId,
@@ -146,7 +149,7 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
                                 "LastActivated = ? WHERE ID = ?")
                : QStringLiteral("INSERT INTO ALARMS (GUID, Subject, Text, Layer_ID, Note_ID, SnoozeValue, "
                                 "SnoozeType, WAVFile, PlayWAV, StartDateTime, LastActivated, Repeat_ID) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING ID"));
     q.bind(1, guid)
         .bind(2, StoredRow::StoredSubject(content.subject))
         .bind(3, storedText(content.text))
@@ -159,12 +162,15 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
         .bind(10, DateTimeToStoredText(AlarmTimeFromChoice(choice, content.start)))
         // Saving makes an alarm that has rung due again.
         .bind(11, DateTimeToStoredText(0));
-    if (exists)
+    if (exists) {
         q.bind(12, alarmId);
-    if (!q.exec())
-        return false;
-    if (!exists)
-        alarmId = static_cast<int>(m_db.lastInsertRowId());
+        if (!q.exec())
+            return false;
+    } else {
+        alarmId = static_cast<int>(q.execReturningId());
+        if (alarmId <= 0)
+            return false;
+    }
 
     int ruleId = noteRuleId;
     if (standalone) {

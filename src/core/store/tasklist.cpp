@@ -117,11 +117,15 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
     int layerId = m_layers.LayerIdByName(layerName.isEmpty() ? TLayerList::PrimaryName() : layerName);
     if (layerId == 0)
         layerId = m_layers.LayerIdByName(TLayerList::PrimaryName());
-    SqliteStatement countRows = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
+    // The row count plus one, raised past the highest number when deletions
+    // left gaps, so the new task always sorts after every existing one.
+    SqliteStatement countRows =
+        m_db.prepare(QStringLiteral("SELECT MAX(COUNT(*), COALESCE(MAX(No), 0)) FROM TASKS"));
     const int no = countRows.step() == SqliteStatement::Step::Row ? countRows.columnInt(0) + 1 : 1;
     countRows.reset();
     SqliteStatement q = m_db.prepare(QStringLiteral(
-        "INSERT INTO TASKS (GUID, Subject, Layer_ID, StartDateTime, Done, No) VALUES (?, ?, ?, ?, ?, ?)"));
+        "INSERT INTO TASKS (GUID, Subject, Layer_ID, StartDateTime, Done, No) VALUES (?, ?, ?, ?, ?, ?) "
+        "RETURNING ID"));
     q.bind(1, NewGuidText())
         .bind(2, StoredRow::StoredSubject(text))
         .bind(3, layerId)
@@ -129,7 +133,7 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
         .bind(5, BoolToStoredText(false))
         .bind(6, no);
     // A failing post is not reported; the list shows what is stored.
-    const int id = q.exec() ? static_cast<int>(m_db.lastInsertRowId()) : 0;
+    const int id = static_cast<int>(q.execReturningId());
     RefreshTaskList();
     return id;
 }

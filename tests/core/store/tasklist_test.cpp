@@ -242,6 +242,19 @@ TEST_F(TaskListTest, OutlookTasksAreProtected)
     EXPECT_EQ(texts(), (QStringList{"synced 1", "synced 2"}));
 }
 
+TEST_F(TaskListTest, ANewTaskGoesAfterEveryOtherAlsoAfterDeletions)
+{
+    load();
+    for (const char *subject : {"A", "B", "C", "D"})
+        tasks.AddTask(subject, "");
+    store.db().exec("DELETE FROM TASKS WHERE Subject IN ('A', 'B', 'C')");
+    tasks.RefreshTaskList();
+    tasks.AddTask("E", "");
+    EXPECT_EQ(texts(), (QStringList{"D", "E"}));
+    EXPECT_EQ(storedOrder(), (QStringList{"D", "E"}));
+    EXPECT_GT(no("E"), no("D"));
+}
+
 TEST_F(TaskListTest, DeletingOneTaskAsksAboutThisTask)
 {
     store.addTask("one", primary, 0);
