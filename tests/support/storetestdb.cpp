@@ -39,12 +39,13 @@ namespace {
 
 int insert(SqliteDatabase &db, const QString &sql, const QVariantList &values)
 {
-    SqliteStatement st = db.prepare(sql);
+    SqliteStatement st = db.prepare(sql + " RETURNING ID");
     EXPECT_TRUE(st.isValid()) << qPrintable(sql) << ": " << qPrintable(db.lastError());
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
-    EXPECT_TRUE(st.exec()) << qPrintable(st.lastError());
-    return static_cast<int>(db.lastInsertRowId());
+    const int id = static_cast<int>(st.execReturningId());
+    EXPECT_NE(id, 0) << qPrintable(st.lastError());
+    return id;
 }
 
 } // namespace

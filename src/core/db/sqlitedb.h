@@ -51,7 +51,6 @@ public:
     void reportFailure(const QString &error, const QString &sql);
 
     bool inTransaction() const;
-    std::int64_t lastInsertRowId() const;
     int changes() const;
 
 private:

@@ -46,10 +46,11 @@ TEST_F(SqliteTest, BoundValuesAreStoredAsTheyAre)
         {"no value", QVariant(), "null", QVariant()},
     };
     for (const Case &c : cases) {
-        SqliteStatement insert = db.prepare("INSERT INTO T ( V ) VALUES ( ? )");
-        ASSERT_TRUE(insert.bind(1, c.value).exec()) << c.what << ": " << qPrintable(insert.lastError());
+        SqliteStatement insert = db.prepare("INSERT INTO T ( V ) VALUES ( ? ) RETURNING ID");
+        const std::int64_t id = insert.bind(1, c.value).execReturningId();
+        ASSERT_NE(id, 0) << c.what << ": " << qPrintable(insert.lastError());
         SqliteStatement q = db.prepare("SELECT typeof(V), V FROM T WHERE ID = ?");
-        q.bind(1, static_cast<std::int64_t>(db.lastInsertRowId()));
+        q.bind(1, id);
         ASSERT_EQ(q.step(), SqliteStatement::Step::Row) << c.what;
         EXPECT_EQ(q.columnText(0), c.storedType) << c.what;
         EXPECT_EQ(q.columnValue(1), c.readBack) << c.what;
