@@ -20,12 +20,15 @@ namespace IcalFormat {
 namespace {
 
 constexpr double OneMs = 1.0 / MsPerDay;
-// A mapped rule without end is checked against the file's rule over this
-// many occurrences within this many years (a finite series: all of them, up
-// to the longest count we keep). Enough for every month length, leap years
-// and a run of daylight-saving changes.
-constexpr size_t CheckedOccurrences = 500;
-constexpr double CheckedYears = 30;
+// A mapped rule without end is checked against the file's rule over its
+// first occurrences (a finite series: all of them, up to the longest count
+// we keep): enough for every month length and leap years. A series from
+// another zone is also checked over two whole years, so that zones changing
+// to and from summer time on other days show. (libical walks rules through
+// ICU calendars, which is what a check costs.)
+constexpr size_t CheckedOccurrences = 100;
+constexpr size_t MaxCheckedOccurrences = 1000;
+constexpr double CheckedZoneDays = 2 * 366;
 constexpr size_t MaxFiniteOccurrences = TRuleSeries::MaxCount;
 // Steps of libical's walk for one series at most, so a rule that never
 // reaches the wanted years ends.
@@ -801,9 +804,12 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
         return m;
     const bool finite = r.count > 0 || !icaltime_is_null_time(r.until);
     bool complete = false;
-    const TDateTime far = s.start + (finite ? 200 : CheckedYears) * 366.0;
-    const std::vector<TDateTime> file =
+    const TDateTime far = s.start + 200 * 366.0;
+    std::vector<TDateTime> file =
         s.starts(s.start, far, finite ? MaxFiniteOccurrences + 8 : CheckedOccurrences, &complete);
+    const bool otherZone = s.zone.ical || s.zone.utc || s.zone.qt.isValid();
+    if (!complete && otherZone && !file.empty() && file.back() < s.start + CheckedZoneDays)
+        file = s.starts(s.start, s.start + CheckedZoneDays, MaxCheckedOccurrences, &complete);
     if (finite && !complete)
         return m;
     if (file.empty() || file.front() != s.start)

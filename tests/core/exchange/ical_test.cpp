@@ -345,6 +345,35 @@ TEST(Ical, LenientReading)
     }
 }
 
+// A daily series in New York keeps its rule only for a user in New York: in
+// Berlin its time of day moves for a week each autumn (27 October to 2 November 2030), which no rule of ours
+// does, although the first hundred occurrences (May to August) agree.
+TEST(Ical, SeriesFromAnotherZoneIsCheckedOverWholeYears)
+{
+    const QByteArray file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Check-in\r\n"
+                            "DTSTART;TZID=America/New_York:20300501T090000\r\n"
+                            "DTEND;TZID=America/New_York:20300501T091500\r\n"
+                            "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    IcalFormat::TIcalContent inBerlin, inNewYork;
+    QString error;
+    ASSERT_TRUE(IcalFormat::Read(file, Berlin, inBerlin, error));
+    ASSERT_TRUE(IcalFormat::Read(file, QTimeZone("America/New_York"), inNewYork, error));
+
+    ASSERT_EQ(inNewYork.doc.notes.size(), 1u);
+    EXPECT_TRUE(inNewYork.series.empty());
+    ASSERT_TRUE(inNewYork.doc.notes[0].rule.has_value());
+    EXPECT_EQ(inNewYork.doc.notes[0].rule->recType, 0);
+
+    ASSERT_EQ(inBerlin.series.size(), 1u);
+    const std::vector<TExchangeNote> days = IcalFormat::Expand(inBerlin.series.front(), 2030, 2030);
+    ASSERT_EQ(days.size(), 245u);
+    for (const TExchangeNote &n : days) {
+        const QDate d = ToQDate(n.start);
+        const int hour = d >= QDate(2030, 10, 27) && d <= QDate(2030, 11, 2) ? 14 : 15;
+        EXPECT_TRUE(near(n.start, FromQDate(d) + EncodeTime(hour, 0))) << qPrintable(d.toString(Qt::ISODate));
+    }
+}
+
 TEST(Ical, ImportModesMatchUidsAndReportExpansions)
 {
     StoreTestDb db;
