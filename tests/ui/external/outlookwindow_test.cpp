@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
@@ -216,8 +217,10 @@ TEST_F(OutlookWindowTest, LayersDialogAddOutlookLayerThenOkShowsTheEventsInTheGr
     EXPECT_TRUE(dayList(EncodeDate(2008, 3, 2)).join(u'\n').contains(QStringLiteral("Night shift")));
     // For a person to look at: SELVANE_SCREENSHOT_DIR=<folder> keeps a picture.
     const QString pictures = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
-    if (!pictures.isEmpty())
+    if (!pictures.isEmpty()) {
+        QTest::qWait(200); // the lists lay out their rows late
         form->grab().save(QDir(pictures).filePath(QStringLiteral("outlook_layer_grid.png")));
+    }
 }
 
 // Removing the Outlook layer while a pass writes to it waits for the pass,
