@@ -59,7 +59,7 @@ struct Home
         } else if (!QFile::exists(data)) {
             ZodiacDB db;
             if (!db.Open(data, QString()) || !db.CheckSchema() || !CalendarGenerator::Generate(db))
-                std::fprintf(stderr, "cannot generate the database: %s\n", qPrintable(db.errorText()));
+                std::fprintf(stderr, "cannot generate the database\n");
         }
     }
 

@@ -143,8 +143,9 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
 {
     Opened o;
     const bool wal = state.range(0) != 0;
-    o.zodiac.connection().exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
-                                   : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL"));
+    if (!o.zodiac.connection().exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
+                                        : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")))
+        state.SkipWithError("the journal mode cannot be set");
     TCalendarDataList list(o.zodiac.connection(), o.layers, o.clock);
     list.LoadVisibleLayers();
     NoteStore notes(o.zodiac.connection(), o.layers, o.prompt);

@@ -461,7 +461,7 @@ TEST_F(AlarmSchedulerTest, EditOpensTheAlarmsNoteAndInterruptsAnotherEdit)
 
     // The editor shows another note: it is put aside with the layer that
     // was current, and the note opens once the host posts Reopen.
-    calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' ");
+    ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
     calendar.ReloadLayers();
     tickAt(T(2010, 6, 1, 10, 1, 0));
     tickAt(T(2010, 6, 1, 10, 2, 0));
@@ -477,7 +477,7 @@ TEST_F(AlarmSchedulerTest, EditOpensTheAlarmsNoteAndInterruptsAnotherEdit)
     EXPECT_EQ(host.opened[1].noteId, note);
 
     // The editor shows this very note: nothing more happens.
-    calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' ");
+    ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
     calendar.ReloadLayers();
     tickAt(T(2010, 6, 1, 10, 3, 0));
     host.editorOpen = true;
@@ -501,4 +501,19 @@ TEST_F(AlarmSchedulerTest, ButtonsPostTheirChoiceAndAStaleChoiceDoesNothing)
     EXPECT_EQ(scheduler->openCount(), 0);
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(host.alive, 0);
+}
+
+// At exit the open calendar goes before the windows' controller.
+TEST(AlarmSchedulerLifetime, OutlivingTheCalendarIsSafe)
+{
+    StoreTestDb store;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
+    FixedClock clock{EncodeDateTime(2010, 6, 1, 10, 0)};
+    FakeHost host;
+    auto calendar = std::make_unique<TOpenCalendar>(clock, prompt);
+    ASSERT_TRUE(calendar->Open(store.folder(), QString()));
+    auto scheduler = std::make_unique<TAlarmScheduler>(*calendar, clock, host);
+    scheduler->AlarmTimerTimer();
+    calendar.reset();
+    scheduler.reset();
 }
