@@ -117,6 +117,32 @@ TEST_F(EditorTest, NewNoteDefaults)
     EXPECT_TRUE(w("edSubject")->hasFocus() || !QApplication::activeWindow());
 }
 
+// Input stops where the store would cut, in the store's measure (UTF-8
+// bytes), so what the editor shows is what is saved.
+TEST_F(EditorTest, TypedTextIsNeverCutOnSave)
+{
+    open(TEditorMode::NewNote);
+    const QString cyrillic = QStringLiteral("Жизнь");
+    QTest::keyClicks(w<QLineEdit>("edSubject"), cyrillic.repeated(40)); // 200 letters
+    w<QPlainTextEdit>("memoText")->insertPlainText(cyrillic.repeated(80)); // 400, pasted
+    const QString subject = w<QLineEdit>("edSubject")->text();
+    const QString text = w<QPlainTextEdit>("memoText")->toPlainText();
+    EXPECT_EQ(subject, cyrillic.repeated(40).left(127));
+    EXPECT_EQ(text, cyrillic.repeated(80).left(256));
+    EXPECT_EQ(w<QLabel>("labRoom")->text(), "Subject: 254 of 256 bytes, text: 512 of 512 bytes");
+
+    NoteStore notes(store.db(), layers, prompt);
+    const int id = notes.SaveNewNote(form.Content()).id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(store.scalar("SELECT Subject FROM NOTES WHERE ID = ?", {id}).toString(), subject);
+    EXPECT_EQ(store.scalar("SELECT Text FROM NOTES WHERE ID = ?", {id}).toString(), text);
+
+    // Plain ASCII reaches the subject's limit of the storage cut.
+    w<QLineEdit>("edSubject")->clear();
+    QTest::keyClicks(w<QLineEdit>("edSubject"), QString(300, QLatin1Char('a')));
+    EXPECT_EQ(w<QLineEdit>("edSubject")->text().size(), 255);
+}
+
 TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)
 {
     open(TEditorMode::NewNote);
