@@ -7,6 +7,7 @@
 #include "ui/dialogs/notesdetailsform.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -123,7 +124,11 @@ TEST_F(EditorTest, TypedTextIsNeverCutOnSave)
 {
     open(TEditorMode::NewNote);
     const QString cyrillic = QStringLiteral("Жизнь");
-    QTest::keyClicks(w<QLineEdit>("edSubject"), cyrillic.repeated(40)); // 200 letters
+    // Typed letter by letter (key events carrying the text, as an input method sends them).
+    for (const QChar c : cyrillic.repeated(40)) { // 200 letters
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w<QLineEdit>("edSubject"), &press);
+    }
     w<QPlainTextEdit>("memoText")->insertPlainText(cyrillic.repeated(80)); // 400, pasted
     const QString subject = w<QLineEdit>("edSubject")->text();
     const QString text = w<QPlainTextEdit>("memoText")->toPlainText();
