@@ -2,11 +2,12 @@
 
 #include <QGuiApplication>
 #include <QLocale>
-#include <memory>
 
 void EnsureFuzzApplication()
 {
-    static std::unique_ptr<QGuiApplication> app;
+    // Made once and never destroyed: a static application object would be
+    // torn down after Qt's own globals at exit.
+    static QGuiApplication *app = nullptr;
     if (app)
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +15,5 @@ void EnsureFuzzApplication()
     static int argc = 1;
     static char name[] = "selvane-fuzz";
     static char *argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = new QGuiApplication(argc, argv);
 }
