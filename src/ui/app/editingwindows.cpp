@@ -92,6 +92,7 @@ void TEditingWindows::createNoteEditor()
     hooks.selection = m_context.selection;
     hooks.setCurrentEntry = m_context.setCurrentEntry;
     hooks.suspendOutlookRefresh = [this](bool suspend) { suspendOutlookRefresh(suspend); };
+    hooks.editorSuspended = [this] { emit noteEditorSuspended(); };
     m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.calendar, hooks);
 
     connect(a.NewNote, &QAction::triggered, this, &TEditingWindows::NewNoteExecute);

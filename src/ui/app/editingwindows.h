@@ -92,6 +92,8 @@ signals:
     // The layers dialog showed or hid layers, or was confirmed: the
     // calendar's notes are due for a reload.
     void layersChanged();
+    // The note editor was put aside for an alarm's entry and has closed.
+    void noteEditorSuspended();
     // The settings dialog was confirmed with these values.
     void settingsAccepted(const ProgramSettings &settings);
 

@@ -9,6 +9,7 @@
 #include "core/settings/startupentry.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
+#include "ui/alarms/alarmcontroller.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/gridpresenter.h"
 #include "ui/app/helpcommands.h"
@@ -154,6 +155,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_settings->WriteInteger(QString::fromLatin1(SettingName::SLVHandle),
                              static_cast<int>(::getpid()));
     ReadSettings();
+    m_alarms->setLastRun(m_settingsValues.lastRun);
     if (m_firstRun)
         WriteSettings();
 
@@ -271,6 +273,17 @@ void TMainForm::createSubsystems()
         *m_formats, m_resourceFolder, m_screenSize.width());
 
     createExchange();
+
+    TAlarmController::Environment alarms;
+    alarms.calendar = m_calendar.get();
+    alarms.clock = m_clock;
+    alarms.formats = m_formats;
+    alarms.editing = m_editing.get();
+    alarms.currentEntry = [this] { return m_grid->currentEntry(); };
+    alarms.setCurrentEntry = [this](int note, int alarm, int layer) { m_grid->SetCurrentEntry(note, alarm, layer); };
+    alarms.screenSize = m_screenSize;
+    m_alarms = new TAlarmController(std::move(alarms), this);
+    connect(&m_alarmTimer, &QTimer::timeout, m_alarms, &TAlarmController::Tick);
 }
 
 void TMainForm::createEditingWindows()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class SettingsStore;
+class TAlarmController;
 class TBusyState;
 class TEditingWindows;
 class TFindNoteForm;
@@ -93,6 +94,7 @@ public:
     TEditingWindows *editing() const { return m_editing.get(); }
     TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
+    TAlarmController *alarms() const { return m_alarms; }
     TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs.
     TSkyViews *skyViews() const { return m_sky.get(); }
@@ -164,6 +166,7 @@ private:
     TFindNoteForm *m_findNoteForm = nullptr;
     TPrintController *m_printing = nullptr;
     TScribblePad *m_scribble = nullptr;
+    TAlarmController *m_alarms = nullptr;
 
     // The settings as read at start and changed by the settings dialog.
     ProgramSettings m_settingsValues;

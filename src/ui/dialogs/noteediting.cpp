@@ -70,7 +70,9 @@ void TNoteEditing::open(TEditorMode mode, int editedId, const TNoteEditorContent
         return;
     }
     if (result == TNotesDetailsForm::ResultSuspend) {
-        if (mode == TEditorMode::EditNote && m_hooks.editorSuspended)
+        // Whatever was being edited, the alarm's entry opens now; otherwise
+        // Edit on an alarm window would only close a new note's editor.
+        if (m_hooks.editorSuspended)
             m_hooks.editorSuspended();
         return;
     }

@@ -35,8 +35,8 @@ public:
         std::function<Selection()> selection;
         // The current entry changes when a suspended editor comes back.
         std::function<void(int noteId, int alarmId, int layerId)> setCurrentEntry;
-        // The editor was interrupted in the edit-note mode: the alarm window
-        // opens it for its own note now.
+        // The editor was interrupted (in any mode): the alarm window opens it
+        // for its own entry now.
         std::function<void()> editorSuspended;
         // The external calendar's automatic refresh waits while a new note or
         // alarm is written (true before, false after).

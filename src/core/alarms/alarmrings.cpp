@@ -1,0 +1,132 @@
+#include "core/alarms/alarmrings.h"
+
+#include "core/datetime/alarmchoice.h"
+#include "core/datetime/formatsettings.h"
+#include "core/recurrence/lboxnotedata.h"
+#include "core/recurrence/ruleseries.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Days a choice reaches back, at least and at most (a month is 28 to 31
+// days, a year 365 or 366).
+struct Reach
+{
+    double least, most;
+};
+Reach reachOf(int choice)
+{
+    switch (choice) {
+    case 8: return {1, 1};
+    case 9: return {3, 3};
+    case 10: return {28, 31};
+    case 11: return {365, 366};
+    default: return {0, 0.5}; // up to 12 hours
+    }
+}
+
+} // namespace
+
+TAlarmOffset TAlarmOffset::Of(const TLBoxNoteData &entry)
+{
+    TAlarmOffset o;
+    if (!entry.isNote() || entry.alarmTime <= 0)
+        return o;
+    o.m_choice = AlarmChoiceFromTimes(entry.alarmTime, entry.start);
+    o.m_span = entry.start - entry.alarmTime;
+    return o;
+}
+
+TDateTime TAlarmOffset::DueFor(TDateTime occurrenceStart) const
+{
+    if (m_choice < AlarmChoiceCount)
+        return AlarmTimeFromChoice(m_choice, occurrenceStart);
+    return occurrenceStart - m_span;
+}
+
+double TAlarmOffset::minDays() const
+{
+    return m_choice < AlarmChoiceCount ? reachOf(m_choice).least : m_span;
+}
+
+double TAlarmOffset::maxDays() const
+{
+    return m_choice < AlarmChoiceCount ? reachOf(m_choice).most : m_span;
+}
+
+void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from, TDateTime to,
+                    std::vector<TDateTime> &out)
+{
+    if (!entry.hasAlarm() || from > to)
+        return;
+    // A note's own (first) occurrence rings at the stored time; an alarm
+    // without a note at its start.
+    const TDateTime own = entry.isNote() ? entry.alarmTime : entry.start;
+    if (own <= 0)
+        return;
+    const auto pending = [&](TDateTime due) { return due >= from && due <= to && due > entry.lastActivated; };
+    const size_t first = out.size();
+    if (pending(own))
+        out.push_back(own);
+    if (entry.series && entry.series->repeats()) {
+        using Day = TRuleSeries::Day;
+        const Day ownDay = static_cast<Day>(std::floor(DateOf(entry.start)));
+        const TDateTime timeOfDay = TimeOf(entry.start);
+        // Occurrences whose due time can fall in the range, with a day to
+        // spare either side.
+        const Day lo = static_cast<Day>(std::floor(from + offset.minDays())) - 1;
+        const Day hi = static_cast<Day>(std::floor(to + offset.maxDays())) + 2;
+        entry.series->ForEachStart(std::max(lo, ownDay + 1), hi, [&](Day day) {
+            const TDateTime due = offset.DueFor(static_cast<TDateTime>(day) + timeOfDay);
+            if (pending(due))
+                out.push_back(due);
+        });
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+TDateTime SnoozeTime(TDateTime now, int amount, int unit)
+{
+    DateTimeParts p = DecodeDateTime(now);
+    switch (unit) {
+    case SnoozeMinutes: p.minute += amount; break;
+    case SnoozeHours: p.hour += amount; break;
+    case SnoozeDays: p.day += amount; break;
+    case SnoozeWeeks: p.day += 7 * amount; break;
+    case SnoozeMonths: p.month += amount; break;
+    case SnoozeYears: p.year += amount; break;
+    default: break;
+    }
+    return NormalizeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec);
+}
+
+QString AlarmTimeLine(TDateTime time, const TFormatSettings &formats)
+{
+    return FormatDateTime(QStringLiteral("dddddd"), time, formats) + QStringLiteral(" - ")
+         + FormatDateTime(QStringLiteral("t"), time, formats);
+}
+
+QString SnoozedFromLine(TDateTime original, const TFormatSettings &formats)
+{
+    return QStringLiteral("[Snoozed from ") + FormatDateTime(QStringLiteral("dddddd"), original, formats)
+         + QLatin1Char(' ') + FormatDateTime(QStringLiteral("t"), original, formats) + QLatin1Char(']');
+}
+
+int CascadeOffset(int offset, QSize screen, QSize window)
+{
+    // A screen hardly wider (or taller) than the window cannot cascade; the
+    // window stays where the offset puts it.
+    const int backX = screen.width() - window.width() + 10;
+    if (backX > 0) {
+        while (screen.width() < offset + window.width())
+            offset -= backX;
+    }
+    const int backY = screen.height() - window.height() + 10;
+    if (backY > 0) {
+        while (screen.height() < offset + window.height())
+            offset -= backY;
+    }
+    return offset;
+}

@@ -1,0 +1,374 @@
+#include "core/alarms/alarmscheduler.h"
+
+#include "core/alarms/alarmrows.h"
+#include "core/app/opencalendar.h"
+#include "core/recurrence/calendardatalist.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+TDateTime plusOneMinute(TDateTime now)
+{
+    return SnoozeTime(now, 1, SnoozeMinutes);
+}
+
+} // namespace
+
+TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
+    : QObject(parent), m_calendar(calendar), m_clock(clock), m_host(host)
+{
+    // Every change of the loaded entries comes with one of these.
+    connect(&m_calendar, &TOpenCalendar::notesChanged, this, [this] { m_indexStale = true; });
+    connect(&m_calendar, &TOpenCalendar::layersChanged, this, [this] { m_indexStale = true; });
+    data();
+}
+
+TAlarmScheduler::~TAlarmScheduler()
+{
+    if (m_attached && m_calendar.calendarData() == m_attached)
+        m_attached->setAlarmDueHandler(nullptr);
+}
+
+// The open calendar's data list, with the scheduler hooked to it.
+TCalendarDataList *TAlarmScheduler::data()
+{
+    TCalendarDataList *list = m_calendar.calendarData();
+    if (list != m_attached) {
+        m_attached = list;
+        m_indexStale = true;
+        if (list)
+            list->setAlarmDueHandler([this](TLBoxNoteData &entry) { EntryMayBeDue(entry); });
+    }
+    return list;
+}
+
+void TAlarmScheduler::rebuildIndex(TCalendarDataList &list)
+{
+    m_index.clear();
+    // Every entry stands in the bucket of its start day.
+    for (const auto &[day, bucket] : list.buckets()) {
+        for (int i = 0; i < bucket->count(); ++i) {
+            const TLBoxNoteData &entry = *bucket->entry(i);
+            if (entry.hasAlarm())
+                m_index.push_back({entry.ref(), TAlarmOffset::Of(entry)});
+        }
+    }
+    m_indexStale = false;
+}
+
+// ------------------------------------------------------------------ the tick
+
+void TAlarmScheduler::AlarmTimerTimer()
+{
+    // A tick that shows windows or plays a sound may process events; no tick
+    // runs inside another.
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    const TDateTime now = m_clock.now();
+    const DateTimeParts current = DecodeDateTime(now);
+    // The first tick always checks: a start in the first minute of an hour
+    // does not wait for the next minute.
+    if (!m_ticked || current.minute != DecodeDateTime(m_previousTick).minute) {
+        const bool first = m_firstCheck;
+        ShowPendingAlarms(first);
+        // What falls due by the start of the coming minute is shown then;
+        // the first check looks ahead too, so nothing due in the minute of
+        // start-up comes late.
+        const TDateTime target = NormalizeDateTime(current.year, current.month, current.day, current.hour,
+                                                   current.minute + 1, 0, 0);
+        CheckAlarms(target, 0);
+        m_firstCheck = false;
+    }
+    m_previousTick = now;
+    m_ticked = true;
+    m_inTick = false;
+}
+
+void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
+{
+    if (!m_calendar.IsOpen())
+        return;
+    // The rings from the day of `since`, or of the previous check, on: so a
+    // ring is not lost at midnight, nor when the machine slept through
+    // several checks.
+    TDateTime from = DateOf(target);
+    if (since > 0)
+        from = std::min(from, DateOf(since));
+    else if (m_previousTarget > 0)
+        from = std::min(from, DateOf(m_previousTarget));
+    m_previousTarget = target;
+
+    if (TCalendarDataList *list = data()) {
+        if (m_indexStale)
+            rebuildIndex(*list);
+        struct Ring
+        {
+            TDateTime due;
+            TEntryRef ref;
+        };
+        std::vector<Ring> rings;
+        std::vector<TDateTime> dues;
+        for (const Indexed &indexed : m_index) {
+            const TLBoxNoteData *entry = list->FindEntryById(indexed.ref.id, indexed.ref.kind);
+            if (!entry)
+                continue;
+            dues.clear();
+            AppendDueRings(*entry, indexed.offset, from, target, dues);
+            for (TDateTime due : dues)
+                rings.push_back({due, indexed.ref});
+        }
+        // Oldest first; one entry's rings keep their order.
+        std::stable_sort(rings.begin(), rings.end(), [](const Ring &a, const Ring &b) { return a.due < b.due; });
+        for (const Ring &ring : rings)
+            QueueAlarm(ring.ref.id, ring.ref.isNote(), ring.due, 0);
+    }
+
+    TAlarmRows rows(m_calendar.database().connection());
+    for (const TSnoozeRow &snoozed : rows.DueSnoozes(target)) {
+        QueueAlarm(snoozed.alarmId, false, snoozed.alarmTime, snoozed.originalTime);
+        rows.DeleteSnooze(snoozed.id);
+    }
+}
+
+void TAlarmScheduler::EntryMayBeDue(const TLBoxNoteData &entry)
+{
+    // The entry may be new or changed: the index is read again at the next
+    // check (the data list's signal follows).
+    m_indexStale = true;
+    const TDateTime now = m_clock.now();
+    queueRings(entry, TAlarmOffset::Of(entry), DateOf(now), plusOneMinute(now));
+}
+
+void TAlarmScheduler::queueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from,
+                                 TDateTime to)
+{
+    std::vector<TDateTime> dues;
+    AppendDueRings(entry, offset, from, to, dues);
+    for (TDateTime due : dues)
+        QueueAlarm(entry.id, entry.isNote(), due, 0);
+}
+
+void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime)
+{
+    if (!m_calendar.IsOpen())
+        return;
+    TAlarmRows rows(m_calendar.database().connection());
+    const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
+    if (alarmId <= 0)
+        return;
+    const std::optional<TAlarmRow> row = rows.ReadAlarm(alarmId);
+    if (!row)
+        return; // deleted with its note or layer
+    // The same ring queued twice (a note saved twice within the minute)
+    // shows one window.
+    for (const auto &w : m_pending) {
+        if (w->content.alarmId == alarmId && w->content.alarmTime == alarmTime
+            && w->content.originalTime == originalTime)
+            return;
+    }
+    auto window = std::make_unique<Window>();
+    window->id = m_nextWindowId++;
+    TAlarmContent &c = window->content;
+    c.alarmId = alarmId;
+    c.subject = row->subject;
+    c.text = row->text;
+    c.alarmTime = alarmTime;
+    c.originalTime = originalTime;
+    c.snoozeValue = row->snoozeValue;
+    c.snoozeType = row->snoozeType;
+    c.soundFile = row->soundFile;
+    c.playSound = row->playSound;
+    const int windowId = window->id;
+    window->view = m_host.CreateAlarmView(c, [this, windowId](TAlarmAction action) {
+        PostAlarmAction(windowId, action);
+    });
+    m_pending.push_back(std::move(window));
+}
+
+void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
+{
+    const TDateTime started = m_clock.now();
+    if (firstCheck)
+        CheckAlarms(started, m_lastRun);
+    if (m_pending.empty())
+        return;
+
+    struct Rung
+    {
+        int alarmId;
+        TDateTime alarmTime;
+    };
+    std::vector<Rung> rung;
+    QString sound;
+    int offset = 0;
+    while (!m_pending.empty()) {
+        std::unique_ptr<Window> window = std::move(m_pending.front());
+        m_pending.pop_front();
+        offset += 10;
+        Window &w = *window;
+        m_open.push_back(std::move(window));
+        if (w.view)
+            w.view->ShowAt(offset);
+        rung.push_back({w.content.alarmId, w.content.alarmTime});
+        // A later window's sound wins; one sound per batch.
+        if (w.content.playSound && !w.content.soundFile.isEmpty() && QFileInfo::exists(w.content.soundFile))
+            sound = w.content.soundFile;
+    }
+    if (!sound.isEmpty())
+        m_host.PlaySound(sound);
+
+    if (m_calendar.IsOpen()) {
+        TAlarmRows rows(m_calendar.database().connection());
+        TCalendarDataList *list = data();
+        const TDateTime now = m_clock.now();
+        for (const Rung &r : rung) {
+            const std::optional<TAlarmRow> row = rows.ReadAlarm(r.alarmId);
+            if (!row)
+                continue;
+            // A ring shown a moment before its due second counts as rung too.
+            const TDateTime when = std::max(now, r.alarmTime);
+            rows.SetLastActivated(r.alarmId, when);
+            if (list) {
+                // The entry is shared by every day the note occurs on.
+                TLBoxNoteData *entry = row->noteId != 0 ? list->FindEntryById(row->noteId, EntryKind::Note)
+                                                        : list->FindEntryById(r.alarmId, EntryKind::Alarm);
+                if (entry)
+                    entry->lastActivated = std::max(entry->lastActivated, when);
+            }
+        }
+    }
+    m_host.RefreshDayLists();
+}
+
+// ------------------------------------------------------------------ the windows' choices
+
+void TAlarmScheduler::PostAlarmAction(int windowId, TAlarmAction action)
+{
+    QMetaObject::invokeMethod(
+        this, [this, windowId, action] { AlarmAction(windowId, action); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<TAlarmScheduler::Window> TAlarmScheduler::takeOpen(int windowId)
+{
+    auto it = std::find_if(m_open.begin(), m_open.end(), [windowId](const auto &w) { return w->id == windowId; });
+    if (it == m_open.end())
+        return nullptr;
+    std::unique_ptr<Window> window = std::move(*it);
+    m_open.erase(it);
+    return window;
+}
+
+void TAlarmScheduler::AlarmAction(int windowId, TAlarmAction action)
+{
+    std::unique_ptr<Window> window;
+    if (windowId != 0) {
+        window = takeOpen(windowId);
+        // A second press (window and notification both) finds it gone.
+        if (!window)
+            return;
+    }
+    switch (action) {
+    case TAlarmAction::Close:
+        break; // the window goes; nothing is stored
+    case TAlarmAction::Edit:
+        if (window)
+            edit(std::move(window));
+        break;
+    case TAlarmAction::Snooze:
+        if (window)
+            snooze(std::move(window));
+        break;
+    case TAlarmAction::Reopen:
+        reopen();
+        break;
+    }
+}
+
+void TAlarmScheduler::edit(std::unique_ptr<Window> window)
+{
+    const int rememberedLayer = m_host.CurrentEntry().layerId;
+    const int alarmId = window->content.alarmId;
+    window.reset();
+    if (!m_calendar.IsOpen())
+        return;
+    const std::optional<TAlarmRow> row = TAlarmRows(m_calendar.database().connection()).ReadAlarm(alarmId);
+    if (!row)
+        return; // deleted meanwhile: nothing to edit
+    m_host.SetCurrentEntry(row->noteId, alarmId, row->layerId);
+    if (m_host.EditorOpen()) {
+        const TEntryRef wanted = row->noteId > 0 ? TEntryRef{row->noteId, EntryKind::Note}
+                                                 : TEntryRef{alarmId, EntryKind::Alarm};
+        // The editor shows this very entry already; anything else is put
+        // aside and the host posts Reopen once the editor has closed.
+        if (!m_host.EditorEdits(wanted))
+            m_host.SuspendEditor(rememberedLayer);
+        return;
+    }
+    reopen();
+}
+
+void TAlarmScheduler::reopen()
+{
+    const TCurrentEntry current = m_host.CurrentEntry();
+    if (current.noteId > 0)
+        m_host.SetCurrentEntry(current.noteId, 0, current.layerId);
+    m_host.OpenEditor();
+}
+
+void TAlarmScheduler::snooze(std::unique_ptr<Window> window)
+{
+    const int unit = window->view ? window->view->SnoozeUnit() : window->content.snoozeType;
+    if (unit < 0 || unit >= SnoozeUnitCount)
+        return; // no unit: the window just goes
+    const int amount = std::clamp(window->view ? window->view->SnoozeAmount() : window->content.snoozeValue,
+                                  MinSnoozeAmount, MaxSnoozeAmount);
+    TAlarmContent &c = window->content;
+    // Repeated snoozes keep the first due time.
+    if (c.originalTime == 0)
+        c.originalTime = c.alarmTime;
+    const TDateTime now = m_clock.now();
+    c.alarmTime = SnoozeTime(now, amount, unit);
+    if (window->view) {
+        window->view->SetOriginalTime(c.originalTime);
+        window->view->SetAlarmTime(c.alarmTime);
+    }
+    if (c.alarmTime <= plusOneMinute(now)) {
+        // One minute: the same window comes back at the next minute change.
+        m_pending.push_back(std::move(window));
+        return;
+    }
+    if (m_calendar.IsOpen())
+        TAlarmRows(m_calendar.database().connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
+}
+
+// ------------------------------------------------------------------ inspection
+
+std::vector<int> TAlarmScheduler::pendingWindowIds() const
+{
+    std::vector<int> ids;
+    for (const auto &w : m_pending)
+        ids.push_back(w->id);
+    return ids;
+}
+
+std::vector<int> TAlarmScheduler::openWindowIds() const
+{
+    std::vector<int> ids;
+    for (const auto &w : m_open)
+        ids.push_back(w->id);
+    return ids;
+}
+
+const TAlarmContent *TAlarmScheduler::content(int windowId) const
+{
+    for (const auto &w : m_pending)
+        if (w->id == windowId)
+            return &w->content;
+    for (const auto &w : m_open)
+        if (w->id == windowId)
+            return &w->content;
+    return nullptr;
+}
