@@ -1,12 +1,13 @@
 # The two commands of the README:
 #   make run   installs what is missing, builds and starts Selvane
 #   make test  installs what is missing, builds and runs every test (headless)
+#   make package  builds the Debian package build/selvane_<version>_<arch>.deb
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # WERROR=ON turns warnings in Selvane's own code into errors (CI builds so).
 WERROR ?= OFF
 
-.PHONY: run test build deps bench fuzz test-asan
+.PHONY: run test build deps bench package fuzz test-asan
 
 deps:
 	./scripts/install-deps.sh
@@ -23,6 +24,9 @@ test: build
 
 bench: build
 	for b in $(BUILD_DIR)/bench/bench_*; do $$b; done
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Fuzzing and the sanitizer build, each in its own build folder.
 #   make fuzz       builds the libFuzzer targets (clang) and runs each for

@@ -14,6 +14,7 @@ PACKAGES=(
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
+  appstream desktop-file-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

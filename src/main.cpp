@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(ProductInfo::Name());
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationDisplayName(ProductInfo::Name());
-    QApplication::setDesktopFileName(QStringLiteral("selvane"));
+    QApplication::setDesktopFileName(QStringLiteral("com.quillmark.Selvane"));
     // The window lives on in the tray when it is closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     try {

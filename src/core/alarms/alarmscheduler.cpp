@@ -9,6 +9,9 @@
 
 namespace {
 
+// How far a check looks for an entry's next ring.
+constexpr TDateTime LookAheadDays = 1;
+
 TDateTime plusOneMinute(TDateTime now)
 {
     return SnoozeTime(now, 1, SnoozeMinutes);
@@ -52,7 +55,7 @@ void TAlarmScheduler::rebuildIndex(TCalendarDataList &list)
         for (int i = 0; i < bucket->count(); ++i) {
             const TLBoxNoteData &entry = *bucket->entry(i);
             if (entry.hasAlarm())
-                m_index.push_back({entry.ref(), TAlarmOffset::Of(entry)});
+                m_index.push_back({&entry, TAlarmOffset::Of(entry)});
         }
     }
     m_indexStale = false;
@@ -89,8 +92,12 @@ void TAlarmScheduler::AlarmTimerTimer()
 
 void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
 {
-    if (!m_calendar.IsOpen())
+    if (!m_calendar.IsOpen()) {
+        m_attached = nullptr;
+        m_index.clear();
+        m_indexStale = true;
         return;
+    }
     // The rings from the day of `since`, or of the previous check, on: so a
     // ring is not lost at midnight, nor when the machine slept through
     // several checks.
@@ -107,23 +114,32 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
         struct Ring
         {
             TDateTime due;
-            TEntryRef ref;
+            const TLBoxNoteData *entry;
         };
         std::vector<Ring> rings;
         std::vector<TDateTime> dues;
-        for (const Indexed &indexed : m_index) {
-            const TLBoxNoteData *entry = list->FindEntryById(indexed.ref.id, indexed.ref.kind);
-            if (!entry)
+        for (Indexed &indexed : m_index) {
+            // Most entries ring nowhere near this minute: known from the
+            // last look ahead.
+            if (indexed.checkedTo > 0 && indexed.checkedTo <= target && target < indexed.quietUntil)
                 continue;
             dues.clear();
-            AppendDueRings(*entry, indexed.offset, from, target, dues);
+            AppendDueRings(*indexed.entry, indexed.offset, from, target, dues);
             for (TDateTime due : dues)
-                rings.push_back({due, indexed.ref});
+                rings.push_back({due, indexed.entry});
+            // The next ring after this check, looked for a day ahead.
+            dues.clear();
+            const TDateTime horizon = target + LookAheadDays;
+            AppendDueRings(*indexed.entry, indexed.offset, target, horizon, dues);
+            const auto next = std::find_if(dues.begin(), dues.end(), [target](TDateTime due) { return due > target; });
+            indexed.checkedTo = target;
+            indexed.quietUntil = next != dues.end() ? *next : horizon;
         }
         // Oldest first; one entry's rings keep their order.
         std::stable_sort(rings.begin(), rings.end(), [](const Ring &a, const Ring &b) { return a.due < b.due; });
+        // Queueing reads rows only; the entries stay as they are.
         for (const Ring &ring : rings)
-            QueueAlarm(ring.ref.id, ring.ref.isNote(), ring.due, 0);
+            QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due, 0);
     }
 
     TAlarmRows rows(m_calendar.database().connection());
@@ -155,6 +171,13 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
 {
     if (!m_calendar.IsOpen())
         return;
+    // The same ring queued twice (a note saved twice within the minute)
+    // shows one window.
+    const TEntryRef source{id, isNote ? EntryKind::Note : EntryKind::Alarm};
+    for (const auto &w : m_pending) {
+        if (w->source == source && w->content.alarmTime == alarmTime && w->content.originalTime == originalTime)
+            return;
+    }
     TAlarmRows rows(m_calendar.database().connection());
     const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
     if (alarmId <= 0)
@@ -162,15 +185,9 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
     const std::optional<TAlarmRow> row = rows.ReadAlarm(alarmId);
     if (!row)
         return; // deleted with its note or layer
-    // The same ring queued twice (a note saved twice within the minute)
-    // shows one window.
-    for (const auto &w : m_pending) {
-        if (w->content.alarmId == alarmId && w->content.alarmTime == alarmTime
-            && w->content.originalTime == originalTime)
-            return;
-    }
     auto window = std::make_unique<Window>();
     window->id = m_nextWindowId++;
+    window->source = source;
     TAlarmContent &c = window->content;
     c.alarmId = alarmId;
     c.subject = row->subject;

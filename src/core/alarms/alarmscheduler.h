@@ -126,13 +126,18 @@ private:
     struct Window
     {
         int id = 0;
+        TEntryRef source; // what was queued: a note or an alarm row
         TAlarmContent content;
         std::unique_ptr<TAlarmView> view;
     };
     struct Indexed
     {
-        TEntryRef ref;
+        const TLBoxNoteData *entry;
         TAlarmOffset offset;
+        // Nothing of this entry rings before `quietUntil` that a check up to
+        // `checkedTo` has not already seen; 0 until the first check.
+        TDateTime checkedTo = 0;
+        TDateTime quietUntil = 0;
     };
 
     TCalendarDataList *data();
@@ -157,7 +162,8 @@ private:
     std::vector<std::unique_ptr<Window>> m_open;
 
     // The loaded entries with an alarm, read again after every change of
-    // the data list.
+    // the data list (each comes with a signal of the calendar, or through
+    // the due-alarm hook while the list is being changed).
     TCalendarDataList *m_attached = nullptr;
     bool m_indexStale = true;
     std::vector<Indexed> m_index;

@@ -24,6 +24,11 @@ QString ResourceFolder()
         const QString exeDir = QCoreApplication::applicationDirPath();
         if (QFileInfo(exeDir + QStringLiteral("/XML")).isDir())
             return exeDir;
+        // An installed tree moved as a whole (a package, `cmake --install
+        // --prefix`) still has its data beside bin/.
+        const QString beside = QDir::cleanPath(exeDir + QStringLiteral("/../share/selvane"));
+        if (QFileInfo(beside + QStringLiteral("/XML")).isDir())
+            return beside;
     }
     return QStringLiteral(SELVANE_INSTALL_DATADIR);
 }

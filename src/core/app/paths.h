@@ -7,7 +7,9 @@
 
 // The folder of the read-only resources (XML/, Res/, Planets.zdb,
 // DefaultAlarm.wav): the executable's own folder when it holds XML/ (a build
-// tree), otherwise the installed data folder <prefix>/share/selvane.
+// tree), else ../share/selvane beside it when that holds XML/ (an installed
+// tree, wherever its prefix now lies), otherwise the configured
+// <prefix>/share/selvane.
 QString ResourceFolder();
 
 // Tests and tools point the resource folder elsewhere; an empty text restores

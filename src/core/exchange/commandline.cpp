@@ -96,7 +96,7 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
         throw Failure{QStringLiteral("export needs a file name.")};
     TExportOptions::Format format;
     if (!TExportJob::FormatOfFileName(o.fileName, format))
-        throw Failure{QStringLiteral("The file name must end in .slv or .csv: %1").arg(o.fileName)};
+        throw Failure{QStringLiteral("The file name must end in .slv, .csv or .ics: %1").arg(o.fileName)};
     o.format = format;
     if (format == TExportOptions::Csv)
         o.tasks = false;
@@ -132,6 +132,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out)
 {
     QString fileName, layerName;
     TImportOptions o;
+    int year = 0, month = 0, day = 0;
+    DecodeDate(env.clock->today(), year, month, day);
+    ImportJob::DefaultExpansionYears(year, o.firstYear, o.lastYear);
     while (!args.atEnd()) {
         const QString a = args.next();
         if (a == QLatin1String("--layer")) {
@@ -146,6 +149,16 @@ int runImport(Args &args, const Environment &env, QTextStream &out)
                 o.duplicates = TImportOptions::Replace;
             else
                 throw Failure{QStringLiteral("--duplicates wants skip, allow or replace, not \"%1\".").arg(mode)};
+        } else if (a == QLatin1String("--years")) {
+            const QString range = args.value(a);
+            const QStringList parts = range.split(QLatin1Char('-'));
+            bool okFirst = false, okLast = false;
+            const int first = parts.size() == 2 ? parts[0].toInt(&okFirst) : 0;
+            const int last = parts.size() == 2 ? parts[1].toInt(&okLast) : 0;
+            if (!okFirst || !okLast || first < MinYear || last > MaxYear || last < first)
+                throw Failure{QStringLiteral("--years wants two years written FROM-TO, not \"%1\".").arg(range)};
+            o.firstYear = first;
+            o.lastYear = last;
         } else if (a.startsWith(QLatin1String("--")) || !fileName.isEmpty()) {
             throw Failure{QStringLiteral("Unknown argument \"%1\" for import.").arg(a)};
         } else {
@@ -190,6 +203,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out)
                .arg(outcome.tasksAdded)
                .arg(layerName.isEmpty() ? o.newLayerName : layerName)
         << Qt::endl;
+    const QString expansion = ImportJob::ExpansionSummary(outcome);
+    if (!expansion.isEmpty())
+        out << expansion << Qt::endl;
     return 0;
 }
 
@@ -237,10 +253,13 @@ QString HelpText()
         "  selvane                      start the calendar window\n"
         "  selvane export FILE [--layer NAME]... [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--no-tasks]\n"
         "      write the notes (and tasks) of the named layers, or of all layers, to FILE;\n"
-        "      the format follows the extension: .slv (exchange file) or .csv (notes only)\n"
-        "  selvane import FILE [--layer NAME] [--duplicates skip|allow|replace]\n"
-        "      read an exchange or CSV file into the named layer, or into a new layer named\n"
-        "      after the file; duplicates are skipped unless told otherwise\n"
+        "      the format follows the extension: .slv (exchange file), .csv (notes only)\n"
+        "      or .ics (iCalendar)\n"
+        "  selvane import FILE [--layer NAME] [--duplicates skip|allow|replace] [--years FROM-TO]\n"
+        "      read an exchange, CSV or iCalendar file into the named layer, or into a new\n"
+        "      layer named after the file; duplicates are skipped unless told otherwise;\n"
+        "      a repeating iCalendar event without a matching rule becomes its occurrences\n"
+        "      within the years (last year to five years ahead)\n"
         "  selvane agenda [--from YYYY-MM-DD] [--days N]\n"
         "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
         "      one tab-separated line each: date, start or all-day, end, layer, subject\n"

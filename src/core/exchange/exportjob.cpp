@@ -4,6 +4,7 @@
 #include "core/exchange/csvformat.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
+#include "core/exchange/icalformat.h"
 #include "core/exchange/indexsection.h"
 #include "core/recurrence/repeatdatestablelist.h"
 #include "core/store/repeattablelist.h"
@@ -94,7 +95,7 @@ TExportJob::Counts TExportJob::Count(const TExportOptions &o)
         return c;
     if (o.notes)
         c.notes = countOf(selectInInterval(m_db, QStringLiteral("SELECT COUNT(*) FROM NOTES"), o));
-    if (o.tasks && o.format == TExportOptions::Exchange)
+    if (o.tasks && o.format != TExportOptions::Csv)
         c.tasks = countOf(selectTasks(m_db, QStringLiteral("SELECT COUNT(*) FROM TASKS"), o));
     return c;
 }
@@ -103,14 +104,16 @@ int TExportJob::ProgressMaximum(const TExportOptions &o, const Counts &c)
 {
     if (o.format == TExportOptions::Csv)
         return c.notes;
+    if (o.format == TExportOptions::Ical)
+        return (o.notes ? c.notes : 0) + (o.tasks ? c.tasks : 0);
     return (o.notes ? 2 * c.notes : 0) + (o.tasks ? 2 * c.tasks : 0);
 }
 
-QByteArray TExportJob::exchangeBytes(const TExportOptions &o, const Progress &progress, int &position)
+TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &progress, int &position,
+                                      std::vector<TIndexSection::Note> &indexNotes,
+                                      std::vector<TIndexSection::Task> &indexTasks)
 {
     TExchangeDocument doc;
-    std::vector<TIndexSection::Note> indexNotes;
-    std::vector<TIndexSection::Task> indexTasks;
     if (o.layerIds.size() == 1) {
         SqliteStatement q = m_db.prepare(QStringLiteral("SELECT GUID FROM LAYERS WHERE ID = ?"));
         q.bind(1, o.layerIds.front());
@@ -176,12 +179,28 @@ QByteArray TExportJob::exchangeBytes(const TExportOptions &o, const Progress &pr
             advance(progress, position);
         }
     }
+    return doc;
+}
+
+QByteArray TExportJob::exchangeBytes(const TExportOptions &o, const Progress &progress, int &position)
+{
+    std::vector<TIndexSection::Note> indexNotes;
+    std::vector<TIndexSection::Task> indexTasks;
+    const TExchangeDocument doc = collect(o, progress, position, indexNotes, indexTasks);
     const QByteArray index = TIndexSection::Build(indexNotes, o.notes, indexTasks, o.tasks, m_today);
     const QByteArray xml = ExchangeXml::Write(doc, m_fs.decimalSeparator);
     position += static_cast<int>(doc.notes.size() + doc.tasks.size());
     if (progress)
         progress(position);
     return ExchangeContainer::Build(index, xml);
+}
+
+QByteArray TExportJob::icalBytes(const TExportOptions &o, const Progress &progress, int &position)
+{
+    std::vector<TIndexSection::Note> indexNotes;
+    std::vector<TIndexSection::Task> indexTasks;
+    const TExchangeDocument doc = collect(o, progress, position, indexNotes, indexTasks);
+    return IcalFormat::Write(doc, o.zone, QDateTime::currentDateTimeUtc());
 }
 
 QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTableList *ruleDates,
@@ -219,8 +238,12 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
     QByteArray bytes;
     if (!o.layerIds.isEmpty()) {
         SqliteTransaction snapshot(m_db); // one consistent reading of every table
-        bytes = o.format == TExportOptions::Csv ? csvBytes(o, ruleDates, progress, position)
-                                                : exchangeBytes(o, progress, position);
+        if (o.format == TExportOptions::Csv)
+            bytes = csvBytes(o, ruleDates, progress, position);
+        else if (o.format == TExportOptions::Ical)
+            bytes = icalBytes(o, progress, position);
+        else
+            bytes = exchangeBytes(o, progress, position);
     }
     QSaveFile file(o.fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -233,7 +256,7 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
 
 QString TExportJob::WithFormatExtension(const QString &fileName, TExportOptions::Format format)
 {
-    const QString ext = format == TExportOptions::Csv ? QStringLiteral(".csv") : QStringLiteral(".slv");
+    const QString ext = ExtensionOf(format);
     const QFileInfo info(fileName);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -247,7 +270,7 @@ QString TExportJob::WithFormatExtension(const QString &fileName, TExportOptions:
 QString TExportJob::ProposedFileName(const QString &onlyLayerName, TExportOptions::Format format)
 {
     const QString base = onlyLayerName.isEmpty() ? QStringLiteral("SLVExport") : onlyLayerName;
-    return base + (format == TExportOptions::Csv ? QStringLiteral(".csv") : QStringLiteral(".slv"));
+    return base + ExtensionOf(format);
 }
 
 bool TExportJob::FormatOfFileName(const QString &fileName, TExportOptions::Format &format)
@@ -257,7 +280,19 @@ bool TExportJob::FormatOfFileName(const QString &fileName, TExportOptions::Forma
         format = TExportOptions::Csv;
     else if (suffix == QLatin1String("slv"))
         format = TExportOptions::Exchange;
+    else if (suffix == QLatin1String("ics"))
+        format = TExportOptions::Ical;
     else
         return false;
     return true;
+}
+
+QString TExportJob::ExtensionOf(TExportOptions::Format format)
+{
+    switch (format) {
+    case TExportOptions::Csv: return QStringLiteral(".csv");
+    case TExportOptions::Ical: return QStringLiteral(".ics");
+    case TExportOptions::Exchange: break;
+    }
+    return QStringLiteral(".slv");
 }

@@ -3,9 +3,12 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
 #include "core/db/result.h"
+#include "core/exchange/exchangedata.h"
+#include "core/exchange/indexsection.h"
 
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <functional>
 
 class SqliteDatabase;
@@ -13,10 +16,10 @@ class TRepeatDatesTableList;
 
 // What an export writes: the notes (with their alarms and rules) whose start
 // lies in the interval and the tasks of the chosen layers, as an exchange
-// file or as CSV (notes only).
+// file, as CSV (notes only) or as iCalendar.
 struct TExportOptions
 {
-    enum Format { Csv = 0, Exchange = 1 };
+    enum Format { Csv = 0, Exchange = 1, Ical = 2 };
     Format format = Exchange;
     bool notes = true;
     bool tasks = true;
@@ -24,6 +27,8 @@ struct TExportOptions
     TDateTime startDate = 0; // first day included
     TDateTime endDate = 0;   // last day included
     QList<int> layerIds;
+    // iCalendar: the zone whose wall-clock times the notes keep.
+    QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
 // Selects the rows with bound values and writes the file beside its target
@@ -45,7 +50,7 @@ public:
     // of it); both 0 means "Nothing to Export".
     Counts Count(const TExportOptions &options);
     // The progress maximum: twice the notes and tasks for an exchange file
-    // (index and document), the notes for CSV.
+    // (index and document), the notes for CSV, the notes and tasks for iCalendar.
     static int ProgressMaximum(const TExportOptions &options, const Counts &counts);
 
     // Writes the file. `ruleDates` gives the days of each rule for the extra
@@ -58,11 +63,17 @@ public:
     static QString WithFormatExtension(const QString &fileName, TExportOptions::Format format);
     // The proposed file name: the only layer's name, else "SLVExport".
     static QString ProposedFileName(const QString &onlyLayerName, TExportOptions::Format format);
-    // The format of a file name by its extension; false when it is neither.
+    // ".csv", ".slv" or ".ics".
+    static QString ExtensionOf(TExportOptions::Format format);
+    // The format of a file name by its extension; false when it is none of them.
     static bool FormatOfFileName(const QString &fileName, TExportOptions::Format &format);
 
 private:
+    // The chosen rows as an exchange document, with the index section's lines.
+    TExchangeDocument collect(const TExportOptions &options, const Progress &progress, int &position,
+                              std::vector<TIndexSection::Note> &indexNotes, std::vector<TIndexSection::Task> &indexTasks);
     QByteArray exchangeBytes(const TExportOptions &options, const Progress &progress, int &position);
+    QByteArray icalBytes(const TExportOptions &options, const Progress &progress, int &position);
     QByteArray csvBytes(const TExportOptions &options, const TRepeatDatesTableList *ruleDates,
                         const Progress &progress, int &position);
 

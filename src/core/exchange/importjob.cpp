@@ -12,20 +12,26 @@
 
 int TImportContent::noteCount() const
 {
-    return static_cast<int>(kind == Csv ? records.size() : doc.notes.size());
+    return static_cast<int>(kind == Csv ? records.size() : doc.notes.size() + series.size());
 }
 
-int TImportContent::taskCount() const { return kind == Exchange ? static_cast<int>(doc.tasks.size()) : 0; }
+int TImportContent::taskCount() const
+{
+    return kind == Exchange || kind == Ical ? static_cast<int>(doc.tasks.size()) : 0;
+}
 
 QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 {
     QStringList lines;
-    if (kind == Exchange) {
-        for (const TExchangeNote &n : doc.notes) {
+    if (kind == Exchange || kind == Ical) {
+        auto line = [&](const TExchangeNote &n) {
             const QString text = n.subject.trimmed().isEmpty() ? n.body : n.subject;
-            lines.append(QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) +
-                         QStringLiteral(" -  ") + text);
-        }
+            return QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) + QStringLiteral(" -  ") + text;
+        };
+        for (const TExchangeNote &n : doc.notes)
+            lines.append(line(n));
+        for (const IcalFormat::TExpandableSeries &s : series)
+            lines.append(line(s.model) + QStringLiteral("  (repeats)"));
     } else if (kind == Csv) {
         for (const CsvFormat::Record &r : records) {
             auto field = [&](int i) { return i < r.fields.size() ? r.fields[i] : QString(); };
@@ -39,7 +45,7 @@ QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 QStringList TImportContent::TaskPreview() const
 {
     QStringList lines;
-    if (kind == Exchange) {
+    if (kind == Exchange || kind == Ical) {
         for (const TExchangeTask &t : doc.tasks)
             lines.append(t.subject);
     }
@@ -55,16 +61,19 @@ TImportContent::Kind KindOfFileName(const QString &fileName)
         return TImportContent::Csv;
     if (lower.contains(QLatin1String(".slv")))
         return TImportContent::Exchange;
+    if (lower.endsWith(QLatin1String(".ics")))
+        return TImportContent::Ical;
     return TImportContent::None;
 }
 
-TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content)
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content, const QTimeZone &zone)
 {
     content = {};
     const TImportContent::Kind kind = KindOfFileName(fileName);
     if (kind == TImportContent::None)
-        return TResult::Failure(QStringLiteral("%1 is neither an exchange file (.slv) nor a CSV file (.csv).")
-                                    .arg(fileName));
+        return TResult::Failure(
+            QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
+                .arg(fileName));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
@@ -83,6 +92,13 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         if (!ExchangeXml::Read(*xml, doc, error))
             return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, error));
         content.doc = std::move(doc);
+    } else if (kind == TImportContent::Ical) {
+        IcalFormat::TIcalContent ical;
+        QString error;
+        if (!IcalFormat::Read(bytes, zone, ical, error))
+            return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
+        content.doc = std::move(ical.doc);
+        content.series = std::move(ical.series);
     } else {
         const QStringList lines = CsvFormat::SplitLines(bytes);
         std::vector<CsvFormat::Record> records;
@@ -93,6 +109,23 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
     }
     content.kind = kind;
     return {};
+}
+
+void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear)
+{
+    firstYear = currentYear - 1;
+    lastYear = currentYear + 5;
+}
+
+QString ExpansionSummary(const TImportOutcome &outcome)
+{
+    if (outcome.seriesExpanded == 0)
+        return {};
+    return QStringLiteral("%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
+        .arg(outcome.seriesExpanded)
+        .arg(outcome.occurrencesExpanded)
+        .arg(outcome.firstYear)
+        .arg(outcome.lastYear);
 }
 
 QString NewLayerName(const QString &fileName, const QStringList &existingNames)
@@ -313,8 +346,24 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     outcome.layerId = layerId;
 
     const bool csv = content.kind == TImportContent::Csv;
+    const bool ical = content.kind == TImportContent::Ical;
+    // iCalendar series become their occurrences within the chosen years.
+    std::vector<TExchangeNote> expanded;
+    if (ical && options.notes && !content.series.empty()) {
+        outcome.firstYear = options.firstYear;
+        outcome.lastYear = options.lastYear;
+        if (outcome.firstYear == 0 && outcome.lastYear == 0)
+            DefaultExpansionYears(QDate::currentDate().year(), outcome.firstYear, outcome.lastYear);
+        for (const IcalFormat::TExpandableSeries &series : content.series) {
+            std::vector<TExchangeNote> notes = IcalFormat::Expand(series, outcome.firstYear, outcome.lastYear);
+            ++outcome.seriesExpanded;
+            outcome.occurrencesExpanded += static_cast<int>(notes.size());
+            std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
+        }
+    }
     const int maximum = csv ? content.csvLines
-                            : (options.notes ? content.noteCount() : 0) + (options.tasks ? content.taskCount() : 0);
+                            : (options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0) +
+                                  (options.tasks ? content.taskCount() : 0);
     int position = 0;
     auto advance = [&](int by) {
         position += by;
@@ -358,8 +407,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             advance(r.lineCount);
         }
     } else if (!csv) {
-        if (options.notes) {
-            for (const TExchangeNote &n : content.doc.notes) {
+        auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
+            for (const TExchangeNote &n : notes) {
                 // The note keeps the file's GUID unless that GUID is taken
                 // already, so importing the same file again finds its notes.
                 const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
@@ -382,7 +431,9 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 if (existing < 0) {
                     ++outcome.notesSkipped;
                 } else {
-                    const TImportedTimes t = ImportNoteTimes(n.start, n.end, n.allDay);
+                    // iCalendar times are taken as they are; exchange files' as they were written.
+                    const TImportedTimes t = ical ? TImportedTimes{n.start, std::max(n.start, n.end), n.allDay}
+                                                  : ImportNoteTimes(n.start, n.end, n.allDay);
                     const int noteId = w.writeNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
                     int ruleId = 0, alarmId = 0;
                     if (n.rule)
@@ -395,10 +446,13 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
                 }
                 if (w.failed())
-                    return failure(w.error());
+                    return false;
                 advance(1);
             }
-        }
+            return true;
+        };
+        if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
+            return failure(w.error());
         if (options.tasks && !content.doc.tasks.empty()) {
             SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
             int number = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;

@@ -4,9 +4,11 @@
 #include "core/db/result.h"
 #include "core/exchange/csvformat.h"
 #include "core/exchange/exchangedata.h"
+#include "core/exchange/icalformat.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <functional>
 #include <vector>
 
@@ -15,9 +17,11 @@ class SqliteDatabase;
 // A file chosen for import, read and checked before anything is written.
 struct TImportContent
 {
-    enum Kind { None, Exchange, Csv };
+    enum Kind { None, Exchange, Csv, Ical };
     Kind kind = None;
-    TExchangeDocument doc;                   // Exchange
+    TExchangeDocument doc;                   // Exchange, Ical
+    // Ical: repeating events written as their single occurrences.
+    std::vector<IcalFormat::TExpandableSeries> series;
     std::vector<CsvFormat::Record> records;  // Csv
     int csvLines = 0;                        // Csv: file lines after the header
 
@@ -37,6 +41,10 @@ struct TImportOptions
     Duplicates duplicates = DoNotImport;
     bool notes = true;
     bool tasks = true;
+    // Ical: the years whose occurrences a repeating event without a rule
+    // of ours brings (DefaultExpansionYears when 0).
+    int firstYear = 0;
+    int lastYear = 0;
 };
 
 struct TImportOutcome
@@ -46,6 +54,9 @@ struct TImportOutcome
     int notesReplaced = 0;
     int notesSkipped = 0;
     int tasksAdded = 0;
+    int seriesExpanded = 0;      // Ical: repeating events written as single occurrences
+    int occurrencesExpanded = 0; // the notes they became (also counted above)
+    int firstYear = 0, lastYear = 0; // the years they were expanded within
 };
 
 namespace ImportJob {
@@ -54,13 +65,22 @@ namespace ImportJob {
 inline constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
 
 // The kind by the name: ".csv" anywhere in it is CSV, else ".slv" is an
-// exchange file, else none.
+// exchange file, else ".ics" an iCalendar file, else none.
 TImportContent::Kind KindOfFileName(const QString &fileName);
 
 // Reads and checks the file. Fails with a message for the user when the
 // file cannot be read, is too large, lacks the container marks, holds no
-// well-formed XML, or is a CSV file without a "Subject" column.
-TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content);
+// well-formed XML, is a CSV file without a "Subject" column, or an
+// iCalendar file libical cannot read. iCalendar times are turned into
+// wall-clock times of `zone`.
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content,
+             const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The years offered for expanding repeating events: last year to five years ahead.
+void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
+
+// The closing words on expanded events ("" when none was expanded).
+QString ExpansionSummary(const TImportOutcome &outcome);
 
 // The layer name for importing `fileName` as a new layer: the file's base
 // name, or with "(1)", "(2)", ... appended until no layer (in any case)

@@ -47,6 +47,7 @@ QString StartupEntryText(const QString &executablePath)
                           "Name=Selvane\n"
                           "Comment=Zodiac desktop organiser\n"
                           "Exec=%1\n"
+                          "Icon=selvane\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
         .arg(execArgument(program));

@@ -1,6 +1,7 @@
 #include "ui/app/screenshotter.h"
 
 #include "core/app/opencalendar.h"
+#include "ui/alarms/alarmscreenshots.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/helpcommands.h"
 #include "ui/app/mainactions.h"
@@ -74,6 +75,7 @@ QMenu *menuTitled(TMainForm &form, const QString &title)
 
 void TScreenshotter::run()
 {
+    HideAlarmWindows(m_form);
     m_form.ShowCalendar();
     settle();
     QTabWidget *pages = m_form.view().pages();
@@ -118,6 +120,7 @@ void TScreenshotter::run()
         dialog->hide();
         settle(100);
     };
+    SaveAlarmScreenshots(m_form, showAndSave);
     showAndSave(m_form.help().aboutForm(), QStringLiteral("dialog_about"));
     showAndSave(m_form.goToDateForm(), QStringLiteral("dialog_go_to_date"));
     if (auto *edit = m_form.findNoteForm()->findChild<QLineEdit *>(QStringLiteral("edText")))

@@ -19,8 +19,18 @@
 #include <QThread>
 
 namespace {
-const QString ImportFilter = QStringLiteral(
-    "All Supported Files (*.slv *.csv);;SLV Export File (*.slv);;Comma Separated Values (*.csv)");
+const QString ImportFilter = QStringLiteral("All Supported Files (*.slv *.csv *.ics);;SLV Export File (*.slv);;"
+                                           "Comma Separated Values (*.csv);;iCalendar File (*.ics)");
+
+QString exportFilter(TExportOptions::Format format)
+{
+    switch (format) {
+    case TExportOptions::Csv: return QStringLiteral("Comma Separated Values (*.csv)");
+    case TExportOptions::Ical: return QStringLiteral("iCalendar File (*.ics)");
+    case TExportOptions::Exchange: break;
+    }
+    return QStringLiteral("SLV Export File (*.slv)");
+}
 }
 
 TExchangeController::TExchangeController(Environment env, QObject *parent)
@@ -83,9 +93,8 @@ void TExchangeController::btnExportClick()
         m_env.prompt->Warning(ProductInfo::Name(), QStringLiteral("Nothing to Export"));
         return;
     }
-    const bool csv = o.format == TExportOptions::Csv;
-    const QString filter = csv ? QStringLiteral("Comma Separated Values (*.csv)") : QStringLiteral("SLV Export File (*.slv)");
-    const QString chosen = m_env.saveFileName(TExportJob::ProposedFileName(m_exportForm->OnlyLayerName(), o.format), filter);
+    const QString chosen = m_env.saveFileName(TExportJob::ProposedFileName(m_exportForm->OnlyLayerName(), o.format),
+                                              exportFilter(o.format));
     if (chosen.isEmpty())
         return;
     o.fileName = TExportJob::WithFormatExtension(chosen, o.format);
@@ -93,7 +102,9 @@ void TExchangeController::btnExportClick()
         !m_env.prompt->Question(ProductInfo::Name(), QStringLiteral("File already exists. Do You want to replace it?")))
         return;
 
-    m_progress->SetCaption(csv ? QStringLiteral("Export CSV") : QStringLiteral("Export SLV"));
+    m_progress->SetCaption(o.format == TExportOptions::Csv    ? QStringLiteral("Export CSV")
+                           : o.format == TExportOptions::Ical ? QStringLiteral("Export iCalendar")
+                                                              : QStringLiteral("Export SLV"));
     m_progress->SetMinimum(0);
     m_progress->SetPosition(0);
     m_progress->SetMaximum(TExportJob::ProgressMaximum(o, counts));
@@ -155,6 +166,10 @@ void TExchangeController::previewLoaded(const QString &fileName, TResult result,
     if (m_env.calendar->busy().PendingAction() == TBusyState::PendingExit)
         return;
     m_importForm->SetPreview(content->NotePreview(*m_env.formats), content->TaskPreview());
+    int year = 0, month = 0, day = 0, firstYear = 0, lastYear = 0;
+    DecodeDate(m_env.calendar->clock().today(), year, month, day);
+    ImportJob::DefaultExpansionYears(year, firstYear, lastYear);
+    m_importForm->SetExpansion(static_cast<int>(content->series.size()), firstYear, lastYear);
     TLayerList *layers = m_env.calendar->layers();
     if (!layers)
         return;
@@ -178,8 +193,9 @@ void TExchangeController::startImport(const QString &fileName, std::shared_ptr<T
     TBusyState &busy = m_env.calendar->busy();
     if (!busy.IsFree())
         return;
-    m_progress->SetCaption(content->kind == TImportContent::Csv ? QStringLiteral("Import CSV")
-                                                                 : QStringLiteral("Import SLV"));
+    m_progress->SetCaption(content->kind == TImportContent::Csv    ? QStringLiteral("Import CSV")
+                           : content->kind == TImportContent::Ical ? QStringLiteral("Import iCalendar")
+                                                                   : QStringLiteral("Import SLV"));
     m_progress->SetMinimum(0);
     m_progress->SetPosition(0);
     m_progress->SetMaximum(0);
@@ -221,7 +237,10 @@ void TExchangeController::importFinished(TResult result, TImportOutcome outcome)
     m_progress->SetPosition(m_progress->maximum());
     if (result) {
         emit dataImported();
-        m_env.prompt->Information(ProductInfo::Name(), QStringLiteral("SLV data imported successfully."));
+        const QString expansion = ImportJob::ExpansionSummary(outcome);
+        m_env.prompt->Information(ProductInfo::Name(), expansion.isEmpty()
+                                                           ? QStringLiteral("SLV data imported successfully.")
+                                                           : QStringLiteral("SLV data imported successfully.\n\n") + expansion);
     } else {
         // A new layer made for the import went with the rest of it.
         m_env.calendar->ReloadLayers();

@@ -14,6 +14,7 @@
 namespace {
 const QString SlvFormat = QStringLiteral("SLV Export File (*.slv)");
 const QString CsvFormatText = QStringLiteral("Comma Separated Values (*.csv)");
+const QString IcalFormatText = QStringLiteral("iCalendar File (*.ics)");
 }
 
 TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
@@ -133,7 +134,7 @@ void TExportForm::Prepare(const std::vector<TLayerItem> &layers)
     {
         const QSignalBlocker blockFormat(comboFormat);
         comboFormat->clear();
-        comboFormat->addItems({SlvFormat, CsvFormatText});
+        comboFormat->addItems({SlvFormat, CsvFormatText, IcalFormatText});
         comboFormat->setCurrentIndex(0);
     }
     ApplyFormat();
@@ -192,7 +193,9 @@ void TExportForm::ApplyFormat()
 TExportOptions TExportForm::Options() const
 {
     TExportOptions o;
-    o.format = m_csv ? TExportOptions::Csv : TExportOptions::Exchange;
+    o.format = m_csv ? TExportOptions::Csv
+                     : comboFormat->currentText().contains(QLatin1String(".ics")) ? TExportOptions::Ical
+                                                                                   : TExportOptions::Exchange;
     o.notes = ckboxNotes->isChecked();
     o.tasks = !m_csv && ckboxTasks->isChecked();
     o.startDate = FromQDate(pickStartDate->date());

@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +41,33 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     itemsLayout->addWidget(lboxNotes, 2);
     itemsLayout->addWidget(ckboxTasks);
     itemsLayout->addWidget(lboxTasks, 1);
+
+    // iCalendar events whose repeat has no equal here come as single notes.
+    pnlExpansion = new QWidget(items);
+    pnlExpansion->setObjectName(QStringLiteral("pnlExpansion"));
+    spinFirstYear = new QSpinBox(pnlExpansion);
+    spinLastYear = new QSpinBox(pnlExpansion);
+    spinFirstYear->setObjectName(QStringLiteral("spinFirstYear"));
+    spinLastYear->setObjectName(QStringLiteral("spinLastYear"));
+    for (QSpinBox *spin : {spinFirstYear, spinLastYear})
+        spin->setRange(MinYear, MaxYear);
+    m_expansionLabel = new QLabel(pnlExpansion);
+    auto *expansionLayout = new QHBoxLayout(pnlExpansion);
+    expansionLayout->setContentsMargins(0, 0, 0, 0);
+    expansionLayout->addWidget(m_expansionLabel);
+    expansionLayout->addWidget(spinFirstYear);
+    expansionLayout->addWidget(new QLabel(QStringLiteral("to"), pnlExpansion));
+    expansionLayout->addWidget(spinLastYear);
+    expansionLayout->addStretch();
+    itemsLayout->addWidget(pnlExpansion);
+    connect(spinFirstYear, &QSpinBox::valueChanged, this, [this](int year) {
+        if (spinLastYear->value() < year)
+            spinLastYear->setValue(year);
+    });
+    connect(spinLastYear, &QSpinBox::valueChanged, this, [this](int year) {
+        if (spinFirstYear->value() > year)
+            spinFirstYear->setValue(year);
+    });
 
     auto *target = new QGroupBox(QStringLiteral("Target Layer"), this);
     rbNewLayer = new QRadioButton(QStringLiteral("Import as new layer"), target);
@@ -94,6 +123,15 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     connect(btnImport, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     SetPreview({}, {});
+    SetExpansion(0, 2000, 2000);
+}
+
+void TImportForm::SetExpansion(int seriesCount, int firstYear, int lastYear)
+{
+    m_expansionLabel->setText(QStringLiteral("%1 repeating events, as single notes from").arg(seriesCount));
+    spinFirstYear->setValue(firstYear);
+    spinLastYear->setValue(lastYear);
+    pnlExpansion->setVisible(seriesCount > 0);
 }
 
 void TImportForm::SetPreview(const QStringList &notes, const QStringList &tasks)
@@ -141,5 +179,7 @@ TImportOptions TImportForm::Options() const
         o.targetLayerId = cmbLayer->currentData().toInt();
     o.notes = ckboxNotes->isChecked();
     o.tasks = ckboxTasks->isChecked();
+    o.firstYear = spinFirstYear->value();
+    o.lastYear = spinLastYear->value();
     return o;
 }

@@ -8,9 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QWidget;
 
 // The import dialog: what the file holds (preview), the target layer and
 // what to do with duplicates. Finish closes it accepted.
@@ -23,6 +26,9 @@ public:
     // The preview lines; Notes and Tasks are enabled and checked exactly
     // when their list has lines.
     void SetPreview(const QStringList &notes, const QStringList &tasks);
+    // The years whose occurrences the `seriesCount` repeating events without
+    // a rule of ours bring; the choice shows only when there are such events.
+    void SetExpansion(int seriesCount, int firstYear, int lastYear);
     // The layers offered for "Import to existing layer:".
     void SetLayers(const std::vector<TLayerItem> &layers);
     // Checked choices: target layer (when existing), duplicates, item kinds.
@@ -35,7 +41,11 @@ public:
     QComboBox *cmbLayer;
     QRadioButton *rbDupReplace, *rbDupOk, *rbDupNo;
     QPushButton *btnImport, *btnCancel;
+    QWidget *pnlExpansion;
+    QSpinBox *spinFirstYear, *spinLastYear;
 
 private:
     void UpdateControls();
+
+    QLabel *m_expansionLabel;
 };

@@ -344,7 +344,7 @@ TEST(CommandLine, CommandsOnAFreshHome)
 
     struct Bad { QStringList args; const char *message; };
     const Bad bad[] = {
-        {{"export", env.filePath("out.txt")}, ".slv or .csv"},
+        {{"export", env.filePath("out.txt")}, ".slv, .csv or .ics"},
         {{"export", csv, "--layer", "Nope"}, "no layer named"},
         {{"export", csv, "--from", "2008-13-01"}, "YYYY-MM-DD"},
         {{"import", env.filePath("missing.slv")}, "does not exist"},

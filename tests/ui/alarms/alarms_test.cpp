@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTest>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,4 +207,36 @@ TEST_F(AlarmsInMainWindowTest, EditInterruptsTheEditorOfAnotherNoteWhichComesBac
     EXPECT_EQ(editedIds, (std::vector<int>{other, ringing, other}));
     EXPECT_TRUE(form->alarms()->forms().isEmpty());
     EXPECT_EQ(form->editing()->notesForm()->Content().subject, "Other, half typed");
+}
+
+// A click as the window system delivers it, which a modal window can block.
+void clickThroughWindow(QWidget *button)
+{
+    QWidget *top = button->window();
+    const QPoint at = button->mapTo(top, button->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The alarm window takes clicks while a modal dialog (the note editor) is
+// open, and blocks no other window itself.
+TEST(AlarmsForm, UsableBesideAModalDialogAndBlocksNothing)
+{
+    QWidget other;
+    auto *otherButton = new QPushButton("other", &other);
+    other.show();
+    QDialog editor; // as exec() shows it
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.show();
+    TAlarmsForm form(TFormatSettings::us());
+    QSignalSpy chosen(&form, &TAlarmsForm::actionChosen);
+    form.ShowAt(10, QSize(1024, 768));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    clickThroughWindow(form.findChild<QPushButton *>("btnClose"));
+    EXPECT_EQ(chosen.count(), 1);
+
+    editor.close();
+    form.show();
+    QSignalSpy clicked(otherButton, &QPushButton::clicked);
+    clickThroughWindow(otherButton);
+    EXPECT_EQ(clicked.count(), 1);
 }

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,27 @@ TEST(ExchangeForms, ImportChoices)
     EXPECT_EQ(o.duplicates, TImportOptions::Replace);
     form.ckboxNotes->click();
     EXPECT_FALSE(form.btnImport->isEnabled());
+}
+
+TEST(ExchangeForms, IcalendarChoices)
+{
+    TExportForm exportForm;
+    exportForm.Prepare({{"Primary", 1, true}});
+    exportForm.comboFormat->setCurrentIndex(2);
+    EXPECT_TRUE(exportForm.ckboxTasks->isEnabled()) << "iCalendar carries tasks as to-dos";
+    EXPECT_EQ(exportForm.Options().format, TExportOptions::Ical);
+
+    TImportForm form;
+    form.SetPreview({"  a"}, {});
+    form.SetExpansion(0, 2025, 2031);
+    EXPECT_TRUE(form.pnlExpansion->isHidden());
+    form.SetExpansion(2, 2025, 2031);
+    EXPECT_FALSE(form.pnlExpansion->isHidden());
+    form.spinFirstYear->setValue(2040);
+    EXPECT_EQ(form.spinLastYear->value(), 2040) << "the last year follows the first";
+    const TImportOptions o = form.Options();
+    EXPECT_EQ(o.firstYear, 2040);
+    EXPECT_EQ(o.lastYear, 2040);
 }
 
 class ExchangeWindowTest : public MainFormTest

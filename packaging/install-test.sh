@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the build into a throw-away prefix, checks that every file of an
+# installed desktop program is there, and starts the installed program
+# headless with an empty home: it must find its resources beside bin/.
+# Usage: install-test.sh <build folder> <scratch folder> <iCalendar file>
+set -euo pipefail
+build=$1
+scratch=$2
+calendar=$3
+prefix=$scratch/prefix
+home=$scratch/home
+rm -rf "$scratch"
+mkdir -p "$home"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in bin/selvane \
+         share/selvane/Planets.zdb share/selvane/DefaultAlarm.wav \
+         share/selvane/Res/default.zdb share/selvane/Res/selvane.png share/selvane/Res/splash.png \
+         share/selvane/XML/Zodiac.xml \
+         share/applications/com.quillmark.Selvane.desktop \
+         share/metainfo/com.quillmark.Selvane.metainfo.xml \
+         share/man/man1/selvane.1 \
+         share/icons/hicolor/scalable/apps/selvane.svg; do
+  [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/selvane.png
+  [ -s "$icon" ] || fail "the ${size}px icon is not installed"
+  # PNG width and height are the big-endian words at bytes 16 and 20.
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')
+  [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon measures $dims"
+done
+# The launcher starts a program that exists.
+exec_line=$(grep '^Exec=' "$prefix/share/applications/com.quillmark.Selvane.desktop")
+[ -x "$prefix/bin/${exec_line#Exec=}" ] || fail "the launcher's $exec_line names no installed program"
+
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+cd "$scratch"   # not the build tree: nothing may be found by accident
+
+"$prefix/bin/selvane" --version | grep -q '^Selvane' || fail "--version"
+
+# An import makes the user's data from the installed template; the agenda
+# reads it back (a floating time, the same in every zone).
+"$prefix/bin/selvane" import "$calendar" >/dev/null || fail "import into the installed program's data"
+[ -s "$XDG_DATA_HOME/Quillmark/Selvane/data.zdb" ] || fail "no data file was made"
+agenda=$("$prefix/bin/selvane" agenda --from 2030-07-10 --days 1)
+echo "$agenda" | grep -q "12:00	13:00	.*Lunch with Ada" || fail "the agenda lacks the imported note: $agenda"
+echo "installed program runs from $prefix"

@@ -1,0 +1,1096 @@
+#include "core/exchange/icalformat.h"
+
+#include "core/datetime/guid.h"
+#include "core/recurrence/ruleseries.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include <libical/ical.h>
+
+namespace IcalFormat {
+
+namespace {
+
+constexpr double OneMs = 1.0 / MsPerDay;
+// A mapped rule is checked against the file's rule over this many
+// occurrences (all of them for a finite series up to the longest count we keep).
+constexpr size_t CheckedOccurrences = 2000;
+constexpr size_t MaxFiniteOccurrences = TRuleSeries::MaxCount;
+// Steps of libical's walk for one series at most, so a rule that never
+// reaches the wanted years ends.
+constexpr long MaxWalkSteps = 5'000'000;
+
+// Name-based GUIDs of events whose UID is no GUID.
+const QUuid UidNamespace(QStringLiteral("{8f0c6b4e-2d7a-4c1e-9b35-5a1d7e62c0f4}"));
+
+struct ComponentFree
+{
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+QByteArray takeString(char *text)
+{
+    QByteArray bytes(text ? text : "");
+    std::free(text);
+    return bytes;
+}
+
+QString text(const char *value) { return value ? QString::fromUtf8(value) : QString(); }
+
+// Minute and day keys compare occurrence times without rounding noise.
+qint64 minuteKey(TDateTime v) { return std::llround(v * 1440.0); }
+qint64 dayKey(TDateTime v) { return static_cast<qint64>(std::floor(DateOf(v) + 0.5)); }
+
+TDateTime wallClock(int year, int month, int day, int hour, int minute, int second)
+{
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
+        return 0;
+    return date + time;
+}
+
+TDateTime fromQDateTime(const QDateTime &dt) { return FromQDate(dt.date()) + FromQTime(dt.time()); }
+
+// ------------------------------------------------------------------ writing
+
+struct ZoneMode
+{
+    enum Kind { Tzid, Utc, Floating };
+    Kind kind = Floating;
+    QByteArray tzid;
+    icaltimezone *ical = nullptr;
+    QTimeZone zone;
+};
+
+ZoneMode zoneModeFor(const QTimeZone &zone)
+{
+    ZoneMode m;
+    m.zone = zone;
+    if (!zone.isValid())
+        return m;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!zone.hasTransitions() && zone.offsetFromUtc(now) == 0) {
+        m.kind = ZoneMode::Utc;
+        return m;
+    }
+    m.tzid = zone.id();
+    m.ical = icaltimezone_get_builtin_timezone(m.tzid.constData());
+    m.kind = m.ical ? ZoneMode::Tzid : ZoneMode::Floating;
+    return m;
+}
+
+icaltimetype icalWallTime(TDateTime v)
+{
+    const DateTimeParts p = DecodeDateTime(v);
+    icaltimetype t = icaltime_null_time();
+    t.year = p.year;
+    t.month = p.month;
+    t.day = p.day;
+    t.hour = p.hour;
+    t.minute = p.minute;
+    t.second = p.second;
+    return t;
+}
+
+icaltimetype icalDate(TDateTime v)
+{
+    icaltimetype t = icalWallTime(DateOf(v));
+    t.hour = t.minute = t.second = 0;
+    t.is_date = 1;
+    return t;
+}
+
+icaltimetype icalUtc(const QDateTime &utc)
+{
+    icaltimetype t = icaltime_null_time();
+    t.year = utc.date().year();
+    t.month = utc.date().month();
+    t.day = utc.date().day();
+    t.hour = utc.time().hour();
+    t.minute = utc.time().minute();
+    t.second = utc.time().second();
+    t.zone = icaltimezone_get_utc_timezone();
+    return t;
+}
+
+QDateTime utcOfWallTime(TDateTime v, const ZoneMode &m)
+{
+    const QDateTime local = ToQDateTime(v);
+    return QDateTime(local.date(), local.time(), m.zone).toUTC();
+}
+
+// A date-time property of a note time in the zone's form.
+icalproperty *timeProperty(icalproperty *(*make)(icaltimetype), TDateTime v, bool date, const ZoneMode &m)
+{
+    if (date)
+        return make(icalDate(v));
+    switch (m.kind) {
+    case ZoneMode::Utc: {
+        icaltimetype t = icalWallTime(v);
+        t.zone = icaltimezone_get_utc_timezone();
+        return make(t);
+    }
+    case ZoneMode::Tzid: {
+        icalproperty *p = make(icalWallTime(v));
+        icalproperty_add_parameter(p, icalparameter_new_tzid(m.tzid.constData()));
+        return p;
+    }
+    case ZoneMode::Floating: break;
+    }
+    return make(icalWallTime(v));
+}
+
+// UNTIL is UTC for zoned starts, and of the start's own kind otherwise.
+QString untilText(TDateTime v, bool date, const ZoneMode &m)
+{
+    if (date)
+        return ToQDate(v).toString(QStringLiteral("yyyyMMdd"));
+    if (m.kind == ZoneMode::Floating)
+        return ToQDateTime(v).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    const QDateTime utc = m.kind == ZoneMode::Utc ? QDateTime(ToQDateTime(v).date(), ToQDateTime(v).time(), QTimeZone::utc())
+                                                  : utcOfWallTime(v, m);
+    return utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+const char *const DayCodes[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+QString dayCodes(int mask)
+{
+    QStringList codes;
+    for (int i = 0; i < 7; ++i) {
+        if (mask & (1 << i))
+            codes.append(QString::fromLatin1(DayCodes[i]));
+    }
+    return codes.join(QLatin1Char(','));
+}
+
+// BYDAY (and BYSETPOS) of an ordinal and day kind.
+QString ordinalParts(int ordinal, int dayKind)
+{
+    const int position = ordinal == Recurrence::LastOrdinal ? -1 : ordinal + 1;
+    switch (dayKind) {
+    case Recurrence::AnyDay: return QStringLiteral("BYDAY=SU,MO,TU,WE,TH,FR,SA;BYSETPOS=%1").arg(position);
+    case Recurrence::Weekday: return QStringLiteral("BYDAY=MO,TU,WE,TH,FR;BYSETPOS=%1").arg(position);
+    case Recurrence::WeekendDay: return QStringLiteral("BYDAY=SU,SA;BYSETPOS=%1").arg(position);
+    default:
+        return QStringLiteral("BYDAY=%1%2").arg(position).arg(QString::fromLatin1(DayCodes[dayKind - Recurrence::FirstNamedDay]));
+    }
+}
+
+// The days of the start's week (Sunday to Saturday) after the start that a
+// weekly RRULE produces but our walk leaves out: it begins with the next
+// N-th week.
+std::vector<TDateTime> startWeekDaysLeftOut(const TRepeatRule &r, TDateTime start)
+{
+    std::vector<TDateTime> days;
+    const TDateTime first = DateOf(start);
+    const int fromSunday = DayOfWeek(first) % 7; // Sunday 0 ... Saturday 6
+    for (int i = 1; i < 7 - fromSunday; ++i) {
+        if (r.recParam2 & Recurrence::WeekdayBit(first + i))
+            days.push_back(first + i + TimeOf(start));
+    }
+    return days;
+}
+
+// The RRULE text of a rule that repeats, and the occurrences it adds that
+// ours lacks (written as EXDATE).
+QString ruleText(const TRepeatRule &r, TDateTime start, bool allDay, const ZoneMode &m,
+                 std::vector<TDateTime> &leftOut)
+{
+    QString rule;
+    switch (r.recType) {
+    case Recurrence::Daily:
+        if (r.recSubtype == Recurrence::EveryNDays)
+            rule = QStringLiteral("FREQ=DAILY;INTERVAL=%1").arg(r.recParam1);
+        else if (r.recSubtype == Recurrence::EveryWeekday)
+            rule = QStringLiteral("FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR");
+        else
+            rule = QStringLiteral("FREQ=DAILY;BYDAY=SU,SA");
+        break;
+    case Recurrence::Weekly:
+        rule = QStringLiteral("FREQ=WEEKLY;INTERVAL=%1;BYDAY=%2;WKST=SU").arg(r.recParam1).arg(dayCodes(r.recParam2));
+        leftOut = startWeekDaysLeftOut(r, start);
+        break;
+    case Recurrence::Monthly:
+        if (r.recSubtype == Recurrence::ByDay)
+            rule = QStringLiteral("FREQ=MONTHLY;INTERVAL=%1;BYMONTHDAY=%2").arg(r.recParam2).arg(r.recParam1);
+        else
+            rule = QStringLiteral("FREQ=MONTHLY;INTERVAL=%1;%2").arg(r.recParam3).arg(ordinalParts(r.recParam1, r.recParam2));
+        break;
+    case Recurrence::Yearly:
+        if (r.recSubtype == Recurrence::ByDay)
+            rule = QStringLiteral("FREQ=YEARLY;BYMONTH=%1;BYMONTHDAY=%2").arg(r.recParam1 + 1).arg(r.recParam2);
+        else
+            rule = QStringLiteral("FREQ=YEARLY;BYMONTH=%1;%2").arg(r.recParam3 + 1).arg(ordinalParts(r.recParam1, r.recParam2));
+        break;
+    default: return {};
+    }
+    if (r.endOccurences > 0) {
+        // COUNT also counts the instances EXDATE takes out again.
+        const int count = std::min(r.endOccurences, TRuleSeries::MaxCount);
+        rule += QStringLiteral(";COUNT=%1").arg(count + static_cast<int>(leftOut.size()));
+    } else if (r.endOccurences == Recurrence::EndByDate) {
+        // Ours stops before the end-by day; a weekly walk from midnight
+        // also takes the end-by day itself.
+        const TDateTime endBy = DateOf(r.endDateTime);
+        const bool weeklyFromMidnight = r.recType == Recurrence::Weekly && TimeOf(start) == 0;
+        const TDateTime last = weeklyFromMidnight ? endBy : endBy - 1 + TimeOf(start);
+        std::erase_if(leftOut, [&](TDateTime d) { return d > last; });
+        rule += QStringLiteral(";UNTIL=") + untilText(last, allDay, m);
+    }
+    return rule;
+}
+
+void addX(icalcomponent *c, const char *name, const QString &value)
+{
+    icalproperty *p = icalproperty_new_x(value.toUtf8().constData());
+    icalproperty_set_x_name(p, name);
+    icalcomponent_add_property(c, p);
+}
+
+icaldurationtype durationOf(TDateTime difference)
+{
+    icaldurationtype d = icaldurationtype_null_duration();
+    qint64 seconds = std::llround(difference * 86400.0);
+    d.is_neg = seconds < 0 ? 1 : 0;
+    seconds = std::llabs(seconds);
+    // Whole days stay nominal days, so "a day before" keeps its wall-clock
+    // time across a daylight-saving change.
+    d.days = static_cast<unsigned int>(seconds / 86400);
+    seconds %= 86400;
+    d.hours = static_cast<unsigned int>(seconds / 3600);
+    d.minutes = static_cast<unsigned int>(seconds % 3600 / 60);
+    d.seconds = static_cast<unsigned int>(seconds % 60);
+    return d;
+}
+
+icalcomponent *alarmComponent(const TExchangeNote &n, bool allDay)
+{
+    const TExchangeAlarm &a = *n.alarm;
+    icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    const QString description = n.subject.isEmpty() ? QStringLiteral("Reminder") : n.subject;
+    icalcomponent_add_property(alarm, icalproperty_new_description(description.toUtf8().constData()));
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = durationOf(a.alarmTime - (allDay ? DateOf(n.start) : n.start));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    addX(alarm, "X-SELVANE-SNOOZE", QStringLiteral("%1,%2").arg(a.snoozeValue).arg(a.snoozeType));
+    addX(alarm, "X-SELVANE-PLAY-SOUND", a.playSound ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    if (!a.soundFile.isEmpty())
+        addX(alarm, "X-SELVANE-SOUND", a.soundFile);
+    return alarm;
+}
+
+QByteArray uidOfGuid(const QString &guid)
+{
+    const QUuid id = QUuid::fromString(guid);
+    const QString uid = id.isNull() ? NewGuidText() : guid;
+    return QUuid::fromString(uid).toString(QUuid::WithoutBraces).toUpper().toLatin1();
+}
+
+icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltimetype stamp)
+{
+    icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(ev, icalproperty_new_uid(uidOfGuid(n.guid).constData()));
+    icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
+    if (!n.subject.isEmpty())
+        icalcomponent_add_property(ev, icalproperty_new_summary(n.subject.toUtf8().constData()));
+    if (!n.body.isEmpty())
+        icalcomponent_add_property(ev, icalproperty_new_description(n.body.toUtf8().constData()));
+    const TDateTime end = std::max(n.end, n.start);
+    icalcomponent_add_property(ev, timeProperty(icalproperty_new_dtstart, n.start, n.allDay, m));
+    // An all-day DTEND is the day after the last day.
+    icalcomponent_add_property(ev, timeProperty(icalproperty_new_dtend, n.allDay ? DateOf(end) + 1 : end, n.allDay, m));
+    if (n.allDay) {
+        // DATE values drop the times an all-day note keeps for when it stops being one.
+        addX(ev, "X-SELVANE-TIMES", ToQDateTime(n.start).time().toString(QStringLiteral("HH:mm:ss.zzz")) +
+                                        QLatin1Char('/') + ToQDateTime(end).time().toString(QStringLiteral("HH:mm:ss.zzz")));
+    }
+    if (n.rule) {
+        const int span = static_cast<int>(DateOf(end) - DateOf(n.start)) + 1;
+        if (TRuleSeries(*n.rule, span).repeats()) {
+            std::vector<TDateTime> leftOut;
+            const QString rule = ruleText(*n.rule, n.start, n.allDay, m, leftOut);
+            icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.toLatin1().constData())));
+            for (TDateTime day : leftOut)
+                icalcomponent_add_property(ev, timeProperty(icalproperty_new_exdate, day, n.allDay, m));
+        }
+    }
+    if (n.alarm)
+        icalcomponent_add_component(ev, alarmComponent(n, n.allDay));
+    return ev;
+}
+
+icalcomponent *todoComponent(const TExchangeTask &t, const ZoneMode &m, icaltimetype stamp)
+{
+    icalcomponent *todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    icalcomponent_add_property(todo, icalproperty_new_uid(uidOfGuid(QString()).constData()));
+    icalcomponent_add_property(todo, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_summary(t.subject.toUtf8().constData()));
+    if (t.created != 0) {
+        const QDateTime created = m.kind == ZoneMode::Tzid ? utcOfWallTime(t.created, m)
+                                                           : QDateTime(ToQDate(t.created), ToQDateTime(t.created).time(), QTimeZone::utc());
+        icalcomponent_add_property(todo, icalproperty_new_created(icalUtc(created)));
+    }
+    icalcomponent_add_property(todo, icalproperty_new_status(t.done ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION));
+    if (t.done)
+        icalcomponent_add_property(todo, icalproperty_new_percentcomplete(100));
+    return todo;
+}
+
+// ------------------------------------------------------------------ reading
+
+// Where the wall-clock times of one property come from.
+struct SourceZone
+{
+    const icaltimezone *ical = nullptr; // from the file's VTIMEZONE or libical's own
+    QTimeZone qt;                       // a TZID only Qt knows (Windows names too)
+    bool utc = false;
+};
+
+SourceZone sourceZoneOf(icalproperty *p, const icaltimetype &t)
+{
+    SourceZone z;
+    if (t.zone && icaltime_is_utc(t)) {
+        z.utc = true;
+    } else if (t.zone) {
+        z.ical = t.zone;
+    } else if (icalparameter *param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+        const QByteArray tzid = icalparameter_get_tzid(param);
+        QTimeZone qz(tzid);
+        if (!qz.isValid())
+            qz = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid));
+        if (qz.isValid())
+            z.qt = qz;
+    }
+    return z;
+}
+
+// The user's wall-clock time of a libical time read in `source`.
+TDateTime toUserTime(icaltimetype t, const SourceZone &source, const QTimeZone &user)
+{
+    if (t.is_date)
+        return wallClock(t.year, t.month, t.day, 0, 0, 0);
+    QDateTime at;
+    if (source.utc) {
+        at = QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc());
+    } else if (source.ical) {
+        t.zone = source.ical;
+        const icaltimetype u = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+        at = QDateTime(QDate(u.year, u.month, u.day), QTime(u.hour, u.minute, u.second), QTimeZone::utc());
+    } else if (source.qt.isValid()) {
+        at = QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), source.qt);
+    } else {
+        // Floating: the same wall-clock time wherever the user is.
+        return wallClock(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    }
+    if (!at.isValid())
+        return 0;
+    return fromQDateTime(user.isValid() ? at.toTimeZone(user) : at.toLocalTime());
+}
+
+bool validTime(const icaltimetype &t)
+{
+    return !icaltime_is_null_time(t) && t.year >= MinYear && t.year <= MaxYear && IsValidDate(t.year, t.month, t.day);
+}
+
+// A date-time property of `owner` as the user's time; nothing when absent or invalid.
+std::optional<TDateTime> propertyTime(icalcomponent *owner, icalproperty *p, const QTimeZone &user, bool *isDate = nullptr)
+{
+    if (!p)
+        return std::nullopt;
+    const icaltimetype t = icalproperty_get_datetime_with_component(p, owner);
+    if (!validTime(t))
+        return std::nullopt;
+    if (isDate)
+        *isDate = t.is_date != 0;
+    return toUserTime(t, sourceZoneOf(p, t), user);
+}
+
+std::optional<TDateTime> componentTime(icalcomponent *c, icalproperty_kind kind, const QTimeZone &user,
+                                       bool *isDate = nullptr)
+{
+    return propertyTime(c, icalcomponent_get_first_property(c, kind), user, isDate);
+}
+
+QString xValue(icalcomponent *c, const char *name)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
+        if (qstricmp(icalproperty_get_x_name(p), name) == 0)
+            return text(icalproperty_get_x(p));
+    }
+    return {};
+}
+
+TDateTime addDuration(TDateTime base, const icaldurationtype &d)
+{
+    const double days = d.weeks * 7.0 + d.days;
+    const double rest = (d.hours * 3600.0 + d.minutes * 60.0 + d.seconds) / 86400.0;
+    return d.is_neg ? base - days - rest : base + days + rest;
+}
+
+std::optional<TExchangeAlarm> alarmOf(icalcomponent *ev, TDateTime start, TDateTime end, const QTimeZone &user)
+{
+    icalcomponent *alarm = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT);
+    if (!alarm)
+        return std::nullopt;
+    icalproperty *p = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    if (!p)
+        return std::nullopt;
+    TExchangeAlarm a;
+    const icaltriggertype trigger = icalproperty_get_trigger(p);
+    if (!icaltime_is_null_time(trigger.time)) {
+        if (!validTime(trigger.time))
+            return std::nullopt;
+        a.alarmTime = toUserTime(trigger.time, sourceZoneOf(p, trigger.time), user);
+    } else {
+        icalparameter *related = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
+        const bool fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+        a.alarmTime = addDuration(fromEnd ? end : start, trigger.duration);
+    }
+    a.snoozeValue = 5;
+    a.snoozeType = 0;
+    a.playSound = true;
+    const QStringList snooze = xValue(alarm, "X-SELVANE-SNOOZE").split(QLatin1Char(','));
+    if (snooze.size() == 2) {
+        bool okValue = false, okType = false;
+        const int value = snooze[0].toInt(&okValue), type = snooze[1].toInt(&okType);
+        if (okValue && okType && value >= 1 && value <= 99 && type >= 0 && type <= 5) {
+            a.snoozeValue = value;
+            a.snoozeType = type;
+        }
+    }
+    if (xValue(alarm, "X-SELVANE-PLAY-SOUND").compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        a.playSound = false;
+    a.soundFile = xValue(alarm, "X-SELVANE-SOUND");
+    return a;
+}
+
+// One VEVENT read as a note; false when it has no valid start.
+bool readEvent(icalcomponent *ev, const QTimeZone &user, TExchangeNote &n)
+{
+    bool isDate = false;
+    const std::optional<TDateTime> start = componentTime(ev, ICAL_DTSTART_PROPERTY, user, &isDate);
+    if (!start)
+        return false;
+    n.subject = text(icalcomponent_get_summary(ev));
+    n.body = text(icalcomponent_get_description(ev));
+    n.allDay = isDate;
+    n.start = *start;
+    std::optional<TDateTime> end = componentTime(ev, ICAL_DTEND_PROPERTY, user);
+    if (!end) {
+        if (icalproperty *d = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY))
+            end = addDuration(n.start, icalproperty_get_duration(d));
+    }
+    if (isDate) {
+        // DTEND is the day after the last day; the note ends just before it,
+        // or at the time our own export kept.
+        const TDateTime endDay = end && DateOf(*end) > n.start ? DateOf(*end) : n.start + 1;
+        n.end = endDay - OneMs;
+        const QStringList times = xValue(ev, "X-SELVANE-TIMES").split(QLatin1Char('/'));
+        if (times.size() == 2) {
+            const QTime from = QTime::fromString(times[0], QStringLiteral("HH:mm:ss.zzz"));
+            const QTime to = QTime::fromString(times[1], QStringLiteral("HH:mm:ss.zzz"));
+            if (from.isValid() && to.isValid()) {
+                const TDateTime start = n.start + FromQTime(from), last = endDay - 1 + FromQTime(to);
+                if (last >= start) {
+                    n.start = start;
+                    n.end = last;
+                }
+            }
+        }
+    } else {
+        n.end = end && *end >= n.start ? *end : n.start;
+    }
+    n.alarm = alarmOf(ev, isDate ? DateOf(n.start) : n.start, n.end, user);
+    return true;
+}
+
+QString userTimeKeyText(TDateTime v) { return ToQDateTime(v).toString(Qt::ISODate); }
+
+// The occurrences of a repeating event, in the user's times, as the file
+// means them: DTSTART first, then each RRULE's and RDATE's instances,
+// without EXDATEs and the occurrences of overrides.
+struct SeriesSource
+{
+    std::shared_ptr<icalcomponent> root; // keeps the zones and the event alive
+    icalcomponent *event = nullptr;
+    icaltimetype dtstart{};
+    SourceZone zone;
+    QTimeZone user;
+    bool allDay = false;
+    TDateTime start = 0;
+    std::vector<icalrecurrencetype> rules;
+    std::vector<TDateTime> rdates;
+    QSet<qint64> excluded;     // occurrences taken out, by key()
+    QSet<qint64> excludedDays; // whole days taken out of a timed series
+
+    qint64 key(TDateTime v) const { return allDay ? dayKey(v) : minuteKey(v); }
+
+    // Starts within [from, to), at most `cap`; `complete` when the series
+    // has no further start at all.
+    std::vector<TDateTime> starts(TDateTime from, TDateTime to, size_t cap, bool *complete = nullptr) const
+    {
+        std::vector<TDateTime> out;
+        QSet<qint64> seen;
+        bool endless = false;
+        auto take = [&](TDateTime v) {
+            const qint64 k = key(v);
+            if (v < from || v >= to || excluded.contains(k) || seen.contains(k) || excludedDays.contains(dayKey(v)))
+                return;
+            seen.insert(k);
+            out.push_back(v);
+        };
+        take(start);
+        for (const icalrecurrencetype &rule : rules) {
+            icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+            if (!it)
+                continue;
+            long steps = 0;
+            // DTSTART is the first of COUNT occurrences even off the
+            // pattern, where libical's walk leaves it out.
+            long allowed = rule.count > 0 ? rule.count : std::numeric_limits<long>::max();
+            for (bool first = true;; first = false) {
+                icaltimetype t = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(t))
+                    break;
+                if (++steps > MaxWalkSteps || out.size() > cap) {
+                    endless = true;
+                    break;
+                }
+                if (!validTime(t))
+                    break;
+                const TDateTime v = toUserTime(t, zone, user);
+                if (first && rule.count > 0 && key(v) != key(start))
+                    --allowed;
+                if (allowed-- <= 0)
+                    break;
+                if (v >= to) {
+                    endless = true;
+                    break;
+                }
+                take(v);
+            }
+            icalrecur_iterator_free(it);
+        }
+        for (TDateTime v : rdates) {
+            if (v != 0)
+                take(v);
+        }
+        std::sort(out.begin(), out.end());
+        if (out.size() > cap) {
+            out.resize(cap);
+            endless = true;
+        }
+        if (complete)
+            *complete = !endless;
+        return out;
+    }
+};
+
+bool arrayEmpty(const short *values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+
+std::vector<short> arrayValues(const short *values, int size)
+{
+    std::vector<short> out;
+    for (int i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out.push_back(values[i]);
+    return out;
+}
+
+int weekdayBitOf(icalrecurrencetype_weekday day) { return 1 << (static_cast<int>(day) - 1); } // SU = 1
+
+// The BYDAY days without positions as a weekday mask; -1 when any has a position.
+int plainDayMask(const std::vector<short> &days)
+{
+    int mask = 0;
+    for (short d : days) {
+        if (icalrecurrencetype_day_position(d) != 0)
+            return -1;
+        mask |= weekdayBitOf(icalrecurrencetype_day_day_of_week(d));
+    }
+    return mask;
+}
+
+constexpr int WorkdayMask = Recurrence::MondayBit | Recurrence::TuesdayBit | Recurrence::WednesdayBit |
+                            Recurrence::ThursdayBit | Recurrence::FridayBit;
+constexpr int WeekendMask = Recurrence::SaturdayBit | Recurrence::SundayBit;
+
+// Ordinal and day kind of the BYDAY/BYSETPOS/BYMONTHDAY parts of a monthly
+// or yearly rule; false when they name no single day of ours.
+bool ordinalOf(const icalrecurrencetype &r, int &ordinal, int &dayKind)
+{
+    const std::vector<short> days = arrayValues(r.by_day, ICAL_BY_DAY_SIZE);
+    const std::vector<short> setpos = arrayValues(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    const std::vector<short> monthdays = arrayValues(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    auto ordinalOfPosition = [&](int position) {
+        if (position >= 1 && position <= 4) {
+            ordinal = position - 1;
+            return true;
+        }
+        if (position == -1) {
+            ordinal = Recurrence::LastOrdinal;
+            return true;
+        }
+        return false;
+    };
+    if (days.empty() && setpos.empty() && monthdays.size() == 1 && monthdays[0] == -1) {
+        ordinal = Recurrence::LastOrdinal;
+        dayKind = Recurrence::AnyDay;
+        return true;
+    }
+    if (!monthdays.empty())
+        return false;
+    if (days.size() == 1 && setpos.empty()) {
+        dayKind = Recurrence::FirstNamedDay + static_cast<int>(icalrecurrencetype_day_day_of_week(days[0])) - 1;
+        return ordinalOfPosition(icalrecurrencetype_day_position(days[0]));
+    }
+    if (setpos.size() != 1)
+        return false;
+    const int mask = plainDayMask(days);
+    if (mask == Recurrence::AllWeekdayBits)
+        dayKind = Recurrence::AnyDay;
+    else if (mask == WorkdayMask)
+        dayKind = Recurrence::Weekday;
+    else if (mask == WeekendMask)
+        dayKind = Recurrence::WeekendDay;
+    else if (mask > 0 && (mask & (mask - 1)) == 0)
+        dayKind = Recurrence::FirstNamedDay + static_cast<int>(std::log2(mask));
+    else
+        return false;
+    return ordinalOfPosition(setpos[0]);
+}
+
+// Our rule kind for an RRULE, without its end; nothing when ours has none.
+std::optional<TRepeatRule> patternOf(const icalrecurrencetype &r, TDateTime start)
+{
+    if (!arrayEmpty(r.by_second) || !arrayEmpty(r.by_minute) || !arrayEmpty(r.by_hour) || !arrayEmpty(r.by_year_day)
+        || !arrayEmpty(r.by_week_no) || (r.rscale && *r.rscale))
+        return std::nullopt;
+    const int interval = r.interval < 1 ? 1 : r.interval;
+    if (interval > TRuleSeries::MaxInterval)
+        return std::nullopt;
+    const std::vector<short> days = arrayValues(r.by_day, ICAL_BY_DAY_SIZE);
+    const std::vector<short> setpos = arrayValues(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    const std::vector<short> monthdays = arrayValues(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const std::vector<short> months = arrayValues(r.by_month, ICAL_BY_MONTH_SIZE);
+    int year = 0, month = 0, day = 0;
+    DecodeDate(start, year, month, day);
+    TRepeatRule rule;
+    switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE: {
+        if (!setpos.empty() || !monthdays.empty() || !months.empty())
+            return std::nullopt;
+        rule.recType = Recurrence::Daily;
+        const int mask = plainDayMask(days);
+        if (days.empty()) {
+            rule.recSubtype = Recurrence::EveryNDays;
+            rule.recParam1 = interval;
+        } else if (interval == 1 && mask == WorkdayMask) {
+            rule.recSubtype = Recurrence::EveryWeekday;
+        } else if (interval == 1 && mask == WeekendMask) {
+            rule.recSubtype = Recurrence::EveryWeekendDay;
+        } else {
+            return std::nullopt;
+        }
+        return rule;
+    }
+    case ICAL_WEEKLY_RECURRENCE: {
+        if (!setpos.empty() || !monthdays.empty() || !months.empty())
+            return std::nullopt;
+        const int mask = days.empty() ? Recurrence::WeekdayBit(start) : plainDayMask(days);
+        if (mask <= 0)
+            return std::nullopt;
+        rule.recType = Recurrence::Weekly;
+        rule.recParam1 = interval;
+        rule.recParam2 = mask;
+        return rule;
+    }
+    case ICAL_MONTHLY_RECURRENCE: {
+        if (!months.empty())
+            return std::nullopt;
+        rule.recType = Recurrence::Monthly;
+        if (days.empty() && setpos.empty() && (monthdays.empty() || (monthdays.size() == 1 && monthdays[0] > 0))) {
+            rule.recSubtype = Recurrence::ByDay;
+            rule.recParam1 = monthdays.empty() ? day : monthdays[0];
+            rule.recParam2 = interval;
+            return rule;
+        }
+        int ordinal = 0, kind = 0;
+        if (!ordinalOf(r, ordinal, kind))
+            return std::nullopt;
+        rule.recSubtype = Recurrence::ByOrdinal;
+        rule.recParam1 = ordinal;
+        rule.recParam2 = kind;
+        rule.recParam3 = interval;
+        return rule;
+    }
+    case ICAL_YEARLY_RECURRENCE: {
+        if (interval != 1 || months.size() > 1)
+            return std::nullopt;
+        // BYMONTHDAY or BYDAY without BYMONTH names days of every month.
+        if (months.empty() && (!monthdays.empty() || !days.empty()))
+            return std::nullopt;
+        const int m = months.empty() ? month : months[0];
+        if (m < 1 || m > 12)
+            return std::nullopt;
+        rule.recType = Recurrence::Yearly;
+        if (days.empty() && setpos.empty() && (monthdays.empty() || (monthdays.size() == 1 && monthdays[0] > 0))) {
+            rule.recSubtype = Recurrence::ByDay;
+            rule.recParam1 = m - 1;
+            rule.recParam2 = monthdays.empty() ? day : monthdays[0];
+            return rule;
+        }
+        int ordinal = 0, kind = 0;
+        if (!ordinalOf(r, ordinal, kind))
+            return std::nullopt;
+        rule.recSubtype = Recurrence::ByOrdinal;
+        rule.recParam1 = ordinal;
+        rule.recParam2 = kind;
+        rule.recParam3 = m - 1;
+        return rule;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// What one repeating event becomes.
+struct Mapping
+{
+    std::optional<TRepeatRule> rule;     // ours, equal to the file's
+    std::vector<TDateTime> separateStarts; // occurrences written as notes of their own
+    bool expand = false;                 // no rule of ours fits
+};
+
+Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
+{
+    Mapping m;
+    m.expand = true;
+    if (s.rules.size() != 1 || !s.rdates.empty())
+        return m;
+    const icalrecurrencetype &r = s.rules.front();
+    std::optional<TRepeatRule> rule = patternOf(r, s.start);
+    if (!rule)
+        return m;
+    const bool finite = r.count > 0 || !icaltime_is_null_time(r.until);
+    bool complete = false;
+    const TDateTime far = s.start + 200 * 366.0;
+    const std::vector<TDateTime> file =
+        s.starts(s.start, far, finite ? MaxFiniteOccurrences + 8 : CheckedOccurrences, &complete);
+    if (finite && !complete)
+        return m;
+    if (file.empty() || file.front() != s.start)
+        return m; // the start itself is taken out: ours always has it
+    if (file.size() == 1) {
+        m.expand = false; // nothing repeats
+        return m;
+    }
+    // Ours begins a weekly series with the N-th week after the start's
+    // week; those days of the start's week become notes of their own.
+    std::vector<TDateTime> separate;
+    if (rule->recType == Recurrence::Weekly) {
+        const TDateTime nextSunday = DateOf(s.start) + (7 - DayOfWeek(s.start) % 7);
+        for (size_t i = 1; i < file.size() && file[i] < nextSunday; ++i)
+            separate.push_back(file[i]);
+    }
+    const size_t ours = file.size() - separate.size();
+    rule->startDateTime = s.start;
+    if (ours == 1) {
+        // Only the start is left for a rule: no rule at all.
+        m.expand = false;
+        m.separateStarts = separate;
+        return m;
+    }
+    // Ours must give exactly the file's occurrences (less the separate ones).
+    QSet<qint64> separateKeys;
+    for (TDateTime v : separate)
+        separateKeys.insert(s.key(v));
+    std::vector<qint64> fileKeys;
+    for (TDateTime v : file) {
+        if (!separateKeys.contains(s.key(v)))
+            fileKeys.push_back(s.key(v));
+    }
+    const int span = static_cast<int>(DateOf(note.end) - DateOf(note.start)) + 1;
+    auto same = [&](const TRepeatRule &candidate) {
+        const TRuleSeries series(candidate, span);
+        const TRuleSeries::Day from = static_cast<TRuleSeries::Day>(DateOf(s.start));
+        const TRuleSeries::Day to = complete ? static_cast<TRuleSeries::Day>(DateOf(far))
+                                             : static_cast<TRuleSeries::Day>(DateOf(file.back())) + 1;
+        const std::vector<TRuleSeries::Day> days = series.Starts(from, to);
+        if (days.size() != fileKeys.size())
+            return false;
+        const TDateTime time = TimeOf(s.start);
+        for (size_t i = 0; i < days.size(); ++i) {
+            if (s.key(static_cast<TDateTime>(days[i]) + time) != fileKeys[i])
+                return false;
+        }
+        return true;
+    };
+    std::vector<TRepeatRule> candidates;
+    if (r.count > 0) {
+        if (ours > static_cast<size_t>(TRuleSeries::MaxCount))
+            return m;
+        rule->endOccurences = static_cast<int>(ours);
+        rule->endDateTime = note.end;
+        candidates.push_back(*rule);
+    } else if (!icaltime_is_null_time(r.until)) {
+        // Ours ends before its end-by day (a weekly walk from midnight on
+        // it): first the day UNTIL names, as our own export writes it, then
+        // the day the last occurrence gives.
+        const bool weeklyFromMidnight = rule->recType == Recurrence::Weekly && TimeOf(s.start) == 0;
+        rule->endOccurences = Recurrence::EndByDate;
+        SourceZone untilZone = s.zone;
+        if (icaltime_is_utc(r.until)) {
+            untilZone = SourceZone{};
+            untilZone.utc = true;
+        }
+        if (validTime(r.until)) {
+            const TDateTime until = toUserTime(r.until, untilZone, s.user);
+            rule->endDateTime = weeklyFromMidnight ? DateOf(until) : DateOf(until) + 1;
+            candidates.push_back(*rule);
+        }
+        rule->endDateTime = weeklyFromMidnight ? DateOf(file.back()) : DateOf(file.back()) + 1;
+        candidates.push_back(*rule);
+    } else {
+        rule->endOccurences = Recurrence::NoEnd;
+        rule->endDateTime = note.end;
+        candidates.push_back(*rule);
+    }
+    for (const TRepeatRule &candidate : candidates) {
+        if (same(candidate)) {
+            m.rule = candidate;
+            m.separateStarts = separate;
+            m.expand = false;
+            return m;
+        }
+    }
+    return m;
+}
+
+TExchangeNote occurrenceNote(const TExchangeNote &model, const QString &uid, TDateTime at)
+{
+    TExchangeNote n = model;
+    // All-day occurrences move by whole days and keep the model's times.
+    const TDateTime shift = model.allDay ? DateOf(at) - DateOf(model.start) : at - model.start;
+    n.start = model.start + shift;
+    n.end = model.end + shift;
+    if (n.alarm)
+        n.alarm->alarmTime += shift;
+    n.rule.reset();
+    n.hasPattern = false;
+    n.guid = GuidForUid(uid, userTimeKeyText(at));
+    return n;
+}
+
+} // namespace
+
+QString GuidForUid(const QString &uid, const QString &detail)
+{
+    if (detail.isEmpty()) {
+        const QUuid id = QUuid::fromString(uid.trimmed());
+        if (!id.isNull())
+            return id.toString(QUuid::WithBraces).toUpper();
+        if (uid.isEmpty())
+            return NewGuidText();
+    }
+    return QUuid::createUuidV5(UidNamespace, uid + QLatin1Char('\n') + detail).toString(QUuid::WithBraces).toUpper();
+}
+
+QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp)
+{
+    const ZoneMode m = zoneModeFor(zone);
+    const icaltimetype dtstamp = icalUtc(stamp.toUTC());
+    ComponentPtr cal(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Quillmark//Selvane 1.0//EN"));
+    icalcomponent_add_property(cal.get(), icalproperty_new_calscale("GREGORIAN"));
+    icalcomponent_add_property(cal.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
+    const bool timed = std::any_of(doc.notes.begin(), doc.notes.end(), [](const TExchangeNote &n) { return !n.allDay; });
+    if (timed && m.kind == ZoneMode::Tzid) {
+        icalcomponent *tz = icalcomponent_new_clone(icaltimezone_get_component(m.ical));
+        // libical names its own definitions with a prefix; the file uses the zone's plain name.
+        if (icalproperty *id = icalcomponent_get_first_property(tz, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(id, m.tzid.constData());
+        icalcomponent_add_component(cal.get(), tz);
+    }
+    for (const TExchangeNote &n : doc.notes)
+        icalcomponent_add_component(cal.get(), eventComponent(n, m, dtstamp));
+    for (const TExchangeTask &t : doc.tasks)
+        icalcomponent_add_component(cal.get(), todoComponent(t, m, dtstamp));
+    return takeString(icalcomponent_as_ical_string_r(cal.get()));
+}
+
+bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content, QString &error)
+{
+    content = {};
+    if (!bytes.contains("BEGIN:VCALENDAR")) {
+        error = QStringLiteral("it holds no calendar (BEGIN:VCALENDAR is missing).");
+        return false;
+    }
+    std::shared_ptr<icalcomponent> root(icalparser_parse_string(bytes.constData()), ComponentFree());
+    std::vector<icalcomponent *> calendars;
+    if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root.get());
+    } else if (root) {
+        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    if (calendars.empty()) {
+        error = QStringLiteral("libical finds no calendar in it.");
+        return false;
+    }
+
+    struct Event
+    {
+        icalcomponent *component;
+        TExchangeNote note;
+        QString uid;
+    };
+    std::vector<Event> masters;
+    std::vector<Event> overrides;
+    QHash<QString, std::vector<std::pair<TDateTime, bool>>> overridden; // UID -> replaced occurrences (time, is a DATE)
+    for (icalcomponent *cal : calendars) {
+        for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
+             ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+            Event e{ev, {}, text(icalcomponent_get_uid(ev))};
+            if (!readEvent(ev, zone, e.note)) {
+                const QString name = text(icalcomponent_get_summary(ev));
+                error = name.isEmpty() ? QStringLiteral("an event has no valid start (DTSTART).")
+                                       : QStringLiteral("the event \"%1\" has no valid start (DTSTART).").arg(name);
+                return false;
+            }
+            const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
+            bool recurrenceIdIsDate = false;
+            const std::optional<TDateTime> recurrenceId =
+                componentTime(ev, ICAL_RECURRENCEID_PROPERTY, zone, &recurrenceIdIsDate);
+            if (recurrenceId) {
+                overridden[e.uid].emplace_back(*recurrenceId, recurrenceIdIsDate);
+                if (!cancelled) {
+                    icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
+                    e.note.guid = GuidForUid(e.uid, QStringLiteral("RECURRENCE-ID:") +
+                                                        text(icalproperty_get_value_as_string(p)));
+                    overrides.push_back(std::move(e));
+                }
+            } else if (!cancelled) {
+                masters.push_back(std::move(e));
+            }
+        }
+        for (icalcomponent *todo = icalcomponent_get_first_component(cal, ICAL_VTODO_COMPONENT); todo;
+             todo = icalcomponent_get_next_component(cal, ICAL_VTODO_COMPONENT)) {
+            TExchangeTask t;
+            t.subject = text(icalcomponent_get_summary(todo));
+            std::optional<TDateTime> created = componentTime(todo, ICAL_CREATED_PROPERTY, zone);
+            if (!created)
+                created = componentTime(todo, ICAL_DTSTAMP_PROPERTY, zone);
+            if (!created)
+                created = componentTime(todo, ICAL_DTSTART_PROPERTY, zone);
+            t.created = created ? *created : fromQDateTime(QDateTime::currentDateTime().toTimeZone(zone));
+            icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+            t.done = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ||
+                     icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr ||
+                     (percent && icalproperty_get_percentcomplete(percent) >= 100);
+            content.doc.tasks.push_back(std::move(t));
+        }
+    }
+
+    for (Event &e : masters) {
+        TExchangeNote &note = e.note;
+        icalcomponent *ev = e.component;
+        auto source = std::make_shared<SeriesSource>();
+        source->root = root;
+        source->event = ev;
+        source->user = zone;
+        source->allDay = note.allDay;
+        source->start = note.start;
+        icalproperty *dtstartProperty = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+        source->dtstart = icalproperty_get_datetime_with_component(dtstartProperty, ev);
+        source->zone = sourceZoneOf(dtstartProperty, source->dtstart);
+        for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+            // An RRULE libical cannot read adds nothing.
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq != ICAL_NO_RECURRENCE)
+                source->rules.push_back(rule);
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+            // A period's start stands for it; an RDATE without a usable
+            // time still keeps the series from being mapped.
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t), zone) : 0);
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
+            bool isDate = false;
+            if (const std::optional<TDateTime> ex = propertyTime(ev, p, zone, &isDate)) {
+                // A DATE exclusion of a timed series takes out its whole day.
+                if (isDate && !note.allDay)
+                    source->excludedDays.insert(dayKey(*ex));
+                else
+                    source->excluded.insert(source->key(*ex));
+            }
+        }
+        for (const auto &[at, isDate] : overridden.value(e.uid)) {
+            if (isDate && !note.allDay)
+                source->excludedDays.insert(dayKey(at));
+            else
+                source->excluded.insert(source->key(at));
+        }
+        note.guid = GuidForUid(e.uid);
+        if (source->rules.empty() && source->rdates.empty()) {
+            content.doc.notes.push_back(std::move(note));
+            continue;
+        }
+        const Mapping mapping = mapSeries(*source, note);
+        if (mapping.expand) {
+            TExpandableSeries series;
+            series.model = note;
+            series.uid = e.uid.isEmpty() ? note.guid : e.uid;
+            series.starts = [source](TDateTime from, TDateTime to) {
+                return source->starts(from, to, std::numeric_limits<size_t>::max());
+            };
+            content.series.push_back(std::move(series));
+            continue;
+        }
+        const QString uid = e.uid.isEmpty() ? note.guid : e.uid;
+        for (TDateTime at : mapping.separateStarts)
+            content.doc.notes.push_back(occurrenceNote(note, uid, at));
+        if (mapping.rule) {
+            note.rule = mapping.rule;
+            note.hasPattern = true;
+        }
+        content.doc.notes.push_back(std::move(note));
+    }
+    for (Event &e : overrides)
+        content.doc.notes.push_back(std::move(e.note));
+    return true;
+}
+
+std::vector<TExchangeNote> Expand(const TExpandableSeries &series, int firstYear, int lastYear)
+{
+    std::vector<TExchangeNote> notes;
+    if (!series.starts || firstYear > lastYear)
+        return notes;
+    firstYear = std::clamp(firstYear, MinYear, MaxYear);
+    lastYear = std::clamp(lastYear, MinYear, MaxYear);
+    const TDateTime from = EncodeDate(firstYear, 1, 1);
+    const TDateTime to = lastYear == MaxYear ? EncodeDate(MaxYear, 12, 31) + 1 : EncodeDate(lastYear + 1, 1, 1);
+    for (TDateTime at : series.starts(from, to))
+        notes.push_back(occurrenceNote(series.model, series.uid, at));
+    return notes;
+}
+
+} // namespace IcalFormat
