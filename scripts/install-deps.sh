@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
   libswe-dev
-  libical-dev
+  libical-dev radicale qtkeychain-qt6-dev
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils imagemagick

@@ -24,6 +24,7 @@
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
 #include "ui/exchange/exchangecontroller.h"
+#include "ui/external/outlookcontroller.h"
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
@@ -195,6 +196,8 @@ void TMainForm::wireCommands()
         if (m_editing && m_editing->tasksTab())
             m_editing->tasksTab()->Reload();
         updateNoteCommands();
+        if (m_outlook)
+            m_outlook->RefreshExecute();
     });
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
     connect(a.Export, &QAction::triggered, this, &TMainForm::ExportExecute);
@@ -284,6 +287,8 @@ void TMainForm::createSubsystems()
     alarms.screenSize = m_screenSize;
     m_alarms = new TAlarmController(std::move(alarms), this);
     connect(&m_alarmTimer, &QTimer::timeout, m_alarms, &TAlarmController::Tick);
+
+    createOutlookLayer();
 }
 
 void TMainForm::createEditingWindows()
@@ -339,6 +344,27 @@ void TMainForm::createExchange()
     m_exchange = new TExchangeController(std::move(env), this);
     connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
     connect(m_exchange, &TExchangeController::dataImported, this, &TMainForm::ReloadData);
+}
+
+void TMainForm::createOutlookLayer()
+{
+    TOutlookController::Environment env;
+    env.calendar = m_calendar.get();
+    env.prompt = m_prompt;
+    env.layersForm = m_editing->layersForm();
+    env.statusBar = statusBar();
+    env.captionPanel = m_view->statusPanel(TMainView::StatusPanelCount - 1);
+    env.formats = m_formats;
+    env.clock = m_clock;
+    env.settings = m_settings;
+    env.resourceFolder = m_resourceFolder;
+    env.programSettings = [this] { return m_settingsValues; };
+    m_outlook = std::make_unique<TOutlookController>(std::move(env));
+    m_outlook->AttachSourcesEdit(m_editing->settingsForm());
+    connect(m_outlook.get(), &TOutlookController::dataChanged, this, &TMainForm::ReloadData);
+    connect(m_outlook.get(), &TOutlookController::jobEnded, this, &TMainForm::BackgroundJobEnded);
+    connect(this, &TMainForm::removeOutlookLayerRequested, m_outlook.get(),
+            &TOutlookController::RemoveOutlookLayer);
 }
 
 // ------------------------------------------------------------------ life cycle

@@ -21,6 +21,7 @@ class TMainActions;
 class TMainView;
 class TExchangeController;
 class TOpenCalendar;
+class TOutlookController;
 class TPrintController;
 class TPrompt;
 class TScribblePad;
@@ -94,6 +95,7 @@ public:
     TEditingWindows *editing() const { return m_editing.get(); }
     TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
+    TOutlookController *outlook() const { return m_outlook.get(); }
     TAlarmController *alarms() const { return m_alarms; }
     TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs.
@@ -123,6 +125,7 @@ private:
     void createEditingWindows();
     void createSubsystems();
     void createExchange();
+    void createOutlookLayer();
     void wireCommands();
     void ReadSettings();
     QRect screenArea(const QRect &at) const;
@@ -159,6 +162,8 @@ private:
     TBusyState *m_busy = nullptr; // the calendar's
     std::unique_ptr<TGridPresenter> m_grid;
     std::unique_ptr<TEditingWindows> m_editing;
+    // The external calendar layer; goes before the calendar it writes to.
+    std::unique_ptr<TOutlookController> m_outlook;
     std::unique_ptr<TSkyViews> m_sky;
     THelpCommands *m_help = nullptr;
     TExchangeController *m_exchange = nullptr;

@@ -172,6 +172,11 @@ void TLayersForm::UpdateOutlookButton()
     m_addOutlook->setEnabled(m_state.addOutlookLayerEnabled());
 }
 
+void TLayersForm::ShowLayerList(int selectLayerId)
+{
+    fillList(selectLayerId == 0 ? -1 : m_state.layers().indexOfId(selectLayerId));
+}
+
 void TLayersForm::btnAddLayerClick()
 {
     m_nameForm->SetAddMode();

@@ -59,6 +59,9 @@ public:
     // Refreshes the "Add Outlook Layer" button; also called by the Outlook
     // layer's machinery when it adds or drops that layer.
     void UpdateOutlookButton();
+    // Shows the layer list as it is now, with the layer `selectLayerId`
+    // selected (0 for none); for layers added from outside the dialog.
+    void ShowLayerList(int selectLayerId);
 
 signals:
     // "Add Outlook Layer" was pressed.

@@ -115,6 +115,7 @@ QWidget *TSettingsForm::buildGeneralTab()
     outlookLayout->addWidget(refreshLabel, 3, 0);
     outlookLayout->addWidget(m_refresh, 3, 1);
     outlookLayout->setRowStretch(4, 1);
+    m_outlookLayout = outlookLayout;
 
     auto *layout = new QGridLayout(page);
     layout->addWidget(start, 0, 0);
@@ -357,6 +358,13 @@ void TSettingsForm::done(int result)
     m_history.clear();
     m_index = -1;
     QDialog::done(result);
+}
+
+void TSettingsForm::addOutlookWidget(QWidget *widget)
+{
+    m_outlookLayout->setRowStretch(4, 0);
+    m_outlookLayout->addWidget(widget, 4, 0, 1, 2);
+    m_outlookLayout->setRowStretch(4, 1);
 }
 
 bool TSettingsForm::Execute(ProgramSettings &options)

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -65,6 +66,10 @@ public:
 
     void done(int result) override;
 
+    // Puts a widget (the external calendar's sources list) at the end of the
+    // "Outlook layer" group.
+    void addOutlookWidget(QWidget *widget);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -88,6 +93,7 @@ private:
     QComboBox *m_prev;
     QComboBox *m_next;
     QComboBox *m_refresh;
+    QGridLayout *m_outlookLayout = nullptr;
     std::array<TColorPickButton *, ColorCount> m_buttons{};
     QPushButton *m_apply;
     QPushButton *m_undo;

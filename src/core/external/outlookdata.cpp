@@ -1,0 +1,134 @@
+#include "core/external/outlookdata.h"
+
+#include "core/datetime/texthelpers.h"
+#include "core/exchange/csvformat.h"
+#include "core/settings/settingsstore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace OutlookData {
+
+namespace {
+
+constexpr TDateTime OneMs = 1.0 / MsPerDay;
+
+TDateTime addMonths(TDateTime value, int months)
+{
+    // QDate::addMonths keeps the day, or takes the month's last day.
+    const QDateTime dt = ToQDateTime(value);
+    return FromQDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
+}
+
+TDateTime toNumber(const QString &text, bool &ok)
+{
+    return text.trimmed().toDouble(&ok); // QString::toDouble reads the C locale: '.'
+}
+
+} // namespace
+
+int Window::dayCount() const
+{
+    return int(std::llround(DateOf(end) - DateOf(start))) + 1;
+}
+
+Window DateWindow(TDateTime now, int prevSetting, int nextSetting)
+{
+    const DateTimeParts p = DecodeDateTime(now);
+    const TDateTime minute = EncodeDateTime(p.year, p.month, p.day, p.hour, p.minute);
+    Window w;
+    switch (prevSetting) {
+    case 1: w.start = minute - 14; break;
+    case 2: w.start = minute - 21; break;
+    case 3: w.start = addMonths(minute, -1); break;
+    default: w.start = minute - 7; break;
+    }
+    switch (nextSetting) {
+    case 1: w.end = minute + 14; break;
+    case 2: w.end = minute + 21; break;
+    case 3: w.end = addMonths(minute, 1); break;
+    case 4: w.end = addMonths(minute, 2); break;
+    case 5: w.end = addMonths(minute, 3); break;
+    default: w.end = minute + 7; break;
+    }
+    return w;
+}
+
+QString FilterText(TDateTime day, const TFormatSettings &fs)
+{
+    const QString format = QStringLiteral("ddddd t");
+    return QStringLiteral("[Start] < '") + FormatDateTime(format, day + 1, fs) + QStringLiteral("' AND [End] > '")
+        + FormatDateTime(format, day, fs) + QStringLiteral("'");
+}
+
+bool ParseAppointmentLine(const QString &line, Appointment &out)
+{
+    const QStringList f = CsvFormat::SplitFields(line);
+    if (f.size() < 8)
+        return false;
+    bool okAllDay = false, okStart = false, okEnd = false;
+    const int allDay = f[5].trimmed().toInt(&okAllDay);
+    out.subject = f[0];
+    out.body = f[1];
+    out.allDay = okAllDay && allDay != 0;
+    out.start = toNumber(f[6], okStart);
+    out.end = toNumber(f[7], okEnd);
+    return okStart && okEnd && std::isfinite(out.start) && std::isfinite(out.end);
+}
+
+bool ParseTaskLine(const QString &line, Task &out)
+{
+    const QStringList f = CsvFormat::SplitFields(line);
+    if (f.size() < 3)
+        return false;
+    bool okStart = false, okDone = false;
+    out.subject = f[0];
+    out.start = toNumber(f[1], okStart);
+    out.done = f[2].trimmed().toInt(&okDone) != 0;
+    return okStart && okDone && std::isfinite(out.start);
+}
+
+void ClipToDay(const Appointment &a, TDateTime day, TDateTime &start, TDateTime &end)
+{
+    start = a.start;
+    end = a.end;
+    if (a.allDay && TimeOf(end) == 0)
+        end -= OneMs;
+    const TDateTime lastMs = day + 1 - OneMs;
+    if (start < day)
+        start = day;
+    if (end > lastMs)
+        end = lastMs;
+    if (end < start)
+        end = start;
+}
+
+QString MatchKey(const QString &subject)
+{
+    return CutToStorageLength(subject, 255).toLower();
+}
+
+QStringList DefaultSources()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return {data + QStringLiteral("/evolution/calendar/system/calendar.ics"),
+            data + QStringLiteral("/evolution/tasks/system/tasks.ics")};
+}
+
+QStringList ReadSources(const SettingsStore &settings)
+{
+    const QString name = QString::fromLatin1(SourcesSetting);
+    if (!settings.Contains(name))
+        return DefaultSources();
+    return settings.ReadText(name, QString()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool WriteSources(SettingsStore &settings, const QStringList &sources)
+{
+    return settings.WriteText(QString::fromLatin1(SourcesSetting), sources.join(u'\n'));
+}
+
+} // namespace OutlookData

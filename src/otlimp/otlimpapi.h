@@ -1,0 +1,72 @@
+#pragma once
+
+// The calls between Selvane and its external-calendar provider, the plugin
+// libselvane-otlimp.so. Plain C types only: the host loads the plugin with
+// QLibrary and finds the functions by name.
+//
+//   int PrepareDLL(int begin)                              1 before a pass's requests, 0 after
+//   int ImportAppointments(SelvaneOtlHost *host, const char16_t *filter)
+//   int ImportTasks(SelvaneOtlHost *host)
+//   int SourcesAvailable(SelvaneOtlHost *host)             sources that could be read (>= 0)
+//
+// While a call runs, the plugin reports through host->send, which stands for
+// the main window's messages; the host answers each with 1.
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    // WParam: a count n. Progress caption "Importing Outlook data", maximum 2 n.
+    SelvaneOtlProgressStart = 2135,
+    // LParam 0: WParam is a progress position. LParam 1: WParam points to an
+    // appointment line; LParam 2: to a task line (zero-terminated UTF-16).
+    SelvaneOtlLine = 2136,
+    // WParam and LParam point to texts whose lines replace the appointment
+    // and the task lines.
+    SelvaneOtlReplaceLines = 2137,
+    // WParam points to a source's name, LParam to the reason it could not be
+    // read. A pass with a failed source must not treat that source's entries
+    // as gone.
+    SelvaneOtlSourceFailed = 2138,
+};
+
+enum {
+    SelvaneOtlLineProgress = 0,
+    SelvaneOtlLineAppointment = 1,
+    SelvaneOtlLineTask = 2,
+};
+
+// What the host tells the plugin: where to call back, which sources to read
+// and how the dates in the filter texts are written. Texts are zero-terminated
+// UTF-16 and stay valid during the call they are passed to.
+typedef struct SelvaneOtlHost
+{
+    int structSize; // sizeof(SelvaneOtlHost) as the host knows it
+    void *context;
+    int (*send)(void *context, unsigned message, uintptr_t wParam, intptr_t lParam);
+    // Sources, one a line: a file, a folder of .ics files, or an http(s)://
+    // or webcal:// URL.
+    const char16_t *sources;
+    // The user's short date and time formats in Selvane's tokens (d dd m mm
+    // mmm mmmm yy yyyy h hh n nn s ss am/pm a/p ampm) and the AM/PM texts.
+    const char16_t *shortDateFormat;
+    const char16_t *shortTimeFormat;
+    const char16_t *amString;
+    const char16_t *pmString;
+    // Twelve short then twelve long month names, one a line.
+    const char16_t *monthNames;
+    // Time-out of one network request, in milliseconds (0: the default).
+    int networkTimeoutMs;
+} SelvaneOtlHost;
+
+typedef int (*SelvaneOtlPrepareFn)(int begin);
+typedef int (*SelvaneOtlImportAppointmentsFn)(SelvaneOtlHost *host, const char16_t *filter);
+typedef int (*SelvaneOtlImportTasksFn)(SelvaneOtlHost *host);
+typedef int (*SelvaneOtlSourcesAvailableFn)(SelvaneOtlHost *host);
+
+#ifdef __cplusplus
+}
+#endif

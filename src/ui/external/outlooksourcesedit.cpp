@@ -1,0 +1,186 @@
+#include "ui/external/outlooksourcesedit.h"
+
+#include "otlimp/credentialkey.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qt6keychain/keychain.h>
+
+TOutlookAddressForm::TOutlookAddressForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OutlookAddressForm"));
+    setWindowTitle(QStringLiteral("Calendar address"));
+    edAddress = new QLineEdit(this);
+    edAddress->setObjectName(QStringLiteral("edOTLAddress"));
+    edAddress->setPlaceholderText(QStringLiteral("https://example.org/calendars/me/personal/"));
+    edUser = new QLineEdit(this);
+    edUser->setObjectName(QStringLiteral("edOTLUser"));
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edOTLPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Address:"), edAddress);
+    form->addRow(QStringLiteral("User name:"), edUser);
+    form->addRow(QStringLiteral("Password:"), edPassword);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    resize(460, sizeHint().height());
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!address().isEmpty())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QString TOutlookAddressForm::address() const
+{
+    const QString typed = edAddress->text().trimmed();
+    if (!otl::IsNetworkSource(typed))
+        return {};
+    QUrl url(typed);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    if (!edUser->text().trimmed().isEmpty())
+        url.setUserName(edUser->text().trimmed());
+    return url.toString(QUrl::RemovePassword);
+}
+
+QString TOutlookAddressForm::password() const
+{
+    if (!edPassword->text().isEmpty())
+        return edPassword->text();
+    return QUrl(edAddress->text().trimmed()).password();
+}
+
+void TOutlookAddressForm::clear()
+{
+    edAddress->clear();
+    edUser->clear();
+    edPassword->clear();
+}
+
+TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OutlookSourcesEdit"));
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("lboxOTLSources"));
+    m_list->setMinimumHeight(72);
+    m_addressForm = new TOutlookAddressForm(this);
+    auto button = [this](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *addFile = button(QStringLiteral("Add File..."), "btnAddOTLFile");
+    QPushButton *addFolder = button(QStringLiteral("Add Folder..."), "btnAddOTLFolder");
+    QPushButton *addAddress = button(QStringLiteral("Add Address..."), "btnAddOTLAddress");
+    m_remove = button(QStringLiteral("Remove"), "btnRemoveOTLSource");
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(addFile);
+    buttons->addWidget(addFolder);
+    buttons->addWidget(addAddress);
+    buttons->addWidget(m_remove);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    chooseFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Calendar file"), QString(),
+                                            QStringLiteral("iCalendar files (*.ics);;All files (*)"));
+    };
+    chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of calendar files")); };
+    runAddressForm = [](TOutlookAddressForm &form) { return form.exec() == QDialog::Accepted; };
+    storePassword = [](const QUrl &url, const QString &password) {
+        auto *job = new QKeychain::WritePasswordJob(otl::CredentialService());
+        job->setAutoDelete(true);
+        job->setKey(otl::CredentialKey(url));
+        job->setTextData(password);
+        job->start();
+    };
+
+    connect(addFile, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnAddFileClick);
+    connect(addFolder, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnAddFolderClick);
+    connect(addAddress, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnAddAddressClick);
+    connect(m_remove, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnRemoveClick);
+    connect(m_list, &QListWidget::currentRowChanged, this, &TOutlookSourcesEdit::updateButtons);
+    updateButtons();
+}
+
+void TOutlookSourcesEdit::showEvent(QShowEvent *event)
+{
+    emit aboutToShow();
+    QWidget::showEvent(event);
+}
+
+void TOutlookSourcesEdit::setSources(const QStringList &sources)
+{
+    m_list->clear();
+    for (const QString &s : sources)
+        add(s);
+    updateButtons();
+}
+
+QStringList TOutlookSourcesEdit::sources() const
+{
+    QStringList out;
+    for (int i = 0; i < m_list->count(); ++i)
+        out.append(m_list->item(i)->text());
+    return out;
+}
+
+void TOutlookSourcesEdit::add(const QString &source)
+{
+    const QString s = source.trimmed();
+    if (s.isEmpty() || !m_list->findItems(s, Qt::MatchExactly).isEmpty())
+        return;
+    m_list->addItem(s);
+    m_list->setCurrentRow(m_list->count() - 1);
+    updateButtons();
+}
+
+void TOutlookSourcesEdit::btnAddFileClick()
+{
+    add(chooseFile());
+}
+
+void TOutlookSourcesEdit::btnAddFolderClick()
+{
+    add(chooseFolder());
+}
+
+void TOutlookSourcesEdit::btnAddAddressClick()
+{
+    m_addressForm->clear();
+    if (!runAddressForm(*m_addressForm))
+        return;
+    const QString address = m_addressForm->address();
+    if (address.isEmpty())
+        return;
+    const QString password = m_addressForm->password();
+    if (!password.isEmpty() && storePassword)
+        storePassword(QUrl(address), password);
+    add(address);
+}
+
+void TOutlookSourcesEdit::btnRemoveClick()
+{
+    delete m_list->takeItem(m_list->currentRow());
+    updateButtons();
+}
+
+void TOutlookSourcesEdit::updateButtons()
+{
+    m_remove->setEnabled(m_list->currentRow() >= 0);
+}

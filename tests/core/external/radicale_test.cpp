@@ -1,0 +1,192 @@
+#include "core/db/sqlitedb.h"
+#include "core/external/outlookpass.h"
+#include "support/storetestdb.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// A real CalDAV server on 127.0.0.1: Radicale with a throw-away storage
+// folder, started by the test.
+namespace {
+
+class RadicaleServer
+{
+public:
+    ~RadicaleServer() { stop(); }
+
+    // False with the reason when the server cannot be started here.
+    bool start(QString &why)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("radicale"));
+        if (program.isEmpty()) {
+            why = QStringLiteral("the radicale program is not installed");
+            return false;
+        }
+        {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost)) {
+                why = QStringLiteral("no free port on 127.0.0.1");
+                return false;
+            }
+            m_port = probe.serverPort();
+        }
+        const QString rights = m_dir.filePath(QStringLiteral("rights"));
+        QFile r(rights);
+        if (!r.open(QIODevice::WriteOnly))
+            return false;
+        r.write("[everyone]\nuser: .*\ncollection: .*\npermissions: RrWw\n");
+        r.close();
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        QFile c(config);
+        if (!c.open(QIODevice::WriteOnly))
+            return false;
+        c.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[rights]\ntype = from_file\n"
+                               "file = %2\n[storage]\nfilesystem_folder = %3\n[logging]\nlevel = warning\n")
+                    .arg(m_port)
+                    .arg(rights, m_dir.filePath(QStringLiteral("collections")))
+                    .toUtf8());
+        c.close();
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("--config"), config});
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) {
+            why = QStringLiteral("radicale did not start: ") + m_process.errorString();
+            return false;
+        }
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, m_port);
+            if (s.waitForConnected(100))
+                return true;
+            if (m_process.state() != QProcess::Running)
+                break;
+            QThread::msleep(100);
+        }
+        why = QStringLiteral("radicale did not answer on port %1: %2")
+                  .arg(m_port)
+                  .arg(QString::fromLocal8Bit(m_process.readAll()));
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+    // One request; the HTTP status (0 when there was no answer).
+    int send(const QByteArray &verb, const QString &path, const QByteArray &body = {})
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request{QUrl(url(path))};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/calendar; charset=utf-8"));
+        QNetworkReply *reply = manager.sendCustomRequest(request, verb, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        return status;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+QByteArray eventItem(const char *uid, const char *summary, const char *start, const char *end)
+{
+    return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Selvane tests//EN\r\nBEGIN:VEVENT\r\nUID:") + uid
+        + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start + "\r\nDTEND:" + end + "\r\nSUMMARY:" + summary
+        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+} // namespace
+
+TEST(OutlookCalDav, PassesMirrorACalendarOnARealServer)
+{
+    RadicaleServer server;
+    QString why;
+    if (!server.start(why))
+        GTEST_SKIP() << "Radicale could not be started, so the CalDAV test is skipped: " << why.toStdString();
+
+    const QString collection = QStringLiteral("/ann/work/");
+    ASSERT_EQ(server.send("MKCOL", QStringLiteral("/ann/")), 201);
+    ASSERT_EQ(server.send("MKCALENDAR", collection), 201);
+    ASSERT_EQ(server.send("PUT", collection + QStringLiteral("a.ics"),
+                          eventItem("a", "Review", "20260302T090000", "20260302T100000")),
+              201);
+    ASSERT_EQ(server.send("PUT", collection + QStringLiteral("b.ics"),
+                          eventItem("b", "Planning", "20260304T140000", "20260304T150000")),
+              201);
+
+    StoreTestDb store;
+    const int layer = store.addLayer(QStringLiteral("[OUTLOOK]"), true, 1);
+    TOutlookLibrary library;
+    ASSERT_TRUE(library.Load({QStringLiteral(SELVANE_OTLIMP_PLUGIN)}));
+    auto pass = [&](int mode) {
+        TOutlookPassRequest r;
+        r.mode = mode;
+        r.layerId = layer;
+        r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
+        r.sources = {server.url(collection)};
+        r.formats = TFormatSettings::us();
+        r.networkTimeoutMs = 5000;
+        SqliteDatabase db;
+        EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
+        TOutlookMessages messages;
+        return OutlookPass::Run(db, library.functions(), messages, r);
+    };
+    auto subjects = [&] {
+        QStringList out;
+        SqliteStatement q = store.db().prepare(
+            QStringLiteral("SELECT Subject FROM NOTES WHERE Layer_ID = ? ORDER BY StartDateTime"));
+        q.bind(1, layer);
+        while (q.step() == SqliteStatement::Step::Row)
+            out.append(q.columnText(0));
+        return out;
+    };
+
+    TOutlookPassOutcome o = pass(TOutlookPassRequest::FirstImport);
+    EXPECT_TRUE(o.failedSources.isEmpty()) << o.failedSources.join(u'\n').toStdString();
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("Review"), QStringLiteral("Planning")}));
+
+    // Someone moves the planning and deletes the review on the server.
+    ASSERT_EQ(server.send("DELETE", collection + QStringLiteral("a.ics")), 200);
+    ASSERT_EQ(server.send("PUT", collection + QStringLiteral("b.ics"),
+                          eventItem("b", "Planning", "20260305T140000", "20260305T150000")),
+              201);
+    o = pass(TOutlookPassRequest::TimerRefresh);
+    EXPECT_TRUE(o.failedSources.isEmpty());
+    EXPECT_EQ(o.notesDeleted, 2);
+    EXPECT_EQ(subjects(), QStringList{QStringLiteral("Planning")});
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT StartDateTime FROM NOTES WHERE Layer_ID = ?"), {layer}).toString(),
+              QStringLiteral("2026-03-05 14:00:00.000"));
+
+    // The server goes away: the mirror stays.
+    server.stop();
+    o = pass(TOutlookPassRequest::TimerRefresh);
+    ASSERT_EQ(o.failedSources.size(), 1);
+    EXPECT_TRUE(o.failedSources[0].startsWith(server.url(collection)));
+    EXPECT_EQ(o.notesDeleted, 0);
+    EXPECT_EQ(subjects(), QStringList{QStringLiteral("Planning")});
+}
