@@ -14,7 +14,8 @@ PACKAGES=(
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
-  appstream desktop-file-utils
+  dbus-daemon
+  appstream desktop-file-utils dpkg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -20,7 +20,7 @@ TDateTime plusOneMinute(TDateTime now)
 } // namespace
 
 TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
-    : QObject(parent), m_calendar(calendar), m_clock(clock), m_host(host)
+    : QObject(parent), m_calendar(calendar), m_calendarAlive(&calendar), m_clock(clock), m_host(host)
 {
     // Every change of the loaded entries comes with one of these.
     connect(&m_calendar, &TOpenCalendar::notesChanged, this, [this] { m_indexStale = true; });
@@ -30,7 +30,7 @@ TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TA
 
 TAlarmScheduler::~TAlarmScheduler()
 {
-    if (m_attached && m_calendar.calendarData() == m_attached)
+    if (m_calendarAlive && m_attached && m_calendar.calendarData() == m_attached)
         m_attached->setAlarmDueHandler(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/store/entryref.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -149,6 +150,8 @@ private:
     void reopen();
 
     TOpenCalendar &m_calendar;
+    // Null once the calendar is gone (a window may outlive it at exit).
+    QPointer<TOpenCalendar> m_calendarAlive;
     const Clock &m_clock;
     TAlarmHost &m_host;
     TDateTime m_lastRun = 0;

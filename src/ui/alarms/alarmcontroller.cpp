@@ -90,7 +90,9 @@ TAlarmController::TAlarmController(Environment environment, QObject *parent)
         m_env.screenSize = screen ? screen->size() : QSize(1024, 768);
     }
     // Without a display there is nobody to notify.
-    if (m_env.notifications && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    const bool notify = m_env.notifications < 0 ? QGuiApplication::platformName() != QLatin1String("offscreen")
+                                                 : m_env.notifications > 0;
+    if (notify) {
         m_notifier = std::make_unique<TAlarmNotifier>();
         if (!m_notifier->available())
             m_notifier.reset();

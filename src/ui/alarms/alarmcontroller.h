@@ -34,8 +34,9 @@ public:
         // Plays a sound file; default: the program's player, silent without
         // an audio device.
         std::function<void(const QString &file)> playSound;
-        // Desktop notifications; default: the session bus.
-        bool notifications = true;
+        // Desktop notifications over the session bus: 1 on, 0 off, -1 when
+        // there is a display (not on the offscreen platform).
+        int notifications = -1;
         QSize screenSize; // default: the primary screen's
     };
 

@@ -205,9 +205,8 @@ void TOutlookController::setProgress(int position, int maximum)
 
 void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
 {
-    const int activity = m_mode == TOutlookPassRequest::TimerRefresh ? TBusyState::ActivityOutlookRefresh
-                                                                     : TBusyState::ActivityOutlookImport;
-    if (m_showProgress)
+    const bool shown = m_showProgress;
+    if (shown)
         m_progress->SetPosition(m_progress->maximum());
     TLayersForm *form = m_env.layersForm;
     form->UpdateOutlookButton();
@@ -221,7 +220,16 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     }
     m_progress->Close();
 
-    // The status bar says which source failed; the next good pass clears it.
+    if (layerId != 0)
+        form->outlookRefreshTimer().start();
+    m_showProgress = false;
+    // Every pass ends like the silent refresh: whatever waited for it (the
+    // Outlook layer's removal, export, import, exit) is carried out, also
+    // after a pass with the progress display.
+    emit jobEnded(TBusyState::ActivityOutlookRefresh);
+
+    // The status bar says which source failed (after the shell showed what
+    // waited there); the next good pass clears it.
     QString failure;
     if (!outcome.failedSources.isEmpty())
         failure = QStringLiteral("Outlook layer: cannot read ") + outcome.failedSources.join(QStringLiteral("; "));
@@ -237,13 +245,9 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
         }
     }
     m_failureText = failure;
-    if (!outcome.result && m_showProgress)
+    if (!outcome.result && shown)
         m_env.prompt->Warning(ProductInfo::Name(), outcome.result.error());
 
-    if (layerId != 0)
-        form->outlookRefreshTimer().start();
-    m_showProgress = false;
-    emit jobEnded(activity);
     emit passFinished(outcome);
 }
 

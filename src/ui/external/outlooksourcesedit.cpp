@@ -73,6 +73,10 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lboxOTLSources"));
     m_list->setMinimumHeight(72);
+    // Long paths keep their beginning and their file name in view; the
+    // whole text is in the tool tip.
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_addressForm = new TOutlookAddressForm(this);
     auto button = [this](const QString &caption, const char *name) {
         auto *b = new QPushButton(caption, this);
@@ -145,7 +149,8 @@ void TOutlookSourcesEdit::add(const QString &source)
     const QString s = source.trimmed();
     if (s.isEmpty() || !m_list->findItems(s, Qt::MatchExactly).isEmpty())
         return;
-    m_list->addItem(s);
+    auto *item = new QListWidgetItem(s, m_list);
+    item->setToolTip(s);
     m_list->setCurrentRow(m_list->count() - 1);
     updateButtons();
 }

@@ -502,3 +502,18 @@ TEST_F(AlarmSchedulerTest, ButtonsPostTheirChoiceAndAStaleChoiceDoesNothing)
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(host.alive, 0);
 }
+
+// At exit the open calendar goes before the windows' controller.
+TEST(AlarmSchedulerLifetime, OutlivingTheCalendarIsSafe)
+{
+    StoreTestDb store;
+    ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
+    FixedClock clock{EncodeDateTime(2010, 6, 1, 10, 0)};
+    FakeHost host;
+    auto calendar = std::make_unique<TOpenCalendar>(clock, prompt);
+    ASSERT_TRUE(calendar->Open(store.folder(), QString()));
+    auto scheduler = std::make_unique<TAlarmScheduler>(*calendar, clock, host);
+    scheduler->AlarmTimerTimer();
+    calendar.reset();
+    scheduler.reset();
+}

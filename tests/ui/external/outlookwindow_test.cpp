@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -215,6 +217,32 @@ TEST_F(OutlookWindowTest, LayersDialogAddOutlookLayerThenOkShowsTheEventsInTheGr
     EXPECT_TRUE(dayList(EncodeDate(2008, 3, 2)).join(u'\n').contains(QStringLiteral("Night shift")));
     // For a person to look at: SELVANE_SCREENSHOT_DIR=<folder> keeps a picture.
     const QString pictures = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
-    if (!pictures.isEmpty())
+    if (!pictures.isEmpty()) {
+        QTest::qWait(200); // the lists lay out their rows late
         form->grab().save(QDir(pictures).filePath(QStringLiteral("outlook_layer_grid.png")));
+    }
+}
+
+// Removing the Outlook layer while a pass writes to it waits for the pass,
+// then happens.
+TEST_F(OutlookWindowTest, RemovalDuringAPassIsCarriedOutWhenThePassEnds)
+{
+    writeCalendar(event("a", "Dentist", "20080229T090000", "20080229T100000"));
+    runPass([&] { emit form->editing()->layersForm()->addOutlookLayerRequested(); });
+    const int layer = outlookLayer();
+    TLayersForm *dialog = form->editing()->layersForm();
+    dialog->show();
+    QSignalSpy finished(outlook, &TOutlookController::passFinished);
+    outlook->StartPass(TOutlookPassRequest::RefreshCommand);
+    dialog->list()->setCurrentRow(dialog->state().layers().indexOfId(layer));
+    prompt.answer(true);
+    dialog->btnRemoveLayerClick();
+    EXPECT_FALSE(dialog->state().toRemoveIds().contains(layer)) << "not while the pass runs";
+    EXPECT_EQ(form->busy()->PendingAction(), TBusyState::PendingRemoveLayer);
+
+    prompt.answer(true);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(dialog->state().toRemoveIds().contains(layer));
+    EXPECT_EQ(form->busy()->PendingAction(), TBusyState::PendingNone);
+    dialog->reject();
 }
