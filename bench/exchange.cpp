@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -66,7 +67,7 @@ Fixture &fixture()
     return *fx;
 }
 
-TResult exportTo(TExportOptions::Format format, const QString &fileName)
+TResult exportTo(TExportOptions::Format format, const QString &fileName, bool occurrences = false)
 {
     Fixture &fx = fixture();
     TExportOptions o = fx.options;
@@ -75,7 +76,7 @@ TResult exportTo(TExportOptions::Format format, const QString &fileName)
     if (format == TExportOptions::Csv)
         o.tasks = false;
     TExportJob job(fx.db->connection(), TFormatSettings::system(), CalendarGenerator::LastDay());
-    return job.Run(o, fx.ruleDates.get());
+    return job.Run(o, occurrences ? fx.ruleDates.get() : nullptr);
 }
 
 void ensureExported(TExportOptions::Format format, const QString &fileName)
@@ -84,13 +85,16 @@ void ensureExported(TExportOptions::Format format, const QString &fileName)
         qFatal("cannot export the benchmark files");
 }
 
-void exportBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName)
+void exportBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName,
+                 bool occurrences = false)
 {
     fixture();
     for (auto _ : state) {
-        const TResult result = exportTo(format, fileName);
-        if (!result)
+        const TResult result = exportTo(format, fileName, occurrences);
+        if (!result) {
             state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
     }
     state.counters["MB"] = static_cast<double>(QFileInfo(fileName).size()) / 1e6;
 }
@@ -106,6 +110,16 @@ void BM_ExportCsv(benchmark::State &state)
     exportBench(state, TExportOptions::Csv, fixture().csv);
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CSV with a row for every day of every recurring note in the ten years: the
+// generator's 10,000 rules make this some 8 million rows.
+void BM_ExportCsvWithOccurrences(benchmark::State &state)
+{
+    const QString file = fixture().dir.filePath(QStringLiteral("occurrences.csv"));
+    exportBench(state, TExportOptions::Csv, file, true);
+    QFile::remove(file);
+}
+BENCHMARK(BM_ExportCsvWithOccurrences)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Load and write into a fresh, empty calendar as a new layer, as a new user
 // bringing their file over would.
@@ -130,8 +144,10 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
         TImportOutcome outcome;
         if (result)
             result = ImportJob::Run(db->connection(), content, o, outcome);
-        if (!result)
+        if (!result) {
             state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
         notes = outcome.notesAdded;
 
         state.PauseTiming();
@@ -207,10 +223,12 @@ void BM_Sqlite3ShellImportCsv(benchmark::State &state)
         state.ResumeTiming();
         const int rc = runProcess({"sqlite3", target, ".mode csv", ".import " + fx.csv.toStdString() + " plain"}, {},
                                   cpuMs);
-        if (rc != 0)
+        if (rc != 0) {
             state.SkipWithError("sqlite3 failed (is it installed?)");
+            break;
+        }
     }
-    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_Sqlite3ShellImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -221,7 +239,7 @@ std::string programPath()
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return "selvane";
-    return (QFileInfo(QString::fromLocal8Bit(self, n)).absolutePath() + QStringLiteral("/../selvane")).toStdString();
+    return (QFileInfo(QString::fromLocal8Bit(self, n)).absolutePath() + QStringLiteral("/../bin/selvane")).toStdString();
 }
 
 // "selvane agenda --days 42" as a whole process, on a fresh home whose data
@@ -247,10 +265,12 @@ void BM_AgendaProcess(benchmark::State &state)
     const std::string program = programPath();
     double cpuMs = 0;
     for (auto _ : state) {
-        if (runProcess({program, "agenda", "--days", "42"}, env, cpuMs) != 0)
+        if (runProcess({program, "agenda", "--days", "42"}, env, cpuMs) != 0) {
             state.SkipWithError("selvane agenda failed");
+            break;
+        }
     }
-    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_AgendaProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
