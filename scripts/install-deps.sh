@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   dbus-daemon
-  appstream desktop-file-utils
+  appstream desktop-file-utils dpkg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -20,9 +20,15 @@ namespace IcalFormat {
 namespace {
 
 constexpr double OneMs = 1.0 / MsPerDay;
-// A mapped rule is checked against the file's rule over this many
-// occurrences (all of them for a finite series up to the longest count we keep).
-constexpr size_t CheckedOccurrences = 2000;
+// A mapped rule without end is checked against the file's rule over its
+// first occurrences (a finite series: all of them, up to the longest count
+// we keep): enough for every month length and leap years. A series from
+// another zone is also checked over two whole years, so that zones changing
+// to and from summer time on other days show. (libical walks rules through
+// ICU calendars, which is what a check costs.)
+constexpr size_t CheckedOccurrences = 100;
+constexpr size_t MaxCheckedOccurrences = 1000;
+constexpr double CheckedZoneDays = 2 * 366;
 constexpr size_t MaxFiniteOccurrences = TRuleSeries::MaxCount;
 // Steps of libical's walk for one series at most, so a rule that never
 // reaches the wanted years ends.
@@ -358,19 +364,32 @@ struct SourceZone
     bool utc = false;
 };
 
-SourceZone sourceZoneOf(icalproperty *p, const icaltimetype &t)
+// The zone's plain name: libical's own definitions carry a prefix before it.
+QByteArray zoneName(const icaltimezone *zone)
+{
+    const char *location = icaltimezone_get_location(const_cast<icaltimezone *>(zone));
+    if (location && *location)
+        return location;
+    const char *tzid = icaltimezone_get_tzid(const_cast<icaltimezone *>(zone));
+    return tzid ? QByteArray(tzid) : QByteArray();
+}
+
+SourceZone sourceZoneOf(icalproperty *p, const icaltimetype &t, const QTimeZone &user)
 {
     SourceZone z;
     if (t.zone && icaltime_is_utc(t)) {
         z.utc = true;
     } else if (t.zone) {
-        z.ical = t.zone;
+        // Times in the user's own zone are wall-clock times already (our
+        // own files, most local ones): no conversion to do.
+        if (zoneName(t.zone) != user.id())
+            z.ical = t.zone;
     } else if (icalparameter *param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
         const QByteArray tzid = icalparameter_get_tzid(param);
         QTimeZone qz(tzid);
         if (!qz.isValid())
             qz = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid));
-        if (qz.isValid())
+        if (qz.isValid() && qz != user)
             z.qt = qz;
     }
     return z;
@@ -414,7 +433,7 @@ std::optional<TDateTime> propertyTime(icalcomponent *owner, icalproperty *p, con
         return std::nullopt;
     if (isDate)
         *isDate = t.is_date != 0;
-    return toUserTime(t, sourceZoneOf(p, t), user);
+    return toUserTime(t, sourceZoneOf(p, t, user), user);
 }
 
 std::optional<TDateTime> componentTime(icalcomponent *c, icalproperty_kind kind, const QTimeZone &user,
@@ -453,7 +472,7 @@ std::optional<TExchangeAlarm> alarmOf(icalcomponent *ev, TDateTime start, TDateT
     if (!icaltime_is_null_time(trigger.time)) {
         if (!validTime(trigger.time))
             return std::nullopt;
-        a.alarmTime = toUserTime(trigger.time, sourceZoneOf(p, trigger.time), user);
+        a.alarmTime = toUserTime(trigger.time, sourceZoneOf(p, trigger.time, user), user);
     } else {
         icalparameter *related = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
         const bool fromEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
@@ -786,8 +805,11 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
     const bool finite = r.count > 0 || !icaltime_is_null_time(r.until);
     bool complete = false;
     const TDateTime far = s.start + 200 * 366.0;
-    const std::vector<TDateTime> file =
+    std::vector<TDateTime> file =
         s.starts(s.start, far, finite ? MaxFiniteOccurrences + 8 : CheckedOccurrences, &complete);
+    const bool otherZone = s.zone.ical || s.zone.utc || s.zone.qt.isValid();
+    if (!complete && otherZone && !file.empty() && file.back() < s.start + CheckedZoneDays)
+        file = s.starts(s.start, s.start + CheckedZoneDays, MaxCheckedOccurrences, &complete);
     if (finite && !complete)
         return m;
     if (file.empty() || file.front() != s.start)
@@ -1016,7 +1038,7 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         source->start = note.start;
         icalproperty *dtstartProperty = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
         source->dtstart = icalproperty_get_datetime_with_component(dtstartProperty, ev);
-        source->zone = sourceZoneOf(dtstartProperty, source->dtstart);
+        source->zone = sourceZoneOf(dtstartProperty, source->dtstart, zone);
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
             // An RRULE libical cannot read adds nothing.
@@ -1030,7 +1052,7 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
             // time still keeps the series from being mapped.
             const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
             const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t), zone) : 0);
+            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t, zone), zone) : 0);
         }
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {

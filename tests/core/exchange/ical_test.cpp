@@ -306,6 +306,74 @@ TEST(Ical, OtherOrganisersFilesKeepTheirTimes)
     }
 }
 
+// Oddities of files in the wild that still read as the writer meant them.
+TEST(Ical, LenientReading)
+{
+    struct Case
+    {
+        const char *name;
+        const char *event;
+        TDateTime start, end;
+        bool allDay;
+    };
+    const Case cases[] = {
+        {"Windows zone name without VTIMEZONE", "DTSTART;TZID=Eastern Standard Time:20300114T090000\r\n"
+                                                "DTEND;TZID=Eastern Standard Time:20300114T100000\r\n",
+         D(2030, 1, 14, 15), D(2030, 1, 14, 16), false},
+        {"IANA zone without VTIMEZONE", "DTSTART;TZID=America/New_York:20300714T090000\r\n", D(2030, 7, 14, 15),
+         D(2030, 7, 14, 15), false},
+        {"end before start", "DTSTART:20300114T090000Z\r\nDTEND:20300114T080000Z\r\n", D(2030, 1, 14, 10),
+         D(2030, 1, 14, 10), false},
+        {"all-day without end", "DTSTART;VALUE=DATE:20300114\r\n", D(2030, 1, 14), D(2030, 1, 15) - Ms, true},
+        {"unreadable RRULE", "DTSTART:20300114T090000\r\nRRULE:FREQ=SOMETIMES\r\n", D(2030, 1, 14, 9),
+         D(2030, 1, 14, 9), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:odd\r\nSUMMARY:Odd\r\n") +
+                                c.event + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        IcalFormat::TIcalContent content;
+        QString error;
+        ASSERT_TRUE(IcalFormat::Read(file, Berlin, content, error)) << qPrintable(error);
+        ASSERT_EQ(content.doc.notes.size(), 1u);
+        EXPECT_TRUE(content.series.empty());
+        const TExchangeNote &n = content.doc.notes.front();
+        EXPECT_TRUE(near(n.start, c.start) && near(n.end, c.end)) << n.start << " " << n.end;
+        EXPECT_EQ(n.allDay, c.allDay);
+        EXPECT_FALSE(n.rule.has_value());
+        EXPECT_EQ(n.guid, IcalFormat::GuidForUid(QStringLiteral("odd")));
+    }
+}
+
+// A daily series in New York keeps its rule only for a user in New York: in
+// Berlin its time of day moves for a week each autumn (27 October to 2 November 2030), which no rule of ours
+// does, although the first hundred occurrences (May to August) agree.
+TEST(Ical, SeriesFromAnotherZoneIsCheckedOverWholeYears)
+{
+    const QByteArray file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:daily\r\nSUMMARY:Check-in\r\n"
+                            "DTSTART;TZID=America/New_York:20300501T090000\r\n"
+                            "DTEND;TZID=America/New_York:20300501T091500\r\n"
+                            "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    IcalFormat::TIcalContent inBerlin, inNewYork;
+    QString error;
+    ASSERT_TRUE(IcalFormat::Read(file, Berlin, inBerlin, error));
+    ASSERT_TRUE(IcalFormat::Read(file, QTimeZone("America/New_York"), inNewYork, error));
+
+    ASSERT_EQ(inNewYork.doc.notes.size(), 1u);
+    EXPECT_TRUE(inNewYork.series.empty());
+    ASSERT_TRUE(inNewYork.doc.notes[0].rule.has_value());
+    EXPECT_EQ(inNewYork.doc.notes[0].rule->recType, 0);
+
+    ASSERT_EQ(inBerlin.series.size(), 1u);
+    const std::vector<TExchangeNote> days = IcalFormat::Expand(inBerlin.series.front(), 2030, 2030);
+    ASSERT_EQ(days.size(), 245u);
+    for (const TExchangeNote &n : days) {
+        const QDate d = ToQDate(n.start);
+        const int hour = d >= QDate(2030, 10, 27) && d <= QDate(2030, 11, 2) ? 14 : 15;
+        EXPECT_TRUE(near(n.start, FromQDate(d) + EncodeTime(hour, 0))) << qPrintable(d.toString(Qt::ISODate));
+    }
+}
+
 TEST(Ical, ImportModesMatchUidsAndReportExpansions)
 {
     StoreTestDb db;
