@@ -62,13 +62,13 @@ inline bool Generate(ZodiacDB &zodiac, const Scale &scale = {})
 
     SqliteStatement note = db.prepare(QStringLiteral(
         "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, GUID) "
-        "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
+        "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?) RETURNING ID"));
     SqliteStatement rule = db.prepare(QStringLiteral(
         "INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, RecParam_2, RecParam_3, "
-        "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+        "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?) RETURNING ID"));
     SqliteStatement alarm = db.prepare(QStringLiteral(
         "INSERT INTO ALARMS (Subject, Text, Layer_ID, Note_ID, Repeat_ID, SnoozeValue, SnoozeType, WAVFile, "
-        "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, '', ?, ?, ?, 5, 0, '', 'True', ?, ?, ?)"));
+        "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, '', ?, ?, ?, 5, 0, '', 'True', ?, ?, ?) RETURNING ID"));
     SqliteStatement link = db.prepare(QStringLiteral("UPDATE NOTES SET Repeat_ID = ?, Alarm_ID = ? WHERE ID = ?"));
     SqliteStatement alarmRule = db.prepare(QStringLiteral("UPDATE ALARMS SET Repeat_ID = ? WHERE ID = ?"));
 
@@ -101,9 +101,9 @@ inline bool Generate(ZodiacDB &zodiac, const Scale &scale = {})
         }
         rule.bind(1, noteId).bind(2, alarmId).bind(3, type).bind(4, subtype).bind(5, p1).bind(6, p2).bind(7, p3)
             .bind(8, endOcc).bind(9, DateTimeToStoredText(start)).bind(10, DateTimeToStoredText(endValue));
-        const bool ok = rule.exec();
+        const int ruleId = static_cast<int>(rule.execReturningId());
         rule.reset();
-        return ok ? static_cast<int>(db.lastInsertRowId()) : 0;
+        return ruleId;
     };
 
     const QString text = QStringLiteral("Some words about the appointment, about two lines long. ").repeated(2);
@@ -121,20 +121,20 @@ inline bool Generate(ZodiacDB &zodiac, const Scale &scale = {})
             .bind(5, DateTimeToStoredText(start))
             .bind(6, DateTimeToStoredText(end))
             .bind(7, guid);
-        if (!note.exec())
+        const int noteId = static_cast<int>(note.execReturningId());
+        if (noteId == 0)
             return false;
         note.reset();
-        const int noteId = static_cast<int>(db.lastInsertRowId());
         // Every fifth note recurs; every twenty-fifth has an alarm.
         const int ruleId = i % (scale.notes / scale.recurring) == 0 ? addRule(noteId, 0, start, end) : 0;
         int alarmId = 0;
         if (i % (scale.notes / scale.withAlarm) == 0) {
             alarm.bind(1, QStringLiteral("Appointment %1").arg(i)).bind(2, anyLayer()).bind(3, noteId)
                 .bind(4, ruleId).bind(5, DateTimeToStoredText(start - 15.0 / 1440)).bind(6, zero).bind(7, guid);
-            if (!alarm.exec())
+            alarmId = static_cast<int>(alarm.execReturningId());
+            if (alarmId == 0)
                 return false;
             alarm.reset();
-            alarmId = static_cast<int>(db.lastInsertRowId());
         }
         if (ruleId || alarmId) {
             link.bind(1, ruleId).bind(2, alarmId).bind(3, noteId);
@@ -146,10 +146,10 @@ inline bool Generate(ZodiacDB &zodiac, const Scale &scale = {})
         const TDateTime start = FirstDay() + pick(0, days - 1) + pick(14, 40) / 48.0;
         alarm.bind(1, QStringLiteral("Reminder %1").arg(i)).bind(2, anyLayer()).bind(3, 0).bind(4, 0)
             .bind(5, DateTimeToStoredText(start)).bind(6, zero).bind(7, NewGuidText());
-        if (!alarm.exec())
+        const int alarmId = static_cast<int>(alarm.execReturningId());
+        if (alarmId == 0)
             return false;
         alarm.reset();
-        const int alarmId = static_cast<int>(db.lastInsertRowId());
         if (i % 5 == 0) {
             alarmRule.bind(1, addRule(0, alarmId, start, start)).bind(2, alarmId);
             alarmRule.exec();

@@ -119,7 +119,10 @@ void BM_RefreshPass(benchmark::State &state)
         return;
     }
     SqliteDatabase db;
-    db.open(fx->database, SqliteDatabase::Mode::ReadWrite);
+    if (const TResult opened = db.open(fx->database, SqliteDatabase::Mode::ReadWrite); !opened) {
+        state.SkipWithError(qPrintable(opened.error()));
+        return;
+    }
     TOutlookMessages messages;
     OutlookPass::Run(db, fx->library.functions(), messages, request(*fx, 0));
     int notes = 0;

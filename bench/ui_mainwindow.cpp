@@ -53,8 +53,12 @@ struct Scale
         QDir().mkpath(dataFolder);
         ZodiacDB db;
         const QString file = QDir(dataFolder).filePath(QStringLiteral("data.zdb"));
-        if (!db.Open(file, QString()) || !db.CheckSchema() || !CalendarGenerator::Generate(db))
-            std::fprintf(stderr, "cannot generate the database: %s\n", qPrintable(db.errorText()));
+        TResult made = db.Open(file, QString());
+        if (made)
+            made = db.CheckSchema();
+        if (!made || !CalendarGenerator::Generate(db))
+            std::fprintf(stderr, "cannot generate the database: %s %s\n", qPrintable(made.error()),
+                         qPrintable(db.lastError()));
         db.Close();
         // Not a first run: start-up does not write the settings.
         settings.WriteInteger(QStringLiteral("SLVHandle"), 1);

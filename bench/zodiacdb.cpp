@@ -91,8 +91,8 @@ Fixture &fixture()
         fx = std::make_unique<Fixture>();
         fx->file = fx->dir.filePath(QStringLiteral("data.zdb"));
         ZodiacDB db;
-        db.Open(fx->file, QString());
-        db.CheckSchema();
+        if (!db.Open(fx->file, QString()) || !db.CheckSchema())
+            qFatal("cannot make the benchmark database");
         addRows(db, *fx);
     }
     return *fx;
@@ -115,7 +115,8 @@ BENCHMARK(BM_OpenAndCheckSchema)->Unit(benchmark::kMillisecond);
 void BM_QuickCheck(benchmark::State &state)
 {
     ZodiacDB db;
-    db.Open(fixture().file, QString());
+    if (!db.Open(fixture().file, QString()))
+        state.SkipWithError("open failed");
     for (auto _ : state) {
         SqliteStatement st = db.connection().prepare(QStringLiteral("PRAGMA quick_check(1)"));
         st.step();
@@ -128,7 +129,8 @@ BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
 void BM_ReadAllNotes(benchmark::State &state)
 {
     ZodiacDB db;
-    db.Open(fixture().file, QString());
+    if (!db.Open(fixture().file, QString()))
+        state.SkipWithError("open failed");
     for (auto _ : state) {
         std::vector<StoredRow> rows = db.ReadRows("NOTES");
         double sum = 0;
@@ -145,7 +147,8 @@ BENCHMARK(BM_ReadAllNotes)->Unit(benchmark::kMillisecond);
 void BM_InsertNotesInTransaction(benchmark::State &state)
 {
     ZodiacDB db;
-    db.Open(fixture().file, QString());
+    if (!db.Open(fixture().file, QString()))
+        state.SkipWithError("open failed");
     for (auto _ : state) {
         SqliteTransaction tx(db.connection());
         for (int i = 0; i < 1000; ++i) {
@@ -170,7 +173,8 @@ void BM_LookupIdByGuid(benchmark::State &state)
 {
     Fixture &fx = fixture();
     ZodiacDB db;
-    db.Open(fx.file, QString());
+    if (!db.Open(fx.file, QString()))
+        state.SkipWithError("open failed");
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(

@@ -6,11 +6,12 @@
 
 StoreTestDb::StoreTestDb()
 {
-    const bool opened = m_db.Open(m_env.filePath("data.zdb"), m_env.filePath("no-template.zdb"));
-    EXPECT_TRUE(opened) << qPrintable(m_db.errorText());
-    EXPECT_TRUE(m_db.CheckSchema()) << qPrintable(m_db.errorText());
+    const TResult opened = m_db.Open(m_env.filePath("data.zdb"), m_env.filePath("no-template.zdb"));
+    EXPECT_TRUE(opened) << qPrintable(opened.error());
+    const TResult checked = m_db.CheckSchema();
+    EXPECT_TRUE(checked) << qPrintable(checked.error());
     // Tests need no durability; without syncing each statement they run fast.
-    m_db.connection().exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    EXPECT_TRUE(m_db.connection().exec(QStringLiteral("PRAGMA synchronous = OFF")));
 }
 
 int StoreTestDb::primaryId()
@@ -38,12 +39,13 @@ namespace {
 
 int insert(SqliteDatabase &db, const QString &sql, const QVariantList &values)
 {
-    SqliteStatement st = db.prepare(sql);
+    SqliteStatement st = db.prepare(sql + " RETURNING ID");
     EXPECT_TRUE(st.isValid()) << qPrintable(sql) << ": " << qPrintable(db.lastError());
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
-    EXPECT_TRUE(st.exec()) << qPrintable(st.lastError());
-    return static_cast<int>(db.lastInsertRowId());
+    const int id = static_cast<int>(st.execReturningId());
+    EXPECT_NE(id, 0) << qPrintable(st.lastError());
+    return id;
 }
 
 } // namespace

@@ -22,8 +22,11 @@ int main(int argc, char **argv)
     {
         ZodiacDB db;
         // No template for the template: an empty database is created.
-        if (!db.Open(work, QString()) || !db.CheckSchema(false)) {
-            std::fprintf(stderr, "%s\n", qPrintable(db.errorText()));
+        TResult made = db.Open(work, QString());
+        if (made)
+            made = db.CheckSchema(false);
+        if (!made) {
+            std::fprintf(stderr, "%s\n", qPrintable(made.error()));
             QFile::remove(work);
             return 1;
         }

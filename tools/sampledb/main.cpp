@@ -76,8 +76,11 @@ int main(int argc, char **argv)
     QFile::remove(dataFile);
 
     ZodiacDB db;
-    if (!db.Open(dataFile, templateFile) || !db.CheckSchema()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.errorText()));
+    TResult opened = db.Open(dataFile, templateFile);
+    if (opened)
+        opened = db.CheckSchema();
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
     }
     TLayerList layers(db.connection());

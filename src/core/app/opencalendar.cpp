@@ -81,10 +81,12 @@ TResult TOpenCalendar::Open(const QString &dataFolder, const QString &resourceFo
     const QString dataFile = QDir(dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
     const QString templateFile
         = QDir(resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
-    if (!m_db.Open(dataFile, templateFile) || !m_db.CheckSchema()) {
-        const QString error = m_db.errorText();
+    TResult opened = m_db.Open(dataFile, templateFile);
+    if (opened)
+        opened = m_db.CheckSchema();
+    if (!opened) {
         m_db.Close();
-        return TResult::Failure(error);
+        return opened;
     }
     m_open = std::make_unique<Loaded>(m_db.connection(), m_clock, m_prompt);
     return {};

@@ -133,7 +133,6 @@ signals:
 private:
     // One year back (-1) or forward (+1), keeping the selected day where it can.
     void MoveYear(int step);
-    void recomputeMarks();
     static TDateTime MoveMonths(TDateTime date, int months);
 
     const TZodiacDefinition *m_def;

@@ -1,5 +1,6 @@
 #include "core/db/sqlitedb.h"
 
+#include <QDebug>
 #include <sqlite3.h>
 #include <utility>
 
@@ -8,7 +9,7 @@ SqliteDatabase::~SqliteDatabase()
     close();
 }
 
-bool SqliteDatabase::open(const QString &path, Mode mode)
+TResult SqliteDatabase::open(const QString &path, Mode mode)
 {
     close();
     int flags = SQLITE_OPEN_FULLMUTEX;
@@ -24,13 +25,13 @@ bool SqliteDatabase::open(const QString &path, Mode mode)
         m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (db)
             sqlite3_close_v2(db);
-        return false;
+        return TResult::Failure(m_lastError);
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
     m_lastError.clear();
-    return true;
+    return {};
 }
 
 void SqliteDatabase::close()
@@ -41,53 +42,58 @@ void SqliteDatabase::close()
     }
 }
 
-void SqliteDatabase::setError(const QString &context)
-{
-    m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : context;
-}
-
-bool SqliteDatabase::exec(const QString &sql)
+TResult SqliteDatabase::exec(const QString &sql)
 {
     if (!m_db) {
         m_lastError = QStringLiteral("database is not open");
-        return false;
+        return TResult::Failure(m_lastError);
     }
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         m_lastError = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        return false;
+        return TResult::Failure(m_lastError);
     }
-    return true;
+    return {};
 }
 
 SqliteStatement SqliteDatabase::prepare(const QString &sql)
 {
     if (!m_db) {
-        m_lastError = QStringLiteral("database is not open");
-        return {};
+        reportFailure(QStringLiteral("database is not open"), sql);
+        return SqliteStatement::Failed(this);
     }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr)
         != SQLITE_OK) {
-        setError(QString());
         if (stmt)
             sqlite3_finalize(stmt);
-        return {};
+        reportFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
+        return SqliteStatement::Failed(this);
     }
     return SqliteStatement(this, stmt);
+}
+
+void SqliteDatabase::setFailureReporter(FailureReporter reporter)
+{
+    m_reporter = std::move(reporter);
+}
+
+void SqliteDatabase::reportFailure(const QString &error, const QString &sql)
+{
+    m_lastError = error;
+    const QString message = QStringLiteral("%1 (in \"%2\")").arg(error, sql.simplified());
+    if (m_reporter)
+        m_reporter(message);
+    else
+        qWarning().noquote() << "SQL failed:" << message;
 }
 
 bool SqliteDatabase::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
-}
-
-std::int64_t SqliteDatabase::lastInsertRowId() const
-{
-    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int SqliteDatabase::changes() const
@@ -102,6 +108,13 @@ SqliteStatement::SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt)
 {
 }
 
+SqliteStatement SqliteStatement::Failed(SqliteDatabase *db)
+{
+    SqliteStatement s(db, nullptr);
+    s.m_failed = true;
+    return s;
+}
+
 SqliteStatement::~SqliteStatement()
 {
     if (m_stmt)
@@ -109,7 +122,8 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_failed(std::exchange(other.m_failed, false))
 {
 }
 
@@ -120,6 +134,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
             sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_failed = std::exchange(other.m_failed, false);
     }
     return *this;
 }
@@ -191,6 +206,10 @@ SqliteStatement::Step SqliteStatement::step()
         return Step::Row;
     if (rc == SQLITE_DONE)
         return Step::Done;
+    m_failed = true;
+    if (m_db)
+        m_db->reportFailure(QString::fromUtf8(sqlite3_errmsg(m_db->handle())),
+                            QString::fromUtf8(sqlite3_sql(m_stmt)));
     return Step::Error;
 }
 
@@ -215,6 +234,7 @@ void SqliteStatement::reset()
     if (m_stmt) {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+        m_failed = false;
     }
 }
 
@@ -272,7 +292,12 @@ QVariant SqliteStatement::columnValue(int col) const
 
 QString SqliteStatement::lastError() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db->handle())) : QString();
+    if (!m_db)
+        return QString();
+    // Not prepared: the connection's error may have moved on since.
+    if (!m_stmt)
+        return m_db->lastError();
+    return QString::fromUtf8(sqlite3_errmsg(m_db->handle()));
 }
 
 // ---------------------------------------------------------------- transaction
@@ -282,7 +307,8 @@ SqliteTransaction::SqliteTransaction(SqliteDatabase &db, Kind kind)
 {
     if (!m_db.inTransaction())
         m_began = m_db.exec(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")
-                                                    : QStringLiteral("BEGIN TRANSACTION"));
+                                                    : QStringLiteral("BEGIN TRANSACTION"))
+                      .ok();
 }
 
 SqliteTransaction::~SqliteTransaction()
@@ -295,7 +321,7 @@ bool SqliteTransaction::commit()
 {
     if (!m_began)
         return true;
-    const bool ok = m_db.exec(QStringLiteral("COMMIT TRANSACTION"));
+    const bool ok = m_db.exec(QStringLiteral("COMMIT TRANSACTION")).ok();
     if (ok)
         m_began = false;
     return ok;
@@ -304,7 +330,9 @@ bool SqliteTransaction::commit()
 void SqliteTransaction::rollback()
 {
     if (m_began) {
-        m_db.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+        // Nothing more can be done when even the rollback fails; SQLite
+        // rolls back by itself when the connection closes.
+        (void)m_db.exec(QStringLiteral("ROLLBACK TRANSACTION"));
         m_began = false;
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/db/result.h"
+
 #include <QString>
 #include <QVariant>
 #include <cstdint>
-#include <memory>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,6 +14,11 @@ class SqliteStatement;
 
 // A connection to one SQLite file. Opened with SQLITE_OPEN_FULLMUTEX so the
 // import and external-calendar workers may share it with the UI thread.
+//
+// A statement that cannot be prepared (a mistyped query, a missing table)
+// or that fails while it runs is reported to the failure reporter, with the
+// SQL, besides being remembered in lastError(): a reader that only looks
+// for rows would otherwise take a failure for "no rows".
 class SqliteDatabase
 {
 public:
@@ -22,9 +29,9 @@ public:
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
-    // Opens `path`; false with lastError() set on failure. A read-write open
-    // never creates the file unless the mode says so.
-    bool open(const QString &path, Mode mode);
+    // Opens `path`. A read-write open never creates the file unless the
+    // mode says so.
+    TResult open(const QString &path, Mode mode);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -32,20 +39,26 @@ public:
     sqlite3 *handle() const { return m_db; }
 
     // Runs statements without bound values or results (DDL, BEGIN, COMMIT).
-    bool exec(const QString &sql);
-    // Prepares one statement; an invalid statement (check isValid()) on error.
+    TResult exec(const QString &sql);
+    // Prepares one statement; an invalid statement (check isValid()) on
+    // error, which is reported.
     SqliteStatement prepare(const QString &sql);
 
+    // Where failed statements are reported; by default the message log.
+    using FailureReporter = std::function<void(const QString &message)>;
+    void setFailureReporter(FailureReporter reporter);
+    // A statement failed: remembers the error and reports it with the SQL.
+    void reportFailure(const QString &error, const QString &sql);
+
     bool inTransaction() const;
-    std::int64_t lastInsertRowId() const;
     int changes() const;
 
 private:
-    void setError(const QString &context);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    FailureReporter m_reporter;
 };
 
 // One prepared statement. Values are always bound, never spliced into SQL.
@@ -56,6 +69,8 @@ public:
 
     SqliteStatement() = default;
     SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt);
+    // A statement that could not be prepared: every step fails.
+    static SqliteStatement Failed(SqliteDatabase *db);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
@@ -63,6 +78,9 @@ public:
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // The statement could not be prepared, or a step failed since the last
+    // reset.
+    bool failed() const { return m_failed; }
 
     // Binding, 1-based index. Returns *this for chaining.
     SqliteStatement &bind(int index, int value);
@@ -97,6 +115,7 @@ public:
 private:
     SqliteDatabase *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_failed = false;
 };
 
 // Begins a transaction only when none is open and commits only what it began;

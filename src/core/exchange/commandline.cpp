@@ -57,10 +57,10 @@ void openDatabase(ZodiacDB &db, const Environment &env)
     QDir().mkpath(env.dataFolder);
     const QString data = QDir(env.dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
     const QString templ = QDir(env.resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
-    if (!db.Open(data, templ))
-        throw Failure{db.errorText()};
-    if (!db.CheckSchema())
-        throw Failure{db.errorText()};
+    if (const TResult opened = db.Open(data, templ); !opened)
+        throw Failure{opened.error()};
+    if (const TResult checked = db.CheckSchema(); !checked)
+        throw Failure{checked.error()};
 }
 
 int layerIdByName(TLayerList &layers, const QString &name)

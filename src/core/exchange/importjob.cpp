@@ -153,22 +153,23 @@ public:
     bool prepare()
     {
         // Duplicate lookups by GUID run once per note; an index keeps them
-        // from scanning the table. It changes no stored form.
-        m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
-        m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
+        // from scanning the table. It changes no stored form. Without it the
+        // import is only slower, so a failure (already reported) stops nothing.
+        (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
+        (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
         insertNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
-            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
+            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?) RETURNING ID"));
         updateNote = m_db.prepare(QStringLiteral(
             "UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, Alarm_ID = 0, Repeat_ID = 0, AllDay = ?, "
             "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
         linkNote = m_db.prepare(QStringLiteral("UPDATE NOTES SET Repeat_ID = ?, Alarm_ID = ? WHERE ID = ?"));
         insertRule = m_db.prepare(QStringLiteral(
             "INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, RecParam_2, RecParam_3, "
-            "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+            "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?, ?) RETURNING ID"));
         insertAlarm = m_db.prepare(QStringLiteral(
             "INSERT INTO ALARMS (Subject, Text, Layer_ID, Note_ID, Repeat_ID, SnoozeValue, SnoozeType, WAVFile, "
-            "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
         insertTask = m_db.prepare(QStringLiteral(
             "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
         byGuid = m_db.prepare(QStringLiteral("SELECT ID, GUID FROM NOTES WHERE GUID = ? ORDER BY ID LIMIT 1"));
@@ -226,8 +227,11 @@ public:
         q.bind(5, DateTimeToStoredText(start));
         q.bind(6, DateTimeToStoredText(end));
         q.bind(7, noteId == 0 ? QVariant(guid) : QVariant(noteId));
-        run(q);
-        return noteId == 0 ? static_cast<int>(m_db.lastInsertRowId()) : noteId;
+        if (noteId != 0) {
+            run(q);
+            return noteId;
+        }
+        return runReturningId(q);
     }
 
     int writeRule(int noteId, const TRepeatRule &r)
@@ -243,8 +247,7 @@ public:
         q.bind(7, r.endOccurences);
         q.bind(8, DateTimeToStoredText(r.startDateTime));
         q.bind(9, DateTimeToStoredText(r.endDateTime));
-        run(q);
-        return static_cast<int>(m_db.lastInsertRowId());
+        return runReturningId(q);
     }
 
     int writeAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
@@ -264,8 +267,7 @@ public:
         q.bind(10, DateTimeToStoredText(a.alarmTime));
         q.bind(11, DateTimeToStoredText(a.lastActivated));
         q.bind(12, guid);
-        run(q);
-        return static_cast<int>(m_db.lastInsertRowId());
+        return runReturningId(q);
     }
 
     void link(int noteId, int ruleId, int alarmId)
@@ -295,6 +297,20 @@ public:
             if (m_error.isEmpty())
                 m_error = q.lastError();
         }
+    }
+
+    // The id the INSERT ... RETURNING ID gave its own row: the connection
+    // is shared with the window's thread, whose inserts would otherwise
+    // answer "the last inserted row".
+    int runReturningId(SqliteStatement &q)
+    {
+        const int id = static_cast<int>(q.execReturningId());
+        if (id == 0) {
+            m_failed = true;
+            if (m_error.isEmpty())
+                m_error = q.lastError();
+        }
+        return id;
     }
 
     bool failed() const { return m_failed; }
@@ -331,12 +347,12 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     int layerId = options.targetLayerId;
     if (newLayer) {
         SqliteStatement q = db.prepare(QStringLiteral(
-            "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, 'True', 0, ?)"));
+            "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, 'True', 0, ?) RETURNING ID"));
         q.bind(1, StoredRow::CutToColumnLength(options.newLayerName, ZodiacColumn::LayerNameLength));
         q.bind(2, NewGuidText());
-        if (!q.exec())
+        layerId = static_cast<int>(q.execReturningId());
+        if (layerId == 0)
             return failure(q.lastError());
-        layerId = static_cast<int>(db.lastInsertRowId());
     } else {
         SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM LAYERS WHERE ID = ?"));
         q.bind(1, layerId);

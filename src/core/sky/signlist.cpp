@@ -114,7 +114,8 @@ void TSignList::load(const QString &planetsPath)
         return;
     // Nobody writes the file: keep the shared lock from the first read on, so
     // each lookup does not lock, unlock and re-check the file again.
-    m_db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    // Without it every lookup only takes longer.
+    (void)m_db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
 
     // A statement that fails counts as giving no rows.
     QStringList names;

@@ -1,6 +1,5 @@
 #include "core/store/zodiacdb.h"
 
-#include "core/app/paths.h"
 #include "core/datetime/guid.h"
 
 #include <QDir>
@@ -24,25 +23,17 @@ QString nameOf(const ColumnDef &c)
 
 // ---------------------------------------------------------------- open
 
-bool ZodiacDB::fail(const QString &reason)
+TResult ZodiacDB::fail(const QString &reason)
 {
     m_db.close();
-    m_errorText = QStringLiteral("The data file %1 cannot be opened: %2")
-                      .arg(QDir::toNativeSeparators(m_path), reason);
-    return false;
+    return TResult::Failure(QStringLiteral("The data file %1 cannot be opened: %2")
+                                .arg(QDir::toNativeSeparators(m_path), reason));
 }
 
-bool ZodiacDB::OpenDefault()
-{
-    return Open(QDir(DataFolder()).filePath(QString::fromLatin1(DataFileName)),
-                QDir(ResourceFolder()).filePath(QString::fromLatin1(TemplateFileName)));
-}
-
-bool ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
+TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
 {
     Close();
     m_path = dataFile;
-    m_errorText.clear();
 
     const QFileInfo info(dataFile);
     const QString folder = info.absolutePath();
@@ -81,25 +72,24 @@ bool ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
         return fail(QStringLiteral("the file is read-only"));
     }
 
-    if (!m_db.open(dataFile, mode)) {
-        const QString reason = m_db.lastError();
+    if (const TResult opened = m_db.open(dataFile, mode); !opened) {
         if (created)
             QFile::remove(dataFile);
-        return fail(reason);
+        return fail(opened.error());
     }
-    if (!verifyReadable()) {
+    if (const TResult readable = verifyReadable(); !readable) {
         // Only a file made just now is removed; the user's own file stays
         // exactly as it was.
         if (created) {
             m_db.close();
             QFile::remove(dataFile);
         }
-        return false;
+        return readable;
     }
-    return true;
+    return {};
 }
 
-bool ZodiacDB::verifyReadable()
+TResult ZodiacDB::verifyReadable()
 {
     if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
         return fail(QStringLiteral("the file is read-only"));
@@ -124,7 +114,7 @@ bool ZodiacDB::verifyReadable()
     const QString verdict = check.columnText(0);
     if (verdict != QLatin1String("ok"))
         return fail(QStringLiteral("the file is damaged (%1)").arg(verdict));
-    return true;
+    return {};
 }
 
 void ZodiacDB::Close()
@@ -134,9 +124,9 @@ void ZodiacDB::Close()
 
 bool ZodiacDB::ExecuteStatement(const QString &sql)
 {
-    if (m_db.exec(sql))
-        return true;
-    return rowFailed(m_db.lastError());
+    if (const TResult done = m_db.exec(sql); !done)
+        return rowFailed(done.error());
+    return true;
 }
 
 // ---------------------------------------------------------------- schema
@@ -157,7 +147,7 @@ bool ZodiacDB::tablePresent(const char *table, bool &ok)
     return false;
 }
 
-bool ZodiacDB::CheckSchema(bool createDefaultLayer)
+TResult ZodiacDB::CheckSchema(bool createDefaultLayer)
 {
     if (!m_db.isOpen())
         return fail(QStringLiteral("the database is not open"));
@@ -166,17 +156,17 @@ bool ZodiacDB::CheckSchema(bool createDefaultLayer)
         if (!tablePresent(t.name, ok)) {
             if (!ok)
                 return fail(m_db.lastError());
-            if (!m_db.exec(QString::fromLatin1(t.createSql)))
+            if (const TResult created = m_db.exec(QString::fromLatin1(t.createSql)); !created)
                 return fail(QStringLiteral("the table %1 cannot be created: %2")
-                                .arg(nameOf(t), m_db.lastError()));
+                                .arg(nameOf(t), created.error()));
             // An index that cannot be made costs only speed.
             if (t.indexSql)
-                m_db.exec(QString::fromLatin1(t.indexSql));
+                (void)m_db.exec(QString::fromLatin1(t.indexSql));
         }
         if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer())
             return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(lastError()));
     }
-    return true;
+    return {};
 }
 
 bool ZodiacDB::ensureDefaultLayer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/result.h"
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
 
@@ -36,24 +37,20 @@ public:
     // from a copy of the template, or as an empty database when the template
     // is missing too; an existing file is never replaced. The file is checked
     // by reading its schema before anything is written, so a file that is not
-    // a database, or a damaged one, is left exactly as it was. On failure
-    // errorText() says "The data file <path> cannot be opened: <reason>".
-    bool Open(const QString &dataFile, const QString &templateFile);
-    // data.zdb in DataFolder(), the template in ResourceFolder().
-    bool OpenDefault();
+    // a database, or a damaged one, is left exactly as it was. A failure
+    // says "The data file <path> cannot be opened: <reason>".
+    TResult Open(const QString &dataFile, const QString &templateFile);
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     QString path() const { return m_path; }
-    QString errorText() const { return m_errorText; }
 
     // Creates every missing table with its index and, when LAYERS has no
     // row, the default layer "Primary" (visible, a new GUID text). A table
     // counts as present when sqlite_master names it in any letter case; an
-    // existing table is taken as it is. False (with errorText()) when a
-    // table could not be created; the tables made before it stay. A failing
-    // index is ignored. `createDefaultLayer` false leaves LAYERS empty (the
+    // existing table is taken as it is. Fails when a table could not be
+    // created; the tables made before it stay. A failing index is ignored. `createDefaultLayer` false leaves LAYERS empty (the
     // template file, so every user gets a layer GUID of their own).
-    bool CheckSchema(bool createDefaultLayer = true);
+    TResult CheckSchema(bool createDefaultLayer = true);
 
     SqliteDatabase &connection() { return m_db; }
     bool InTransaction() const { return m_db.inTransaction(); }
@@ -89,15 +86,14 @@ public:
     QString lastError() const;
 
 private:
-    bool fail(const QString &reason);
-    bool verifyReadable();
+    TResult fail(const QString &reason);
+    TResult verifyReadable();
     bool tablePresent(const char *table, bool &ok);
     bool ensureDefaultLayer();
     bool rowFailed(const QString &error);
 
     SqliteDatabase m_db;
     QString m_path;
-    QString m_errorText;
     // Workers share this object; their failures may land here at any time.
     mutable QMutex m_errorMutex;
     QString m_lastError;

@@ -461,7 +461,7 @@ TEST_F(AlarmSchedulerTest, EditOpensTheAlarmsNoteAndInterruptsAnotherEdit)
 
     // The editor shows another note: it is put aside with the layer that
     // was current, and the note opens once the host posts Reopen.
-    calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' ");
+    ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
     calendar.ReloadLayers();
     tickAt(T(2010, 6, 1, 10, 1, 0));
     tickAt(T(2010, 6, 1, 10, 2, 0));
@@ -477,7 +477,7 @@ TEST_F(AlarmSchedulerTest, EditOpensTheAlarmsNoteAndInterruptsAnotherEdit)
     EXPECT_EQ(host.opened[1].noteId, note);
 
     // The editor shows this very note: nothing more happens.
-    calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' ");
+    ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
     calendar.ReloadLayers();
     tickAt(T(2010, 6, 1, 10, 3, 0));
     host.editorOpen = true;

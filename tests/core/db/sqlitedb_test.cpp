@@ -2,6 +2,7 @@
 #include "support/tempenv.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,10 +46,11 @@ TEST_F(SqliteTest, BoundValuesAreStoredAsTheyAre)
         {"no value", QVariant(), "null", QVariant()},
     };
     for (const Case &c : cases) {
-        SqliteStatement insert = db.prepare("INSERT INTO T ( V ) VALUES ( ? )");
-        ASSERT_TRUE(insert.bind(1, c.value).exec()) << c.what << ": " << qPrintable(insert.lastError());
+        SqliteStatement insert = db.prepare("INSERT INTO T ( V ) VALUES ( ? ) RETURNING ID");
+        const std::int64_t id = insert.bind(1, c.value).execReturningId();
+        ASSERT_NE(id, 0) << c.what << ": " << qPrintable(insert.lastError());
         SqliteStatement q = db.prepare("SELECT typeof(V), V FROM T WHERE ID = ?");
-        q.bind(1, static_cast<std::int64_t>(db.lastInsertRowId()));
+        q.bind(1, id);
         ASSERT_EQ(q.step(), SqliteStatement::Step::Row) << c.what;
         EXPECT_EQ(q.columnText(0), c.storedType) << c.what;
         EXPECT_EQ(q.columnValue(1), c.readBack) << c.what;
@@ -122,6 +124,77 @@ TEST_F(SqliteTest, TransactionsJoinAndRollBackWhenNotCommitted)
         EXPECT_TRUE(t.commit());
     }
     EXPECT_EQ(count(), 1);
+}
+
+class SqliteDatabaseTest : public ::testing::Test
+{
+protected:
+    SqliteDatabaseTest()
+    {
+        const TResult opened = db.open(env.filePath("t.db"), SqliteDatabase::Mode::ReadWriteCreate);
+        EXPECT_TRUE(opened) << qPrintable(opened.error());
+        db.setFailureReporter([this](const QString &message) { reported << message; });
+        EXPECT_TRUE(db.exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL)"));
+    }
+
+    TempEnv env;
+    SqliteDatabase db;
+    QStringList reported;
+};
+
+
+
+// A query that cannot run never passes for one without rows.
+TEST_F(SqliteDatabaseTest, StatementsThatCannotBePreparedAreReported)
+{
+    struct Case { const char *sql; const char *error; };
+    const Case cases[] = {
+        {"SELEC ID FROM T", "syntax error"},
+        {"SELECT ID FROM NOTES", "no such table: NOTES"},
+        {"SELECT Subject FROM T", "no such column: Subject"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        reported.clear();
+        SqliteStatement q = db.prepare(c.sql);
+        EXPECT_FALSE(q.isValid());
+        EXPECT_TRUE(q.failed());
+        EXPECT_EQ(q.step(), SqliteStatement::Step::Error);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains(c.error)) << qPrintable(reported[0]);
+        EXPECT_TRUE(reported[0].contains(c.sql)) << qPrintable(reported[0]);
+        EXPECT_TRUE(q.lastError().contains(c.error)) << qPrintable(q.lastError());
+    }
+}
+
+TEST_F(SqliteDatabaseTest, AFailingStepIsReportedUntilTheStatementIsReset)
+{
+    SqliteStatement insert = db.prepare("INSERT INTO T (Name) VALUES (?)");
+    ASSERT_TRUE(insert.isValid());
+    insert.bindNull(1);
+    EXPECT_FALSE(insert.exec());
+    EXPECT_TRUE(insert.failed());
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains("NOT NULL")) << qPrintable(reported[0]);
+
+    insert.reset();
+    EXPECT_FALSE(insert.failed());
+    insert.bind(1, QStringLiteral("Anna"));
+    EXPECT_TRUE(insert.exec());
+    EXPECT_EQ(reported.size(), 1);
+}
+
+TEST_F(SqliteDatabaseTest, ExecAndOpenSayWhyTheyFailed)
+{
+    const TResult bad = db.exec("CREATE TABLE T (ID INTEGER)");
+    EXPECT_FALSE(bad);
+    EXPECT_TRUE(bad.error().contains("already exists")) << qPrintable(bad.error());
+
+    SqliteDatabase missing;
+    const TResult opened = missing.open(env.filePath("none.db"), SqliteDatabase::Mode::ReadWrite);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error().isEmpty());
+    EXPECT_FALSE(missing.isOpen());
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
 
     // Replacing keeps the GUID and leaves one alarm and one rule per note.
     const QString guid = src.store.scalar("SELECT GUID FROM NOTES WHERE ID = ?", {src.withAlarm}).toString();
-    src.store.db().exec("UPDATE NOTES SET Subject = 'changed' WHERE ID = " + QString::number(src.withAlarm));
+    ASSERT_TRUE(src.store.db().exec("UPDATE NOTES SET Subject = 'changed' WHERE ID = " + QString::number(src.withAlarm)));
     o.duplicates = TImportOptions::Replace;
     ASSERT_TRUE(importFile(src.store.db(), file, o, outcome).ok());
     EXPECT_EQ(outcome.notesReplaced, 3);
@@ -176,7 +176,7 @@ TEST(ExchangeJobs, FailedImportLeavesNothingBehind)
     ASSERT_TRUE(TExportJob(src.store.db(), TFormatSettings::us(), 0).Run(src.options(TExportOptions::Exchange, file)).ok());
     StoreTestDb dest;
     // The task comes after every note: the failure strikes late.
-    dest.db().exec("CREATE TRIGGER full BEFORE INSERT ON TASKS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    ASSERT_TRUE(dest.db().exec("CREATE TRIGGER full BEFORE INSERT ON TASKS BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     TImportOptions o;
     o.newLayerName = QStringLiteral("Work");
     TImportOutcome outcome;
@@ -241,7 +241,7 @@ TEST(ExchangeJobs, FileNames)
 TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
 {
     Source src;
-    src.store.db().exec("UPDATE REPEAT SET EndOccurences = 3");
+    ASSERT_TRUE(src.store.db().exec("UPDATE REPEAT SET EndOccurences = 3"));
     const QString file = src.store.folder() + QStringLiteral("/Work.csv");
     TRepeatDatesTableList dates(src.store.db());
     dates.ExpandAll();

@@ -4,6 +4,8 @@
 #include "support/storetestdb.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -247,12 +249,40 @@ TEST_F(TaskListTest, ANewTaskGoesAfterEveryOtherAlsoAfterDeletions)
     load();
     for (const char *subject : {"A", "B", "C", "D"})
         tasks.AddTask(subject, "");
-    store.db().exec("DELETE FROM TASKS WHERE Subject IN ('A', 'B', 'C')");
+    ASSERT_TRUE(store.db().exec("DELETE FROM TASKS WHERE Subject IN ('A', 'B', 'C')"));
     tasks.RefreshTaskList();
     tasks.AddTask("E", "");
     EXPECT_EQ(texts(), (QStringList{"D", "E"}));
     EXPECT_EQ(storedOrder(), (QStringList{"D", "E"}));
     EXPECT_GT(no("E"), no("D"));
+}
+
+// The import and the external calendar write through the window's connection
+// from their own threads: a new task's id is its own row's, whatever they
+// insert meanwhile.
+TEST_F(TaskListTest, ANewTaskKnowsItsOwnIdWhileAnotherThreadInserts)
+{
+    load();
+    ASSERT_TRUE(store.db().exec("CREATE TABLE BUSY ( ID INTEGER PRIMARY KEY, V )"));
+    ASSERT_TRUE(store.db().exec("INSERT INTO BUSY ( ID, V ) VALUES ( 1000000, 0 )"));
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        SqliteStatement q = store.db().prepare("INSERT INTO BUSY ( V ) VALUES ( 1 )");
+        while (!stop) {
+            q.exec();
+            q.reset();
+        }
+    });
+    QStringList wrong;
+    for (int i = 0; i < 300; ++i) {
+        const QString subject = QStringLiteral("task %1").arg(i);
+        const int id = tasks.AddTask(subject, "");
+        if (store.scalar("SELECT Subject FROM TASKS WHERE ID = ?", {id}).toString() != subject)
+            wrong << QStringLiteral("%1 got id %2").arg(subject).arg(id);
+    }
+    stop = true;
+    other.join();
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(", "));
 }
 
 TEST_F(TaskListTest, DeletingOneTaskAsksAboutThisTask)

@@ -44,7 +44,10 @@ protected:
     void makeDataFile()
     {
         ZodiacDB db;
-        ASSERT_TRUE(db.Open(dataFile(), missingTemplate())) << qPrintable(db.errorText());
+        {
+            const TResult opened = db.Open(dataFile(), missingTemplate());
+            ASSERT_TRUE(opened) << qPrintable(opened.error());
+        }
         ASSERT_TRUE(db.CheckSchema());
         SqliteTransaction tx(db.connection());
         for (int i = 0; i < 50; ++i) {
@@ -66,7 +69,10 @@ protected:
 TEST_F(ZodiacDBTest, NoFileAndNoTemplateGivesFullSchemaAndOnePrimaryLayer)
 {
     ZodiacDB db;
-    ASSERT_TRUE(db.Open(dataFile(), missingTemplate())) << qPrintable(db.errorText());
+    {
+            const TResult opened = db.Open(dataFile(), missingTemplate());
+            ASSERT_TRUE(opened) << qPrintable(opened.error());
+        }
     ASSERT_TRUE(db.CheckSchema());
     // A second check (every later start) changes nothing.
     ASSERT_TRUE(db.CheckSchema());
@@ -101,7 +107,10 @@ TEST_F(ZodiacDBTest, BuiltTemplateHasTablesButNoLayerSoEachUserGetsOwnGuid)
     for (int user = 0; user < 2; ++user) {
         const QString file = env.filePath(QString("user%1/data.zdb").arg(user));
         ZodiacDB db;
-        ASSERT_TRUE(db.Open(file, buildTemplate())) << qPrintable(db.errorText());
+        {
+            const TResult opened = db.Open(file, buildTemplate());
+            ASSERT_TRUE(opened) << qPrintable(opened.error());
+        }
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM LAYERS").toInt(), 0);
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 5);
         ASSERT_TRUE(db.CheckSchema());
@@ -190,10 +199,11 @@ TEST_F(ZodiacDBTest, FailedCreateTableStopsCheckAndKeepsEarlierTables)
     // A full disk: no new page may be added to the file.
     const int pages = scalar(db, "PRAGMA page_count").toInt();
     ASSERT_TRUE(db.ExecuteStatement(QString("PRAGMA max_page_count = %1").arg(pages)));
-    EXPECT_FALSE(db.CheckSchema());
-    EXPECT_TRUE(db.errorText().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
+    const TResult failure = db.CheckSchema();
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
                                           + " cannot be opened: the table NOTES cannot be created"))
-        << qPrintable(db.errorText());
+        << qPrintable(failure.error());
 
     ZodiacDB again;
     ASSERT_TRUE(again.Open(dataFile(), missingTemplate()));
@@ -231,14 +241,14 @@ TEST_F(ZodiacDBTest, BadDataFileIsReportedAndLeftUntouched)
         writeAll(dataFile(), c.bytes);
         const QDateTime modified = QFileInfo(dataFile()).lastModified();
         ZodiacDB db;
-        bool ok = db.Open(dataFile(), buildTemplate());
-        if (ok)
-            ok = db.CheckSchema() && db.ReadRows("NOTES").size() == 50 && db.lastError().isEmpty();
-        EXPECT_FALSE(ok);
+        TResult failure = db.Open(dataFile(), buildTemplate());
+        if (failure)
+            failure = db.CheckSchema();
+        EXPECT_FALSE(failure && db.ReadRows("NOTES").size() == 50 && db.lastError().isEmpty());
         EXPECT_FALSE(db.IsOpen());
-        EXPECT_TRUE(db.errorText().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
+        EXPECT_TRUE(failure.error().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
                                               + " cannot be opened: "))
-            << qPrintable(db.errorText());
+            << qPrintable(failure.error());
         db.Close();
         EXPECT_EQ(readAll(dataFile()), c.bytes);
         EXPECT_EQ(QFileInfo(dataFile()).lastModified(), modified);
@@ -251,19 +261,22 @@ TEST_F(ZodiacDBTest, UnusableLocationsAreReported)
     // The data folder's place is taken by a file.
     writeAll(env.filePath("blocked"), "x");
     ZodiacDB db;
-    EXPECT_FALSE(db.Open(env.filePath("blocked/Selvane/data.zdb"), buildTemplate()));
-    EXPECT_TRUE(db.errorText().contains("cannot be opened: the folder")) << qPrintable(db.errorText());
+    TResult failure = db.Open(env.filePath("blocked/Selvane/data.zdb"), buildTemplate());
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().contains("cannot be opened: the folder")) << qPrintable(failure.error());
 
     // data.zdb is a folder.
     ASSERT_TRUE(QDir().mkpath(env.filePath("d/data.zdb")));
-    EXPECT_FALSE(db.Open(env.filePath("d/data.zdb"), buildTemplate()));
-    EXPECT_TRUE(db.errorText().endsWith("cannot be opened: it is not a file")) << qPrintable(db.errorText());
+    failure = db.Open(env.filePath("d/data.zdb"), buildTemplate());
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().endsWith("cannot be opened: it is not a file")) << qPrintable(failure.error());
 
     // A link to a file on a drive that is not there: no fresh file replaces it.
     ASSERT_TRUE(QDir().mkpath(env.filePath("l")));
     ASSERT_TRUE(QFile::link(env.filePath("gone/data.zdb"), env.filePath("l/data.zdb")));
-    EXPECT_FALSE(db.Open(env.filePath("l/data.zdb"), buildTemplate()));
-    EXPECT_TRUE(db.errorText().contains("which does not exist")) << qPrintable(db.errorText());
+    failure = db.Open(env.filePath("l/data.zdb"), buildTemplate());
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().contains("which does not exist")) << qPrintable(failure.error());
     EXPECT_TRUE(QFileInfo(env.filePath("l/data.zdb")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(env.filePath("gone")));
 }
@@ -278,13 +291,15 @@ TEST_F(ZodiacDBTest, ReadOnlyFolderOrFileIsReportedAndLeftUntouched)
 
     QFile::setPermissions(dataFile(), QFileDevice::ReadOwner);
     ZodiacDB db;
-    EXPECT_FALSE(db.Open(dataFile(), buildTemplate()));
-    EXPECT_TRUE(db.errorText().endsWith("cannot be opened: the file is read-only")) << qPrintable(db.errorText());
+    TResult failure = db.Open(dataFile(), buildTemplate());
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().endsWith("cannot be opened: the file is read-only")) << qPrintable(failure.error());
     QFile::setPermissions(dataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(db.Open(dataFile(), buildTemplate()));
-    EXPECT_TRUE(db.errorText().contains("is read-only")) << qPrintable(db.errorText());
+    failure = db.Open(dataFile(), buildTemplate());
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(failure.error().contains("is read-only")) << qPrintable(failure.error());
     // And with no data file yet, nothing can be copied there.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString other = env.filePath("ro/data.zdb");
