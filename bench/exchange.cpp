@@ -252,7 +252,8 @@ void BM_AgendaProcess(benchmark::State &state)
     const QString folder = dataHome + QStringLiteral("/Quillmark/Selvane");
     if (!QFileInfo::exists(folder + QStringLiteral("/data.zdb"))) {
         QDir().mkpath(folder);
-        fx.db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!fx.db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            qWarning("the copy may lack the last writes");
         if (!QFile::copy(fx.file, folder + QStringLiteral("/data.zdb")))
             qFatal("cannot copy the benchmark database");
     }
