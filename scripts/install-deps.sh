@@ -17,6 +17,7 @@ PACKAGES=(
   dbus-daemon
   appstream desktop-file-utils dpkg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

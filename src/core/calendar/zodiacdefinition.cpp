@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <limits>
 
@@ -69,7 +70,7 @@ bool IsPlainFileName(const QString &name)
 }
 
 QString CheckBitmap(const QString &folder, const TZodiacDefinition::Strip &strip,
-                    const QString &what)
+                    const QString &what, const QSize &largest)
 {
     if (!IsPlainFileName(strip.file))
         return QStringLiteral("%1: \"%2\" is not a file name in the definition's folder")
@@ -80,7 +81,33 @@ QString CheckBitmap(const QString &folder, const TZodiacDefinition::Strip &strip
     QImageReader reader(path);
     if (!reader.canRead() || !reader.size().isValid())
         return QStringLiteral("%1: the bitmap \"%2\" cannot be read").arg(what, strip.file);
+    const QSize size = reader.size();
+    if (size.width() > largest.width() || size.height() > largest.height())
+        return QStringLiteral("%1: the bitmap \"%2\" is too large (%3 x %4 pixels, at most %5 x %6)")
+            .arg(what, strip.file)
+            .arg(size.width())
+            .arg(size.height())
+            .arg(largest.width())
+            .arg(largest.height());
     return {};
+}
+
+// The nesting of the elements, read before the document is built: a
+// deeply nested file costs the document builder far more than it is worth.
+QString CheckDepth(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > DefinitionLimit::Depth)
+            return QStringLiteral("elements are nested deeper than %1 levels (line %2)")
+                .arg(DefinitionLimit::Depth)
+                .arg(reader.lineNumber());
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return {}; // other faults are the document builder's to report
 }
 
 QByteArray BuiltInXml()
@@ -134,7 +161,8 @@ bool TZodiacDefinition::LoadDefinition(const QString &folder, const QString &ide
                          .arg(fileName, file.errorString());
         return false;
     }
-    return LoadFromText(file.readAll(), folder, identifier, reserved, error);
+    // Read no more than a definition may hold, whatever the file's size.
+    return LoadFromText(file.read(DefinitionLimit::FileBytes + 1), folder, identifier, reserved, error);
 }
 
 bool TZodiacDefinition::LoadFromText(const QByteArray &xml, const QString &folder,
@@ -154,6 +182,12 @@ bool TZodiacDefinition::LoadFromText(const QByteArray &xml, const QString &folde
                         .arg(identifier));
     if (reserved.contains(identifier))
         return fail(QStringLiteral("the name \"%1\" is already used by a command").arg(identifier));
+
+    if (xml.size() > DefinitionLimit::FileBytes)
+        return fail(QStringLiteral("the file is larger than any calendar definition (more than %1 bytes)")
+                        .arg(DefinitionLimit::FileBytes));
+    if (const QString deep = CheckDepth(xml); !deep.isEmpty())
+        return fail(deep);
 
     QDomDocument doc;
     QString parseError;
@@ -182,11 +216,13 @@ bool TZodiacDefinition::LoadFromText(const QByteArray &xml, const QString &folde
     const QDomElement glyphs = graphics.firstChildElement(QStringLiteral("glyphs"));
     const QDomElement pictures = graphics.firstChildElement(QStringLiteral("pictures"));
     def.m_glyphs.file = glyphs.attribute(QStringLiteral("file"));
-    def.m_glyphs.width = number.read(glyphs, QStringLiteral("glyphs"), "width", 1, 4096);
-    def.m_glyphs.height = number.read(glyphs, QStringLiteral("glyphs"), "height", 1, 4096);
+    def.m_glyphs.width = number.read(glyphs, QStringLiteral("glyphs"), "width", 1, DefinitionLimit::GlyphCell);
+    def.m_glyphs.height = number.read(glyphs, QStringLiteral("glyphs"), "height", 1, DefinitionLimit::GlyphCell);
     def.m_pictures.file = pictures.attribute(QStringLiteral("file"));
-    def.m_pictures.width = number.read(pictures, QStringLiteral("pictures"), "width", 1, 65535);
-    def.m_pictures.height = number.read(pictures, QStringLiteral("pictures"), "height", 1, 65535);
+    def.m_pictures.width =
+        number.read(pictures, QStringLiteral("pictures"), "width", 1, DefinitionLimit::PictureCell);
+    def.m_pictures.height =
+        number.read(pictures, QStringLiteral("pictures"), "height", 1, DefinitionLimit::PictureCell);
     if (!fault.isEmpty())
         return fail(fault);
 
@@ -220,9 +256,11 @@ bool TZodiacDefinition::LoadFromText(const QByteArray &xml, const QString &folde
         return fail(QStringLiteral("the signs element holds %1 signs instead of twelve").arg(k));
 
     if (!folder.isEmpty()) {
-        fault = CheckBitmap(folder, def.m_glyphs, QStringLiteral("glyphs"));
+        fault = CheckBitmap(folder, def.m_glyphs, QStringLiteral("glyphs"),
+                            QSize(DefinitionLimit::GlyphStripWidth, DefinitionLimit::GlyphStripHeight));
         if (fault.isEmpty())
-            fault = CheckBitmap(folder, def.m_pictures, QStringLiteral("pictures"));
+            fault = CheckBitmap(folder, def.m_pictures, QStringLiteral("pictures"),
+                                QSize(DefinitionLimit::PictureStripWidth, DefinitionLimit::PictureStripHeight));
         if (!fault.isEmpty())
             return fail(fault);
     }
@@ -313,6 +351,16 @@ TDefinitionList ListDefinitions(const QStringList &fileNames, const QString &sto
     }
     list.chosen = matched ? stored : last;
     return list;
+}
+
+QString DefinitionWarningText(const QStringList &messages)
+{
+    const int shown = std::min(int(messages.size()), DefinitionLimit::WarningLines);
+    QString text = messages.mid(0, shown).join(QStringLiteral("\r\n"));
+    if (messages.size() > shown)
+        text += QStringLiteral("\r\n… and %1 more definition files that cannot be used.")
+                    .arg(messages.size() - shown);
+    return text;
 }
 
 QString StoredCalendarValue(const TDefinitionList &list)

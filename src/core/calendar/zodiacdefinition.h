@@ -9,6 +9,24 @@
 #include <QStringList>
 #include <array>
 
+// What a definition file may hold: more than any real definition, little
+// enough that no file can make start-up slow or exhaust memory. The glyphs
+// are shown 40 pixels wide and the pictures stretched to 400 x 300.
+namespace DefinitionLimit {
+inline constexpr qint64 FileBytes = 2 * 1024 * 1024;
+inline constexpr int Depth = 32;          // nesting of elements, the root at 1
+inline constexpr int GlyphCell = 512;     // pixels, width and height of one glyph
+inline constexpr int PictureCell = 2048;  // pixels, width and height of one picture
+// A bitmap may hold a glyph strip of 24 glyphs over their masks, or twelve
+// pictures side by side.
+inline constexpr int GlyphStripWidth = 24 * GlyphCell;
+inline constexpr int GlyphStripHeight = 2 * GlyphCell;
+inline constexpr int PictureStripWidth = 12 * PictureCell;
+inline constexpr int PictureStripHeight = PictureCell;
+// Lines of the start-up warning about definitions that cannot be used.
+inline constexpr int WarningLines = 10;
+}
+
 // One calendar definition: an XML file naming twelve periods (zodiac signs or
 // months), how their dates are found (computed from the vernal equinox or
 // fixed by day and month), and their glyphs, tooltips, pictures and optional
@@ -129,6 +147,11 @@ QStringList DefinitionFiles(const QString &folder);
 // is chosen (or "Zodiac" when there are none) and no item is checked.
 TDefinitionList ListDefinitions(const QStringList &fileNames, const QString &stored,
                                 const QSet<QString> &reserved = {});
+
+// The start-up warning about definition files that cannot be used: the
+// first DefinitionLimit::WarningLines messages, then how many more there are,
+// so the message box stays on the screen however many files are bad.
+QString DefinitionWarningText(const QStringList &messages);
 
 // The value remembered for the next start: the checked item, or "Zodiac".
 QString StoredCalendarValue(const TDefinitionList &list);

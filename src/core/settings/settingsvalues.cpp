@@ -2,6 +2,8 @@
 
 #include "core/settings/settingsstore.h"
 
+#include <algorithm>
+
 WindowPlacement DefaultWindowPlacement(const QSize &screen)
 {
     WindowPlacement p;
@@ -11,6 +13,29 @@ WindowPlacement DefaultWindowPlacement(const QSize &screen)
     // than the window.
     p.left = (screen.width() - p.width) / 2;
     p.top = (screen.height() - p.height) / 2;
+    return p;
+}
+
+namespace {
+// One axis: the length clamped to [minimum, room] (the minimum wins on a
+// small screen), the start moved into [from, from + room - length].
+void fitAxis(int &start, int &length, int from, int room, int minimum)
+{
+    length = std::max(std::min(length, room), minimum);
+    // 64 bits: a stored start near the int range must not overflow.
+    const qint64 last = qint64(from) + room - length;
+    start = last < from ? from : int(std::clamp<qint64>(start, from, last));
+}
+}
+
+WindowPlacement FitWindowPlacement(const WindowPlacement &stored, const QRect &area,
+                                   const QSize &minimum)
+{
+    WindowPlacement p = stored;
+    if (area.isEmpty())
+        return p;
+    fitAxis(p.left, p.width, area.left(), area.width(), minimum.width());
+    fitAxis(p.top, p.height, area.top(), area.height(), minimum.height());
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/datetime/datetime.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -56,6 +57,15 @@ struct WindowPlacement
     friend bool operator==(const WindowPlacement &, const WindowPlacement &) = default;
 };
 WindowPlacement DefaultWindowPlacement(const QSize &screen);
+
+// Stored geometry brought onto `area`, the available part of a screen (both
+// in desktop pixels): the size at most the area's but never below `minimum`,
+// the position moved so that the window lies inside the area (its top-left
+// corner, where the title bar is, at the area's when it is larger). A
+// settings file can hold any integers; none may make a window too large to
+// draw or one that can never be reached.
+WindowPlacement FitWindowPlacement(const WindowPlacement &stored, const QRect &area,
+                                   const QSize &minimum);
 
 // Every value of the program except the colour scheme's, with defaults for a
 // screen of the given size, in the order the settings are written.

@@ -14,6 +14,9 @@
 
 namespace {
 
+// An edited row can vanish while its editor is open (another window deleted it).
+const QString RowGoneReason = QStringLiteral("It was deleted in the meantime.");
+
 QString storedText(const QString &text)
 {
     return StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength);
@@ -233,8 +236,10 @@ TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &conte
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
-    if (find.step() != SqliteStatement::Step::Row)
+    if (find.step() != SqliteStatement::Step::Row) {
+        fail(QStringLiteral("The note could not be saved."), RowGoneReason);
         return {};
+    }
     NoteLinks links{find.columnInt(0), find.columnInt(1)};
     QString guid = find.columnText(2);
     find.reset();
@@ -274,8 +279,10 @@ TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &con
 {
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT GUID, Repeat_ID FROM ALARMS WHERE ID = ?"));
     find.bind(1, alarmId);
-    if (find.step() != SqliteStatement::Step::Row)
+    if (find.step() != SqliteStatement::Step::Row) {
+        fail(QStringLiteral("The alarm could not be saved."), RowGoneReason);
         return {};
+    }
     const QString guid = find.columnText(0);
     const int before = find.columnInt(1);
     find.reset();

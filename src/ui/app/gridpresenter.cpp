@@ -142,7 +142,7 @@ void TGridPresenter::ListDefinitions(const QString &resourceFolder, const QStrin
         m_calendarItems.append(item);
     }
     if (!messages.isEmpty())
-        m_prompt.Warning(UserPrompt::ApplicationTitle(), messages.join(QStringLiteral("\r\n")));
+        m_prompt.Warning(UserPrompt::ApplicationTitle(), DefinitionWarningText(messages));
 }
 
 void TGridPresenter::chooseDefinition(int index)

@@ -79,6 +79,7 @@ void TMainForm::takeEnvironment(const TMainFormEnvironment &env)
     m_resourceFolder = env.resourceFolder.isEmpty() ? ::ResourceFolder() : env.resourceFolder;
     m_dataFolder = env.dataFolder.isEmpty() ? ::DataFolder() : env.dataFolder;
     m_screenSize = env.screenSize;
+    m_screenFromEnvironment = !m_screenSize.isEmpty();
     if (m_screenSize.isEmpty()) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             m_screenSize = screen->size();
@@ -556,22 +557,37 @@ void TMainForm::ReadSettings()
 {
     m_settingsValues = ProgramSettings::Read(*m_settings, m_screenSize);
     const ProgramSettings &s = m_settingsValues;
-    resize(qMax(s.sizeWidth, int(TMainView::MinimumWidth)),
-           qMax(s.sizeHeight, int(TMainView::MinimumHeight)));
-    move(s.posLeft, s.posTop);
+    const WindowPlacement placed = FitWindowPlacement({s.posLeft, s.posTop, s.sizeWidth, s.sizeHeight},
+                                                      screenArea(QRect(s.posLeft, s.posTop, 1, 1)),
+                                                      QSize(TMainView::MinimumWidth, TMainView::MinimumHeight));
+    resize(placed.width, placed.height);
+    move(placed.left, placed.top);
     m_editing->applySettings(s);
     m_sky->SetNorthernHemisphere(s.northernHemisphere);
     m_grid->LoadColors(*m_settings);
 }
 
+// The available area of the screen that holds `at`, else of the primary
+// screen; a test's own screen size stands for the whole desktop.
+QRect TMainForm::screenArea(const QRect &at) const
+{
+    if (m_screenFromEnvironment)
+        return QRect(QPoint(0, 0), m_screenSize);
+    QScreen *screen = QGuiApplication::screenAt(at.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_screenSize);
+}
+
 void TMainForm::WriteSettings()
 {
     ProgramSettings &s = m_settingsValues;
-    const QRect bounds = geometry();
-    s.posLeft = bounds.left();
-    s.posTop = bounds.top();
-    s.sizeWidth = bounds.width();
-    s.sizeHeight = bounds.height();
+    // The position is the frame's, as move() takes it back at the next
+    // start; the size is the inside's, as resize() takes it.
+    s.posLeft = pos().x();
+    s.posTop = pos().y();
+    s.sizeWidth = width();
+    s.sizeHeight = height();
     s.lastRun = m_clock->now();
     s.calendar = m_grid->CheckedCalendar();
     s.Write(*m_settings);

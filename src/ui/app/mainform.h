@@ -128,6 +128,7 @@ private:
     void createOutlookLayer();
     void wireCommands();
     void ReadSettings();
+    QRect screenArea(const QRect &at) const;
     void WriteSettings();
     void settingsAccepted(const ProgramSettings &settings);
     void closeSteps();
@@ -150,6 +151,7 @@ private:
     QString m_resourceFolder;
     QString m_dataFolder;
     QSize m_screenSize;
+    bool m_screenFromEnvironment = false;
     bool m_trayAvailable = false;
 
     // The parts. The widgets and dialogs are the window's children; the

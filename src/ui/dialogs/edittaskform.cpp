@@ -1,5 +1,7 @@
 #include "ui/dialogs/edittaskform.h"
 
+#include "ui/controls/textlimit.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QDialog(parent)
     labText->setObjectName(QStringLiteral("labText"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("editTaskName"));
+    LimitToStoredLength(m_edit, TextRoom::SubjectFits);
     m_edit->setMinimumWidth(458);
     labText->setBuddy(m_edit);
 

@@ -1,18 +1,14 @@
 #include "ui/dialogs/layernameform.h"
 
-#include "core/db/zodiacschema.h"
 #include "core/store/layerlist.h"
 #include "core/store/userprompt.h"
+#include "ui/controls/textlimit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int LayerNameMaxLength = ZodiacColumn::LayerNameLength;
-}
 
 TLayerNameForm::TLayerNameForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent)
     : QDialog(parent), m_layers(layers), m_prompt(prompt)
@@ -24,7 +20,7 @@ TLayerNameForm::TLayerNameForm(TLayerList &layers, UserPrompt &prompt, QWidget *
     label->setObjectName(QStringLiteral("labLayerName"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edLayerName"));
-    m_edit->setMaxLength(LayerNameMaxLength);
+    LimitToStoredLength(m_edit, TextRoom::LayerNameFits);
     m_edit->setMinimumWidth(260);
     label->setBuddy(m_edit);
 

@@ -52,9 +52,15 @@ void TNoteEditing::open(TEditorMode mode, int editedId, const TNoteEditorContent
 
     if (isNew && m_hooks.suspendOutlookRefresh)
         m_hooks.suspendOutlookRefresh(true);
-    const int result = m_runner(m_form);
-    const TNoteEditorContent content = m_form.Content();
-    afterClose(mode, result, m_form.editedId(), content);
+    int result = m_runner(m_form);
+    while (!afterClose(mode, result, m_form.editedId(), m_form.Content())) {
+        // The save failed and the user has been told why: the editor comes
+        // back with everything as typed, to try again or to cancel.
+        const TNoteEditorContent typed = m_form.Content();
+        m_form.SetEditorMode(mode, context);
+        m_form.RestoreState(typed);
+        result = m_runner(m_form);
+    }
     if (isNew && m_hooks.suspendOutlookRefresh)
         m_hooks.suspendOutlookRefresh(false);
 
@@ -74,33 +80,29 @@ void TNoteEditing::open(TEditorMode mode, int editedId, const TNoteEditorContent
         resume();
 }
 
-void TNoteEditing::afterClose(TEditorMode mode, int result, int editedId,
+bool TNoteEditing::afterClose(TEditorMode mode, int result, int editedId,
                               const TNoteEditorContent &content)
 {
     const bool save = result == TNotesDetailsForm::ResultSave || result == TNotesDetailsForm::ResultSaveAndNew;
     switch (mode) {
     case TEditorMode::NewNote:
-        if (save)
-            m_calendar.SaveNewNote(content);
-        break;
+        return !save || m_calendar.SaveNewNote(content).ok;
     case TEditorMode::EditNote:
         if (save)
-            m_calendar.SaveEditedNote(editedId, content);
-        else if (result == TNotesDetailsForm::ResultDelete)
+            return m_calendar.SaveEditedNote(editedId, content).ok;
+        if (result == TNotesDetailsForm::ResultDelete)
             m_calendar.DeleteNote(editedId);
-        break;
+        return true;
     case TEditorMode::NewAlarm:
-        if (save)
-            m_calendar.SaveNewAlarm(content);
-        break;
+        return !save || m_calendar.SaveNewAlarm(content).ok;
     case TEditorMode::EditAlarm:
         if (save)
-            m_calendar.SaveEditedAlarm(editedId, content);
-        else if (result == TNotesDetailsForm::ResultDelete)
+            return m_calendar.SaveEditedAlarm(editedId, content).ok;
+        if (result == TNotesDetailsForm::ResultDelete)
             m_calendar.DeleteAlarm(editedId);
-        break;
+        return true;
     default:
-        break;
+        return true;
     }
 }
 

@@ -58,7 +58,8 @@ public:
 private:
     // One opening, then what its result asks for.
     void open(TEditorMode mode, int editedId, const TNoteEditorContent *restore);
-    void afterClose(TEditorMode mode, int result, int editedId, const TNoteEditorContent &content);
+    // False when a save was asked for and failed (the user has been told).
+    bool afterClose(TEditorMode mode, int result, int editedId, const TNoteEditorContent &content);
     void resume();
 
     TNotesDetailsForm &m_form;

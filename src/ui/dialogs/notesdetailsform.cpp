@@ -8,6 +8,7 @@
 #include "core/store/notestore.h"
 #include "core/store/userprompt.h"
 #include "ui/controls/qmtimecombobox.h"
+#include "ui/controls/textlimit.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -212,9 +213,15 @@ QWidget *TNotesDetailsForm::buildNoteGroup()
     m_ckboxAllDay = named(new QCheckBox(QStringLiteral("All-day event"), group), "ckboxAllDay");
     auto *labSubject = named(new QLabel(QStringLiteral("Subject:"), group), "labSubject");
     m_edSubject = named(new QLineEdit(group), "edSubject");
-    m_edSubject->setMaxLength(SubjectMaxLength);
     m_memoText = named(new QPlainTextEdit(group), "memoText");
     m_memoText->setTabChangesFocus(true);
+    // Input stops where the store would cut: a save keeps all that was typed.
+    LimitToStoredLength(m_edSubject, TextRoom::SubjectFits);
+    LimitToStoredLength(m_memoText, TextRoom::NoteTextFits);
+    m_labRoom = named(new QLabel(group), "labRoom");
+    m_labRoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_labRoom->setToolTip(QStringLiteral("Room is counted in bytes: a letter outside the basic Latin "
+                                         "alphabet takes 2 to 4."));
     m_labStartDate->setBuddy(m_pickStartDate);
     m_labEndDate->setBuddy(m_pickEndDate);
     m_labLayer->setBuddy(m_cmbLayer);
@@ -239,6 +246,7 @@ QWidget *TNotesDetailsForm::buildNoteGroup()
     grid->addWidget(labSubject, 2, 0);
     grid->addWidget(m_edSubject, 2, 1, 1, 5);
     grid->addWidget(m_memoText, 3, 0, 1, 6);
+    grid->addWidget(m_labRoom, 4, 0, 1, 6);
     grid->setColumnStretch(3, 1);
     // The hidden time boxes keep their room, so the layout does not jump.
     for (QWidget *w : {static_cast<QWidget *>(m_tcmbStartTime), static_cast<QWidget *>(m_tcmbEndTime)}) {
@@ -475,22 +483,15 @@ void TNotesDetailsForm::connectChanges()
     auto changed = [this] { controlChanged(); };
     connect(m_edSubject, &QLineEdit::textChanged, this, [this] {
         updateSaveButtons();
+        updateRoom();
         controlChanged();
     });
     connect(m_memoText, &QPlainTextEdit::textChanged, this, [this] {
-        // No more than the text column holds.
-        if (m_memoText->toPlainText().size() > TextMaxLength) {
-            const QSignalBlocker block(m_memoText);
-            QTextCursor cursor = m_memoText->textCursor();
-            const int position = cursor.position();
-            m_memoText->setPlainText(m_memoText->toPlainText().left(TextMaxLength));
-            cursor = m_memoText->textCursor();
-            cursor.setPosition(qMin(position, TextMaxLength));
-            m_memoText->setTextCursor(cursor);
-        }
         updateSaveButtons();
+        updateRoom();
         controlChanged();
     });
+    updateRoom();
     connect(m_ckboxAllDay, &QCheckBox::toggled, this, [this](bool on) {
         m_tcmbStartTime->setVisible(!on);
         m_tcmbEndTime->setVisible(!on);
@@ -826,6 +827,15 @@ TNoteEditorContent TNotesDetailsForm::PopSuspended()
 }
 
 // ---------------------------------------------------------------- enabling
+
+void TNotesDetailsForm::updateRoom()
+{
+    m_labRoom->setText(QStringLiteral("Subject: %1 of %2 bytes, text: %3 of %4 bytes")
+                           .arg(TextRoom::StoredBytes(m_edSubject->text()))
+                           .arg(SubjectMaxLength)
+                           .arg(TextRoom::StoredBytes(m_memoText->toPlainText()))
+                           .arg(TextMaxLength));
+}
 
 void TNotesDetailsForm::UpdateEnabling()
 {

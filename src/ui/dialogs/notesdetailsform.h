@@ -137,6 +137,8 @@ private:
     bool trySave();
     void controlChanged();
     void updateSaveButtons();
+    // The room the subject and the text take, in the store's measure.
+    void updateRoom();
     void updateAlarmControls();
     void updateRecurrenceControls();
     void endModeClicked();
@@ -174,6 +176,7 @@ private:
     QCheckBox *m_ckboxAllDay;
     QLineEdit *m_edSubject;
     QPlainTextEdit *m_memoText;
+    QLabel *m_labRoom;
     // Alarm properties.
     QCheckBox *m_ckboxAlarm;
     QComboBox *m_cmbAlarmTime;

@@ -3,6 +3,7 @@
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
 #include "ui/controls/qmstripelistbox.h"
+#include "ui/controls/textlimit.h"
 #include "ui/dialogs/edittaskform.h"
 #include "ui/store/taskicons.h"
 
@@ -123,6 +124,7 @@ TTasksTab::TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent)
 
     m_edAdd = new QLineEdit(this);
     m_edAdd->setObjectName(QStringLiteral("Tasks_edAdd"));
+    LimitToStoredLength(m_edAdd, TextRoom::SubjectFits);
     m_edAdd->setPlaceholderText(AddLinePrompt());
     m_edAdd->installEventFilter(this);
     m_btnAdd = new QPushButton(QStringLiteral("Add Task"), this);

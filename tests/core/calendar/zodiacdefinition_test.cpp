@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"picture_height_missing", "\"height\" is missing"},
                       SampleCase{"gluph_index_missing", "gluph"}, SampleCase{"gluph_missing", "gluph"},
                       SampleCase{"pic_index_negative", "out of range"},
+                      SampleCase{"picture_cell_huge", "pictures: width 20000 is out of range"},
                       SampleCase{"start_day_zero", "start_date: day 0 is out of range"},
                       SampleCase{"end_month_zero", "end_date: month 0 is out of range"},
                       SampleCase{"end_date_missing", "end_date"},
@@ -149,6 +150,58 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"eleven_signs", "11 signs instead of twelve"},
                       SampleCase{"not_xml", "not well-formed"}),
     [](const ::testing::TestParamInfo<SampleCase> &info) { return std::string(info.param.file); });
+
+// No definition file may make start-up slow or exhaust memory: files
+// deeper, larger or with bigger pictures than any real definition are
+// rejected, naming the file.
+TEST_F(DefinitionFolder, RejectsFilesBeyondAnyRealDefinition)
+{
+    const QByteArray description = "<description>";
+    QByteArray deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<p>";
+    struct Case { const char *what; QByteArray xml; const char *fault; };
+    const Case cases[] = {
+        {"nested 50000 deep", GoodXml("<hint>First</hint>", "<hint>First</hint>" + description + deep),
+         "nested deeper than 32 levels"},
+        {"larger than a definition",
+         GoodXml("<hint>First</hint>", "<hint>First</hint><description><![CDATA[" + QByteArray(3 << 20, 'x')
+                                           + "]]></description>"),
+         "larger than any calendar definition"},
+        {"glyph cell too large", GoodXml("width=\"10\" height=\"10\"", "width=\"10\" height=\"513\""),
+         "glyphs: height 513 is out of range"},
+    };
+    for (const Case &c : cases) {
+        write(QStringLiteral("Hostile.xml"), c.xml);
+        TZodiacDefinition def;
+        QString error;
+        EXPECT_FALSE(def.LoadDefinition(folder, QStringLiteral("Hostile"), {}, &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Hostile.xml: "))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.fault))) << c.what << ": " << qPrintable(error);
+    }
+
+    // Cells within the limits, but a bitmap wider than twelve of the largest.
+    write(QStringLiteral("Wide.xml"), GoodXml());
+    QImage wide(12 * DefinitionLimit::PictureCell + 1, 1, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    ASSERT_TRUE(wide.save(folder + QStringLiteral("/p.png")));
+    TZodiacDefinition def;
+    QString error;
+    EXPECT_FALSE(def.LoadDefinition(folder, QStringLiteral("Wide"), {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"p.png\" is too large (24577 x 1 pixels"))) << qPrintable(error);
+}
+
+TEST(DefinitionWarning, ListsTenFilesAndCountsTheRest)
+{
+    QStringList messages;
+    for (int i = 1; i <= 300; ++i)
+        messages << QStringLiteral("Bad%1.xml: not well-formed XML").arg(i);
+    const QStringList lines = DefinitionWarningText(messages).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[9], messages[9]);
+    EXPECT_EQ(lines[10], QStringLiteral("… and 290 more definition files that cannot be used."));
+    EXPECT_EQ(DefinitionWarningText(messages.mid(0, 10)), messages.mid(0, 10).join(QStringLiteral("\r\n")));
+}
 
 TEST_F(DefinitionFolder, RejectsUnusableIdentifiers)
 {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 // ---------------------------------------------------------------- store
@@ -109,6 +110,31 @@ TEST(SettingValuesTest, WindowDefaultsFollowScreenSize)
     };
     for (const Case &c : cases)
         EXPECT_EQ(DefaultWindowPlacement(c.screen), c.expected) << c.screen.width() << "x" << c.screen.height();
+}
+
+TEST(SettingValuesTest, StoredGeometryIsBroughtOntoTheScreen)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    // A second screen to the right, its available area below a 30-pixel panel.
+    const QRect area(1920, 30, 1280, 994);
+    const QSize minimum(800, 680);
+    struct Case { const char *what; WindowPlacement stored, expected; };
+    const Case cases[] = {
+        {"inside stays", {2000, 100, 1015, 850}, {2000, 100, 1015, 850}},
+        {"huge size", {2000, 100, Max, Max}, {1920, 30, 1280, 994}},
+        {"far off to the top left", {-99999, -99999, 1015, 850}, {1920, 30, 1015, 850}},
+        {"off to the bottom right", {99999, 99999, 1015, 850}, {2185, 174, 1015, 850}},
+        {"partly off the right edge", {3000, 100, 1015, 850}, {2185, 100, 1015, 850}},
+        {"extremes of int", {Min, Max, Max, Min}, {1920, 344, 1280, 680}},
+        {"negative size", {2000, 100, -5, -5}, {2000, 100, 800, 680}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitWindowPlacement(c.stored, area, minimum), c.expected) << c.what;
+
+    // A screen smaller than the minimum: the minimum size at the area's corner.
+    EXPECT_EQ(FitWindowPlacement({500, 500, 1015, 850}, QRect(0, 0, 640, 480), minimum),
+              (WindowPlacement{0, 0, 800, 680}));
 }
 
 TEST(SettingValuesTest, DefaultsOfEveryValue)

@@ -49,6 +49,29 @@ TEST_F(MainFormTest, SavedSizeBelowTheMinimumIsRaised)
     EXPECT_EQ(f.size(), QSize(800, 680));
 }
 
+// A damaged settings file must not make a window too large to draw or one
+// that sits off the screen for good.
+TEST_F(MainFormTest, SavedGeometryIsBroughtOntoTheScreen)
+{
+    settings.WriteInteger("SLVHandle", 1);
+    settings.WriteInteger("SizeWidth", 2147483647);
+    settings.WriteInteger("SizeHeight", 2147483647);
+    settings.WriteInteger("PosLeft", -99999);
+    settings.WriteInteger("PosTop", -99999);
+    TMainForm &f = makeForm();
+    EXPECT_EQ(f.size(), QSize(1280, 1024));
+    EXPECT_EQ(f.pos(), QPoint(0, 0));
+
+    form.reset();
+    settings.WriteInteger("SizeWidth", 900);
+    settings.WriteInteger("SizeHeight", 700);
+    settings.WriteInteger("PosLeft", 5000);
+    settings.WriteInteger("PosTop", 300);
+    TMainForm &again = makeForm();
+    EXPECT_EQ(again.size(), QSize(900, 700));
+    EXPECT_EQ(again.pos(), QPoint(1280 - 900, 300));
+}
+
 TEST_F(MainFormTest, UnreadableDatabaseStopsStartUpWithItsError)
 {
     QDir().mkpath(env.filePath("data"));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -122,6 +123,63 @@ TEST_F(NoteEditingTest, SaveAndNewOpensAFreshEditor)
     editing->NewNote();
     EXPECT_EQ(shownSubjects, (QStringList{"", "", ""})) << "each new note starts empty";
     EXPECT_EQ(store.count("NOTES"), 2);
+    EXPECT_TRUE(steps.empty());
+}
+
+// A save that fails (a full disk, a damaged file) must not lose what was
+// typed: the editor comes back with it, and the message says why.
+TEST_F(NoteEditingTest, AFailedSaveKeepsTheEditorOpenWithItsContent)
+{
+    struct Case { const char *damage; const char *repair; bool saveAndNew; const char *reason; };
+    const Case cases[] = {
+        {"CREATE TRIGGER full BEFORE INSERT ON NOTES BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+         "DROP TRIGGER full", false, "database or disk is full"},
+        {"ALTER TABLE REPEAT RENAME TO REPEAT_OLD", "ALTER TABLE REPEAT_OLD RENAME TO REPEAT", true,
+         "no such table: REPEAT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(store.db().exec(c.damage));
+        prompt.messages.clear();
+        shownSubjects.clear();
+        const char *button = c.saveAndNew ? "btnSaveNew" : "btnSave";
+        steps.push_back([button](TNotesDetailsForm &f) {
+            type(f, "Кириллица typed");
+            f.findChild<QPlainTextEdit *>("memoText")->setPlainText("a long body");
+            box(f, "ckboxRecurrence")->setChecked(true);
+            press(f, button);
+        });
+        steps.push_back([this, c](TNotesDetailsForm &f) {
+            EXPECT_EQ(f.findChild<QPlainTextEdit *>("memoText")->toPlainText(), "a long body");
+            EXPECT_TRUE(box(f, "ckboxRecurrence")->isChecked());
+            // The disk has room again: the second try is written.
+            ASSERT_TRUE(store.db().exec(c.repair));
+            press(f, "btnSave");
+        });
+        editing->NewNote();
+        EXPECT_EQ(shownSubjects, (QStringList{"", "Кириллица typed"}));
+        ASSERT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(prompt.messages[0].contains(c.reason)) << qPrintable(prompt.messages[0]);
+        EXPECT_EQ(value("SELECT Subject FROM NOTES ORDER BY ID DESC").toString(), "Кириллица typed");
+        EXPECT_TRUE(steps.empty());
+    }
+
+    // An edited note deleted meanwhile: told so, and the text stays in view.
+    const int note = store.addNote("Gone", Day + EncodeTime(9, 0), Day + EncodeTime(10, 0), work);
+    selection.noteId = note;
+    prompt.messages.clear();
+    steps.push_back([this, note](TNotesDetailsForm &f) {
+        store.scalar("DELETE FROM NOTES WHERE ID = ?", {note});
+        type(f, "Edited");
+        press(f, "btnSave");
+    });
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.findChild<QLineEdit *>("edSubject")->text(), "Edited");
+        press(f, "btnCancel");
+    });
+    editing->Edit();
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains("deleted")) << qPrintable(prompt.messages[0]);
     EXPECT_TRUE(steps.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "ui/dialogs/notesdetailsform.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,6 +116,36 @@ TEST_F(EditorTest, NewNoteDefaults)
     EXPECT_FALSE(enabled("btnSaveNew"));
     EXPECT_FALSE(enabled("btnDelete"));
     EXPECT_TRUE(w("edSubject")->hasFocus() || !QApplication::activeWindow());
+}
+
+// Input stops where the store would cut, in the store's measure (UTF-8
+// bytes), so what the editor shows is what is saved.
+TEST_F(EditorTest, TypedTextIsNeverCutOnSave)
+{
+    open(TEditorMode::NewNote);
+    const QString cyrillic = QStringLiteral("Жизнь");
+    // Typed letter by letter (key events carrying the text, as an input method sends them).
+    for (const QChar c : cyrillic.repeated(40)) { // 200 letters
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w<QLineEdit>("edSubject"), &press);
+    }
+    w<QPlainTextEdit>("memoText")->insertPlainText(cyrillic.repeated(80)); // 400, pasted
+    const QString subject = w<QLineEdit>("edSubject")->text();
+    const QString text = w<QPlainTextEdit>("memoText")->toPlainText();
+    EXPECT_EQ(subject, cyrillic.repeated(40).left(127));
+    EXPECT_EQ(text, cyrillic.repeated(80).left(256));
+    EXPECT_EQ(w<QLabel>("labRoom")->text(), "Subject: 254 of 256 bytes, text: 512 of 512 bytes");
+
+    NoteStore notes(store.db(), layers, prompt);
+    const int id = notes.SaveNewNote(form.Content()).id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(store.scalar("SELECT Subject FROM NOTES WHERE ID = ?", {id}).toString(), subject);
+    EXPECT_EQ(store.scalar("SELECT Text FROM NOTES WHERE ID = ?", {id}).toString(), text);
+
+    // Plain ASCII reaches the subject's limit of the storage cut.
+    w<QLineEdit>("edSubject")->clear();
+    QTest::keyClicks(w<QLineEdit>("edSubject"), QString(300, QLatin1Char('a')));
+    EXPECT_EQ(w<QLineEdit>("edSubject")->text().size(), 255);
 }
 
 TEST_F(EditorTest, WeekdayBoxesFollowTheLocale)

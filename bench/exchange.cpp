@@ -1,0 +1,280 @@
+// Data exchange at the shared scale (see calendargenerator.h): exporting the
+// 50,000 notes to an exchange file and to CSV, importing those files into a
+// fresh calendar as a new layer, the sqlite3 shell's ".import" of the same
+// CSV into a plain table for comparison, and "selvane agenda --days 42" as a
+// whole process over the 50k file.
+//
+// The machine is shared with other builds, so every case reports CPU time
+// beside wall time; child processes report theirs in the child_cpu_ms counter.
+#include "calendargenerator.h"
+
+#include "core/datetime/formatsettings.h"
+#include "core/exchange/exportjob.h"
+#include "core/exchange/importjob.h"
+#include "core/recurrence/repeatdatestablelist.h"
+#include "core/store/layerlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <algorithm>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString file;
+    QString slv;
+    QString csv;
+    std::unique_ptr<ZodiacDB> db;
+    std::unique_ptr<TRepeatDatesTableList> ruleDates;
+    TExportOptions options;
+};
+
+Fixture &fixture()
+{
+    static std::unique_ptr<Fixture> fx;
+    if (!fx) {
+        fx = std::make_unique<Fixture>();
+        fx->file = fx->dir.filePath(QStringLiteral("data.zdb"));
+        fx->slv = fx->dir.filePath(QStringLiteral("all.slv"));
+        fx->csv = fx->dir.filePath(QStringLiteral("all.csv"));
+        fx->db = std::make_unique<ZodiacDB>();
+        if (!fx->db->Open(fx->file, QString()) || !fx->db->CheckSchema() || !CalendarGenerator::Generate(*fx->db))
+            qFatal("cannot generate the benchmark database");
+        // The window exports with its rule days already expanded.
+        fx->ruleDates = std::make_unique<TRepeatDatesTableList>(fx->db->connection());
+        fx->ruleDates->ExpandAll();
+        TLayerList layers(fx->db->connection());
+        layers.LoadLayerList();
+        for (const TLayerItem &item : layers.items())
+            fx->options.layerIds.append(item.id);
+        fx->options.startDate = CalendarGenerator::FirstDay();
+        fx->options.endDate = CalendarGenerator::LastDay();
+    }
+    return *fx;
+}
+
+TResult exportTo(TExportOptions::Format format, const QString &fileName, bool occurrences = false)
+{
+    Fixture &fx = fixture();
+    TExportOptions o = fx.options;
+    o.format = format;
+    o.fileName = fileName;
+    if (format == TExportOptions::Csv)
+        o.tasks = false;
+    TExportJob job(fx.db->connection(), TFormatSettings::system(), CalendarGenerator::LastDay());
+    return job.Run(o, occurrences ? fx.ruleDates.get() : nullptr);
+}
+
+void ensureExported(TExportOptions::Format format, const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName) && !exportTo(format, fileName))
+        qFatal("cannot export the benchmark files");
+}
+
+void exportBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName,
+                 bool occurrences = false)
+{
+    fixture();
+    for (auto _ : state) {
+        const TResult result = exportTo(format, fileName, occurrences);
+        if (!result) {
+            state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["MB"] = static_cast<double>(QFileInfo(fileName).size()) / 1e6;
+}
+
+void BM_ExportExchange(benchmark::State &state)
+{
+    exportBench(state, TExportOptions::Exchange, fixture().slv);
+}
+BENCHMARK(BM_ExportExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportCsv(benchmark::State &state)
+{
+    exportBench(state, TExportOptions::Csv, fixture().csv);
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CSV with a row for every day of every recurring note in the ten years: the
+// generator's 10,000 rules make this some 8 million rows.
+void BM_ExportCsvWithOccurrences(benchmark::State &state)
+{
+    const QString file = fixture().dir.filePath(QStringLiteral("occurrences.csv"));
+    exportBench(state, TExportOptions::Csv, file, true);
+    QFile::remove(file);
+}
+BENCHMARK(BM_ExportCsvWithOccurrences)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Load and write into a fresh, empty calendar as a new layer, as a new user
+// bringing their file over would.
+void importBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName)
+{
+    ensureExported(format, fileName);
+    int round = 0;
+    int notes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = fixture().dir.filePath(QStringLiteral("import%1.zdb").arg(++round));
+        auto db = std::make_unique<ZodiacDB>();
+        if (!db->Open(target, QString()) || !db->CheckSchema())
+            qFatal("cannot open the import target");
+        state.ResumeTiming();
+
+        TImportContent content;
+        TResult result = ImportJob::Load(fileName, TFormatSettings::system(), content);
+        TImportOptions o;
+        o.newLayerName = QStringLiteral("Imported");
+        o.tasks = format != TExportOptions::Csv;
+        TImportOutcome outcome;
+        if (result)
+            result = ImportJob::Run(db->connection(), content, o, outcome);
+        if (!result) {
+            state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
+        notes = outcome.notesAdded;
+
+        state.PauseTiming();
+        db.reset();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = notes;
+}
+
+void BM_ImportExchange(benchmark::State &state)
+{
+    importBench(state, TExportOptions::Exchange, fixture().slv);
+}
+BENCHMARK(BM_ImportExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportCsv(benchmark::State &state)
+{
+    importBench(state, TExportOptions::Csv, fixture().csv);
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs a program to its end with the given extra environment; returns its
+// exit status and adds its CPU time (user + system) in ms.
+int runProcess(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv, double &cpuMs)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings(extraEnv);
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const std::string &x : extraEnv)
+            replaced |= entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    std::vector<char *> envp;
+    for (const std::string &e : envStrings)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    cpuMs += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The sqlite3 shell's own CSV import into a plain table, the yardstick for
+// the CSV import above.
+void BM_Sqlite3ShellImportCsv(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    ensureExported(TExportOptions::Csv, fx.csv);
+    const std::string target = fx.dir.filePath(QStringLiteral("plain.db")).toStdString();
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(QString::fromStdString(target));
+        state.ResumeTiming();
+        const int rc = runProcess({"sqlite3", target, ".mode csv", ".import " + fx.csv.toStdString() + " plain"}, {},
+                                  cpuMs);
+        if (rc != 0) {
+            state.SkipWithError("sqlite3 failed (is it installed?)");
+            break;
+        }
+    }
+    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_Sqlite3ShellImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The built program beside this benchmark's folder.
+std::string programPath()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "selvane";
+    return (QFileInfo(QString::fromLocal8Bit(self, n)).absolutePath() + QStringLiteral("/../bin/selvane")).toStdString();
+}
+
+// "selvane agenda --days 42" as a whole process, on a fresh home whose data
+// folder holds the 50k file as data.zdb.
+void BM_AgendaProcess(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    const QString home = fx.dir.filePath(QStringLiteral("home"));
+    const QString dataHome = home + QStringLiteral("/.local/share");
+    const QString folder = dataHome + QStringLiteral("/Quillmark/Selvane");
+    if (!QFileInfo::exists(folder + QStringLiteral("/data.zdb"))) {
+        QDir().mkpath(folder);
+        if (!fx.db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            qWarning("the copy may lack the last writes");
+        if (!QFile::copy(fx.file, folder + QStringLiteral("/data.zdb")))
+            qFatal("cannot copy the benchmark database");
+    }
+    const std::vector<std::string> env = {
+        "HOME=" + home.toStdString(),
+        "XDG_DATA_HOME=" + dataHome.toStdString(),
+        "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
+        "QT_QPA_PLATFORM=offscreen",
+    };
+    const std::string program = programPath();
+    double cpuMs = 0;
+    for (auto _ : state) {
+        if (runProcess({program, "agenda", "--days", "42"}, env, cpuMs) != 0) {
+            state.SkipWithError("selvane agenda failed");
+            break;
+        }
+    }
+    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_AgendaProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
