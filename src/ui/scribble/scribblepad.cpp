@@ -72,13 +72,13 @@ void TScribblePad::build()
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(1);
 
-    struct Spec
+    struct ButtonText
     {
         const char *name;
         const char *hint;
         const char *text;
     };
-    const Spec specs[] = {
+    const ButtonText buttons[] = {
         {"tbtnScribbleFBold", "Bold (Ctrl+B)", "B"},
         {"tbtnScribbleFItalic", "Italic (Strl+K)", "I"},
         {"tbtnScribbleFUnderline", "Underline (Ctrl+U)", "U"},
@@ -89,13 +89,13 @@ void TScribblePad::build()
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     for (int i = 0; i < 6; ++i) {
         auto *b = new QToolButton(pnlScribble);
-        b->setObjectName(QString::fromLatin1(specs[i].name));
-        b->setToolTip(QString::fromLatin1(specs[i].hint));
+        b->setObjectName(QString::fromLatin1(buttons[i].name));
+        b->setToolTip(QString::fromLatin1(buttons[i].hint));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFixedSize(24, 24);
-        if (specs[i].text) {
-            b->setText(QString::fromLatin1(specs[i].text));
+        if (buttons[i].text) {
+            b->setText(QString::fromLatin1(buttons[i].text));
             QFont f = b->font();
             f.setBold(i == Bold);
             f.setItalic(i == Italic);
