@@ -31,6 +31,17 @@ TDateTime AlarmTimeFromChoice(int index, TDateTime start)
     return NormalizeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec);
 }
 
+int AlarmChoiceToTheMinute(TDateTime alarm, TDateTime start)
+{
+    auto toTheMinute = [](TDateTime value) {
+        DateTimeParts p = DecodeDateTime(value);
+        p.second = 0;
+        p.msec = 0;
+        return EncodeDateTime(p);
+    };
+    return AlarmChoiceFromTimes(toTheMinute(alarm), toTheMinute(start));
+}
+
 int AlarmChoiceFromTimes(TDateTime alarm, TDateTime start)
 {
     const DateTimeParts wanted = DecodeDateTime(alarm);

@@ -23,3 +23,8 @@ TDateTime AlarmTimeFromChoice(int index, TDateTime start);
 // 0 when they are equal; AlarmChoiceCount (12) when the alarm is after the
 // start or no choice fits.
 int AlarmChoiceFromTimes(TDateTime alarm, TDateTime start);
+
+// The same with seconds and milliseconds of both ignored: the choice the
+// note editor shows, so a start a millisecond after the minute (as imported
+// notes have) still shows its alarm's choice.
+int AlarmChoiceToTheMinute(TDateTime alarm, TDateTime start);

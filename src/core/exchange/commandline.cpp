@@ -237,14 +237,41 @@ int runAgenda(Args &args, const Environment &env, QTextStream &out)
 
 } // namespace
 
-bool Wanted(const QStringList &arguments)
+bool ForTheWindow(const QStringList &arguments)
 {
-    if (arguments.isEmpty())
-        return false;
-    static const QStringList words = {QStringLiteral("export"), QStringLiteral("import"), QStringLiteral("agenda"),
-                                      QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
-    return words.contains(arguments.front());
+    // Qt's own options for a window; the first list takes a value in the
+    // next argument, the second none, the third only as "-name=value".
+    static const QStringList withValue = {
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"), QStringLiteral("display"),
+        QStringLiteral("geometry"), QStringLiteral("title"), QStringLiteral("name"), QStringLiteral("visual"),
+        QStringLiteral("style"), QStringLiteral("stylesheet")};
+    static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync"),
+                                      QStringLiteral("testability")};
+    static const QStringList onlyJoined = {QStringLiteral("qmljsdebugger"), QStringLiteral("dialogs"),
+                                           QStringLiteral("fontengine")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (!a.startsWith(QLatin1Char('-')))
+            return false;
+        const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals > 0) {
+            const QString key = name.left(equals);
+            if (!withValue.contains(key) && !onlyJoined.contains(key))
+                return false;
+        } else if (withValue.contains(name)) {
+            if (++i >= arguments.size())
+                return false;
+        } else if (!flags.contains(name)) {
+            return false;
+        }
+    }
+    return true;
 }
+
+bool Wanted(const QStringList &arguments) { return !ForTheWindow(arguments); }
 
 QString HelpText()
 {
@@ -286,6 +313,13 @@ int Run(const QStringList &arguments, const Environment &env, QTextStream &out, 
             return runImport(args, env, out);
         if (command == QLatin1String("agenda"))
             return runAgenda(args, env, out);
+        if (command.startsWith(QLatin1Char('-')))
+            throw Failure{QStringLiteral("Unknown option \"%1\". Try selvane --help.").arg(command)};
+        for (const char *known : {"export", "import", "agenda"}) {
+            if (command.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                throw Failure{QStringLiteral("Unknown command \"%1\"; did you mean \"%2\"? Try selvane --help.")
+                                  .arg(command, QLatin1String(known))};
+        }
         throw Failure{QStringLiteral("Unknown command \"%1\". Try selvane --help.").arg(command)};
     } catch (const Failure &f) {
         err << QStringLiteral("selvane: ") << f.text << Qt::endl;

@@ -12,8 +12,15 @@ class QTextStream;
 // import `notifyReload` tells a running window to read the data again.
 namespace CommandLine {
 
+// True when the arguments (without the program name) are the window's:
+// none, or only the options Qt itself takes for a window (-platform NAME,
+// -session ID, -style=NAME, ... with one dash or two).
+bool ForTheWindow(const QStringList &arguments);
+
 // True when the arguments (without the program name) ask for the command
-// line rather than the window.
+// line rather than the window: anything that is not the window's, so a
+// mistyped command or option is reported by `Run` instead of starting the
+// window.
 bool Wanted(const QStringList &arguments);
 
 struct Environment

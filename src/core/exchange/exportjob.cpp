@@ -221,7 +221,11 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
             if (const auto series = ruleDates->SeriesOf(row.repeatId)) {
                 const auto from = static_cast<TRuleSeries::Day>(first);
                 const auto to = static_cast<TRuleSeries::Day>(last) + 1;
+                // The note's own record stands for its first day already.
+                const auto ownDay = static_cast<TRuleSeries::Day>(DateOf(row.start));
                 series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
+                    if (day == ownDay)
+                        return;
                     fields[1] = fields[4] = CsvFormat::DateText(static_cast<TDateTime>(day), m_fs);
                     out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
                 });

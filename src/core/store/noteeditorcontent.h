@@ -4,6 +4,7 @@
 #include "core/store/recurrencecontrols.h"
 
 #include <QString>
+#include <optional>
 
 // What the note editor was opened for.
 enum class TEditorMode { NewNote, EditNote, NewAlarm, EditAlarm };
@@ -42,6 +43,16 @@ struct TNoteEditorContent
 
     bool alarmOn = false;
     int alarmChoice = DefaultAlarmChoice; // 0..11, or NoAlarmChoice
+    // A stored alarm that no choice fits, with the start it was loaded
+    // with. Saving with no choice made keeps it: unchanged while the start
+    // stays in its minute, else as far before the new start as it was.
+    struct KeptAlarm
+    {
+        TDateTime start = 0;
+        TDateTime alarm = 0;
+        friend bool operator==(const KeptAlarm &, const KeptAlarm &) = default;
+    };
+    std::optional<KeptAlarm> keptAlarm;
     bool playSound = true;
     QString soundFile;
     int snoozeValue = 5;

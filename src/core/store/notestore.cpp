@@ -10,6 +10,7 @@
 #include "core/store/repeattablelist.h"
 #include "core/store/userprompt.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 namespace {
@@ -145,7 +146,15 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
             currentRule = find.columnInt(0);
         }
     }
-    const int choice = content.alarmChoice >= 0 && content.alarmChoice < AlarmChoiceCount ? content.alarmChoice : 0;
+    // No choice made: an alarm that fits none is kept (the editor drops the
+    // start's seconds, which must not move it); otherwise the start itself.
+    TDateTime alarmTime = content.start;
+    if (content.alarmChoice >= 0 && content.alarmChoice < AlarmChoiceCount) {
+        alarmTime = AlarmTimeFromChoice(content.alarmChoice, content.start);
+    } else if (const auto &kept = content.keptAlarm) {
+        const bool startKept = std::abs(content.start - kept->start) < 60'000.0 / MsPerDay;
+        alarmTime = startKept ? kept->alarm : content.start - (kept->start - kept->alarm);
+    }
     SqliteStatement q = m_db.prepare(
         exists ? QStringLiteral("UPDATE ALARMS SET GUID = ?, Subject = ?, Text = ?, Layer_ID = ?, Note_ID = ?, "
                                 "SnoozeValue = ?, SnoozeType = ?, WAVFile = ?, PlayWAV = ?, StartDateTime = ?, "
@@ -162,7 +171,7 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
         .bind(7, content.snoozeType)
         .bind(8, StoredRow::CutToColumnLength(content.soundFile, ZodiacColumn::FileNameLength))
         .bind(9, BoolToStoredText(content.playSound))
-        .bind(10, DateTimeToStoredText(AlarmTimeFromChoice(choice, content.start)))
+        .bind(10, DateTimeToStoredText(alarmTime))
         // Saving makes an alarm that has rung due again.
         .bind(11, DateTimeToStoredText(0));
     if (exists) {
@@ -406,8 +415,11 @@ bool NoteStore::LoadNote(int noteId, TNoteEditorContent &content) const
             content.snoozeType = a.columnInt(1);
             content.soundFile = a.columnText(2);
             content.playSound = StoredBooleanToBool(a.columnText(3));
-            const int choice = AlarmChoiceFromTimes(StoredTextToDateTime(a.columnText(4)), content.start);
+            const TDateTime alarmTime = StoredTextToDateTime(a.columnText(4));
+            const int choice = AlarmChoiceToTheMinute(alarmTime, content.start);
             content.alarmChoice = choice < AlarmChoiceCount ? choice : TNoteEditorContent::NoAlarmChoice;
+            if (choice >= AlarmChoiceCount)
+                content.keptAlarm = TNoteEditorContent::KeptAlarm{content.start, alarmTime};
         }
     }
     return true;

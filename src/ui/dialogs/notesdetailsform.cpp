@@ -764,6 +764,7 @@ void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
     if (!m_outlook)
         m_ckboxAlarm->setChecked(c.alarmOn);
     m_cmbAlarmTime->setCurrentIndex(c.alarmChoice >= 0 && c.alarmChoice < AlarmChoiceCount ? c.alarmChoice : -1);
+    m_keptAlarm = c.keptAlarm;
     m_ckboxPlaySound->setChecked(c.playSound);
     m_soundFile = c.soundFile;
     m_spinSnooze->setValue(c.snoozeValue);
@@ -792,6 +793,7 @@ TNoteEditorContent TNotesDetailsForm::Content()
     s.text = m_memoText->toPlainText();
     s.alarmOn = m_ckboxAlarm->isChecked();
     s.alarmChoice = m_cmbAlarmTime->currentIndex();
+    s.keptAlarm = m_keptAlarm;
     s.playSound = m_ckboxPlaySound->isChecked();
     s.soundFile = m_soundFile;
     s.snoozeValue = m_spinSnooze->value();

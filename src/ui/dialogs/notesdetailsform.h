@@ -161,6 +161,7 @@ private:
     bool m_warned = false;
     int m_seriesRepeatId = 0;
     TDateTime m_seriesStart = 0;
+    std::optional<TNoteEditorContent::KeptAlarm> m_keptAlarm; // handed back unchanged
     QString m_soundFile;
     std::vector<TNoteEditorContent> m_suspended;
 

@@ -251,6 +251,10 @@ TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
     TExportOptions o = src.options(TExportOptions::Csv, file);
     o.endDate = D(2008, 1, 25); // the third occurrence lies beyond
     ASSERT_TRUE(job.Run(o, &dates).ok());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // The note's own record covers its first day; the rule adds the later ones.
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(QLatin1String("Choir,")), 2);
 
     StoreTestDb dest;
     TImportOptions io;
@@ -260,7 +264,6 @@ TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
     EXPECT_EQ(column(dest, "SELECT Subject, AllDay, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"),
               (QStringList{"Dentist|False|2008-01-05 10:00:00.000|2008-01-05 11:00:00.000",
                            "Choir|False|2008-01-07 19:00:00.000|2008-01-07 21:00:00.000",
-                           "Choir|False|2008-01-07 19:00:00.000|2008-01-07 21:00:00.000",
                            "Choir|False|2008-01-21 19:00:00.000|2008-01-21 21:00:00.000",
                            "Flight|True|2008-01-09 09:00:00.000|2008-01-10 09:30:00.000"}));
     EXPECT_EQ(dest.count("REPEAT"), 0);
@@ -269,8 +272,8 @@ TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
     io = {};
     io.targetLayerId = outcome.layerId;
     ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
-    EXPECT_EQ(outcome.notesSkipped, 5);
-    EXPECT_EQ(dest.count("NOTES"), 5);
+    EXPECT_EQ(outcome.notesSkipped, 4);
+    EXPECT_EQ(dest.count("NOTES"), 4);
 }
 
 TEST(ExchangeJobs, CsvDatesReadBackUnderEachLocale)
@@ -417,12 +420,33 @@ TEST(CommandLine, CommandsOnAFreshHome)
         {{"agenda", "--days", "0"}, "--days"},
         {{"agenda", "--from"}, "needs a value"},
         {{"frobnicate"}, "Unknown command"},
+        {{"Export", csv}, "did you mean \"export\""},
+        {{"--verison"}, "Unknown option \"--verison\""},
     };
     for (const Bad &b : bad) {
         EXPECT_EQ(run(b.args, &out, &err), 1) << qPrintable(b.args.join(' '));
         EXPECT_TRUE(err.contains(QLatin1String(b.message), Qt::CaseInsensitive)) << qPrintable(err);
     }
-    EXPECT_TRUE(CommandLine::Wanted({"agenda"}));
-    EXPECT_FALSE(CommandLine::Wanted({}));
-    EXPECT_FALSE(CommandLine::Wanted({"-platform", "xcb"}));
+}
+
+TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
+{
+    // Qt's options for a window, with one dash or two, start the window;
+    // everything else is a command, and a mistyped one is reported, never
+    // taken for the window.
+    const QStringList window[] = {
+        {},
+        {"-platform", "xcb"},
+        {"--platform", "offscreen", "-reverse"},
+        {"-session", "10a3f", "-style=Fusion"},
+        {"-qwindowgeometry", "800x600", "-qmljsdebugger=port:1234"},
+    };
+    for (const QStringList &args : window)
+        EXPECT_FALSE(CommandLine::Wanted(args)) << qPrintable(args.join(' '));
+    const QStringList command[] = {
+        {"agenda"}, {"bogus"}, {"Export"}, {"--verison"}, {"-v"}, {"file.slv"},
+        {"-platform"}, {"-platform", "xcb", "extra"}, {"-reverse", "--nosuch"}, {"-nosuch=1"},
+    };
+    for (const QStringList &args : command)
+        EXPECT_TRUE(CommandLine::Wanted(args)) << qPrintable(args.join(' '));
 }

@@ -201,7 +201,7 @@ TEST_F(NoteStoreTest, EditingSwitchesRuleAndAlarmOffAndRearmsTheAlarm)
     EXPECT_FALSE(notes.SaveEditedNote(9999, loaded));
 }
 
-TEST_F(NoteStoreTest, AlarmTimeMatchingNoOffsetLoadsWithoutChoice)
+TEST_F(NoteStoreTest, AlarmTimeMatchingNoOffsetLoadsWithoutChoiceAndIsKept)
 {
     TNoteEditorContent c = note("odd", D(2010, 3, 1, 10), D(2010, 3, 1, 11));
     c.alarmOn = true;
@@ -212,7 +212,12 @@ TEST_F(NoteStoreTest, AlarmTimeMatchingNoOffsetLoadsWithoutChoice)
     ASSERT_TRUE(notes.LoadNote(id, loaded));
     EXPECT_EQ(loaded.alarmChoice, TNoteEditorContent::NoAlarmChoice);
     notes.SaveEditedNote(id, loaded);
-    EXPECT_EQ(column("ALARMS", "StartDateTime", alarm).toString(), "2010-03-01 10:00:00.000");
+    EXPECT_EQ(column("ALARMS", "StartDateTime", alarm).toString(), "2010-03-01 09:52:00.000");
+    // Moved a day later, the note takes its alarm along.
+    loaded.start += 1;
+    loaded.end += 1;
+    notes.SaveEditedNote(id, loaded);
+    EXPECT_EQ(column("ALARMS", "StartDateTime", alarm).toString(), "2010-03-02 09:52:00.000");
 }
 
 TEST_F(NoteStoreTest, StoredTextsKeepTheirLimits)

@@ -220,6 +220,50 @@ TEST_F(NoteEditingTest, EditingSwitchesRecurrenceAndAlarmOnAndOff)
     EXPECT_EQ(value("SELECT Alarm_ID FROM NOTES").toInt(), 0);
 }
 
+TEST_F(NoteEditingTest, SavingKeepsTheAlarmOfAnImportedNote)
+{
+    // Imported notes start a millisecond after the minute; their alarm
+    // still shows its choice (saved from the editor's start, which has no
+    // milliseconds), and an alarm that fits no choice is saved as it was
+    // instead of moving to the start.
+    struct Case
+    {
+        const char *name;
+        TDateTime alarm;
+        int shownChoice;       // -1: no choice shown
+        const char *savedAlarm;
+    };
+    const TDateTime start = Day + EncodeTime(10, 0, 0, 1);
+    const Case cases[] = {
+        {"one hour before", Day + EncodeTime(9, 0), 4, "2024-05-15 09:00:00.000"},
+        {"a day before, seconds off", Day - 1 + EncodeTime(10, 0, 42), 8, "2024-05-14 10:00:00.000"},
+        {"forty minutes before", Day + EncodeTime(9, 20), -1, "2024-05-15 09:20:00.000"},
+        {"after the start", Day + EncodeTime(10, 30), -1, "2024-05-15 10:30:00.000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int note = store.addNote("Imported", start, start + EncodeTime(1, 0), work);
+        const int alarm = store.addAlarm("Imported", c.alarm, work, note);
+        store.linkAlarm(note, alarm);
+        selection.noteId = note;
+        selection.layerId = work;
+        steps.push_back([&c](TNotesDetailsForm &f) {
+            EXPECT_TRUE(box(f, "ckboxAlarm")->isChecked());
+            EXPECT_EQ(f.findChild<QComboBox *>("cmbAlarmTime")->currentIndex(), c.shownChoice);
+            type(f, "Imported, edited");
+            press(f, "btnSave");
+        });
+        editing->Edit();
+        EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {note}).toString(), "Imported, edited");
+        EXPECT_EQ(value("SELECT A.StartDateTime FROM ALARMS A JOIN NOTES N ON N.Alarm_ID = A.ID WHERE N.ID = ?",
+                        {note})
+                      .toString()
+                      .toStdString(),
+                  c.savedAlarm);
+    }
+    EXPECT_TRUE(steps.empty());
+}
+
 TEST_F(NoteEditingTest, DeleteAsksAndRemovesTheNote)
 {
     const int note = store.addNote("Old", Day, Day, work);
