@@ -203,9 +203,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out)
                .arg(outcome.tasksAdded)
                .arg(layerName.isEmpty() ? o.newLayerName : layerName)
         << Qt::endl;
-    const QString expansion = ImportJob::ExpansionSummary(outcome);
-    if (!expansion.isEmpty())
-        out << expansion << Qt::endl;
+    const QString remarks = ImportJob::Remarks(outcome);
+    if (!remarks.isEmpty())
+        out << remarks << Qt::endl;
     return 0;
 }
 

@@ -84,17 +84,93 @@ bool needsQuotes(const QString &field)
 
 bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= ' '; }
 
-// Hour and minute of a time text; 00:00 when it cannot be read.
-TDateTime readTime(const QString &text, const TFormatSettings &fs)
+// A run of exactly `count` digits at `from`.
+bool readDigits(QStringView text, qsizetype from, qsizetype count, int &value)
 {
-    const TDateTime t = LocaleTextToTime(text, fs);
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// yyyy-mm-dd, the form the writer falls back to.
+std::optional<TDateTime> readIsoDate(QStringView text)
+{
+    int y = 0, m = 0, d = 0;
+    TDateTime day = 0;
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-' && readDigits(text, 0, 4, y)
+        && readDigits(text, 5, 2, m) && readDigits(text, 8, 2, d) && TryEncodeDate(y, m, d, day))
+        return day;
+    return std::nullopt;
+}
+
+// hh:nn on a 24-hour clock, the time form the writer falls back to.
+std::optional<TDateTime> readClockTime(QStringView text)
+{
+    int h = 0, m = 0;
+    TDateTime time = 0;
+    if (text.size() == 5 && text[2] == u':' && readDigits(text, 0, 2, h) && readDigits(text, 3, 2, m)
+        && TryEncodeTime(h, m, 0, 0, time))
+        return time;
+    return std::nullopt;
+}
+
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+} // namespace
+
+std::optional<TDateTime> ReadDate(const QString &text, const TFormatSettings &fs)
+{
+    const QString trimmed = text.trimmed();
+    if (const auto iso = readIsoDate(trimmed))
+        return iso;
+    // The locale reader answers 0 for "no date"; 30 December 1899 itself is
+    // written as yyyy-mm-dd, so nothing is lost.
+    const TDateTime day = LocaleTextToDate(trimmed, fs);
+    if (day == 0)
+        return std::nullopt;
+    return day;
+}
+
+TDateTime ReadTime(const QString &text, const TFormatSettings &fs)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0; // no time given, not noon by an absent PM mark
+    if (const auto clock = readClockTime(trimmed))
+        return *clock;
+    const TDateTime t = LocaleTextToTime(trimmed, fs);
     if (t < 0 || t >= 1.0)
         return 0;
     int h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(t, h, m, s, ms);
     return EncodeTime(h, m);
 }
-} // namespace
+
+QString DateText(TDateTime day, const TFormatSettings &fs)
+{
+    const TDateTime date = DateOf(day);
+    const QString text = FormatDateTime(fs.shortDateFormat, date, fs);
+    if (ReadDate(text, fs) == date)
+        return text;
+    int y = 0, m = 0, d = 0;
+    DecodeDate(date, y, m, d);
+    return QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + twoDigits(m)
+        + QLatin1Char('-') + twoDigits(d);
+}
+
+QString TimeText(TDateTime time, const TFormatSettings &fs)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(time, h, m, s, ms);
+    const QString text = FormatDateTime(fs.longTimeFormat, TimeOf(time), fs);
+    if (ReadTime(text, fs) == EncodeTime(h, m))
+        return text;
+    return twoDigits(h) + QLatin1Char(':') + twoDigits(m);
+}
 
 QStringList HeaderNames()
 {
@@ -145,7 +221,12 @@ QStringList SplitFields(QStringView text)
                 field += text[i++];
             }
         } else {
+            // The first character belongs to the field even when it is a
+            // NUL, which is not skipped as a blank (as FieldCounter counts
+            // it); otherwise nothing would move past it.
             const qsizetype from = i;
+            if (text[i] != QLatin1Char(','))
+                ++i;
             while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(','))
                 ++i;
             field = text.sliced(from, i - from).toString();
@@ -226,10 +307,15 @@ bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vecto
         Record r;
         r.subject = field(subject);
         r.description = field(description);
-        r.start = LocaleTextToDate(field(startDate), fs) + readTime(field(startTime), fs);
-        r.end = LocaleTextToDate(field(endDate), fs) + readTime(field(endTime), fs);
+        const QString endText = field(endDate);
+        const std::optional<TDateTime> startDay = ReadDate(field(startDate), fs);
+        const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : ReadDate(endText, fs);
+        r.datesRead = startDay && endDay;
+        r.start = startDay.value_or(0) + ReadTime(field(startTime), fs);
+        r.end = endDay.value_or(0) + ReadTime(field(endTime), fs);
         r.allDay = field(allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         r.fields = fields;
+        r.line = static_cast<int>(i + 1);
         r.lineCount = static_cast<int>(used);
         records.push_back(std::move(r));
         i += used;
@@ -245,11 +331,11 @@ QStringList NoteFields(const QString &subject, const QString &text, TDateTime st
     QString description = text;
     description.remove(QLatin1Char('\n'));
     return {subject,
-            FormatDateTime(fs.shortDateFormat, DateOf(start), fs),
-            FormatDateTime(fs.longTimeFormat, startTime, fs),
+            DateText(start, fs),
+            TimeText(startTime, fs),
             description,
-            FormatDateTime(fs.shortDateFormat, DateOf(end), fs),
-            FormatDateTime(fs.longTimeFormat, endTime, fs),
+            DateText(end, fs),
+            TimeText(endTime, fs),
             allDay ? QStringLiteral("true") : QStringLiteral("false")};
 }
 

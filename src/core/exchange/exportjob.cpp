@@ -222,7 +222,7 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
                 const auto from = static_cast<TRuleSeries::Day>(first);
                 const auto to = static_cast<TRuleSeries::Day>(last) + 1;
                 series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
-                    fields[1] = fields[4] = FormatDateTime(m_fs.shortDateFormat, static_cast<TDateTime>(day), m_fs);
+                    fields[1] = fields[4] = CsvFormat::DateText(static_cast<TDateTime>(day), m_fs);
                     out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
                 });
             }

@@ -128,6 +128,19 @@ QString ExpansionSummary(const TImportOutcome &outcome)
         .arg(outcome.lastYear);
 }
 
+QString Remarks(const TImportOutcome &outcome)
+{
+    QStringList parts;
+    if (outcome.notesUnreadable > 0)
+        parts.append(QStringLiteral("%1 records were not imported because their dates cannot be read (the first on line %2).")
+                         .arg(outcome.notesUnreadable)
+                         .arg(outcome.firstUnreadableLine));
+    const QString expansion = ExpansionSummary(outcome);
+    if (!expansion.isEmpty())
+        parts.append(expansion);
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 QString NewLayerName(const QString &fileName, const QStringList &existingNames)
 {
     const QString name = QFileInfo(fileName).fileName();
@@ -402,6 +415,12 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
     if (csv && options.notes) {
         for (const CsvFormat::Record &r : content.records) {
+            if (!r.datesRead) {
+                if (outcome.notesUnreadable++ == 0)
+                    outcome.firstUnreadableLine = r.line;
+                advance(r.lineCount);
+                continue;
+            }
             SqliteStatement *lookup = nullptr;
             if (!newLayer && options.duplicates != TImportOptions::Allow) {
                 lookup = r.subject.isEmpty() ? &w.byText : &w.bySubject;

@@ -57,6 +57,10 @@ struct TImportOutcome
     int seriesExpanded = 0;      // Ical: repeating events written as single occurrences
     int occurrencesExpanded = 0; // the notes they became (also counted above)
     int firstYear = 0, lastYear = 0; // the years they were expanded within
+    // CSV: records left out because a date could not be read, and the file
+    // line of the first of them.
+    int notesUnreadable = 0;
+    int firstUnreadableLine = 0;
 };
 
 namespace ImportJob {
@@ -81,6 +85,9 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
 
 // The closing words on expanded events ("" when none was expanded).
 QString ExpansionSummary(const TImportOutcome &outcome);
+// What the user is told after an import beyond its success: expanded
+// events and records left out for unreadable dates ("" when neither).
+QString Remarks(const TImportOutcome &outcome);
 
 // The layer name for importing `fileName` as a new layer: the file's base
 // name, or with "(1)", "(2)", ... appended until no layer (in any case)

@@ -17,6 +17,7 @@
 #include "ui/dialogs/layersform.h"
 #include "ui/dialogs/notesdetailsform.h"
 #include "ui/dialogs/settingsform.h"
+#include "ui/exchange/exchangescreenshots.h"
 #include "ui/printing/printingscreenshots.h"
 #include "ui/store/taskstab.h"
 #include "ui/sky/planetsview.h"
@@ -128,6 +129,7 @@ void TScreenshotter::run()
     showAndSave(m_form.findNoteForm(), QStringLiteral("dialog_find_note"));
     saveEditingWindows(showAndSave);
     SavePrintingScreenshots(m_form, m_folder, [this](QWidget *w, const QString &name) { Save(w, name); }, showAndSave);
+    SaveExchangeScreenshots(m_form, [this](QWidget *w, const QString &name) { settle(); Save(w, name); }, showAndSave);
 
     // The next sign, to see a page turn.
     m_form.calendar().days().NextSign();

@@ -237,10 +237,10 @@ void TExchangeController::importFinished(TResult result, TImportOutcome outcome)
     m_progress->SetPosition(m_progress->maximum());
     if (result) {
         emit dataImported();
-        const QString expansion = ImportJob::ExpansionSummary(outcome);
-        m_env.prompt->Information(ProductInfo::Name(), expansion.isEmpty()
+        const QString remarks = ImportJob::Remarks(outcome);
+        m_env.prompt->Information(ProductInfo::Name(), remarks.isEmpty()
                                                            ? QStringLiteral("SLV data imported successfully.")
-                                                           : QStringLiteral("SLV data imported successfully.\n\n") + expansion);
+                                                           : QStringLiteral("SLV data imported successfully.\n\n") + remarks);
     } else {
         // A new layer made for the import went with the rest of it.
         m_env.calendar->ReloadLayers();

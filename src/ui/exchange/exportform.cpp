@@ -90,7 +90,7 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     right->addLayout(buttons);
     auto *main = new QHBoxLayout(this);
     main->addLayout(left, 1);
-    main->addLayout(right, 1);
+    main->addLayout(right);
 
     connect(btnAll, &QPushButton::clicked, this, [this] { checkAll(1); });
     connect(btnNone, &QPushButton::clicked, this, [this] { checkAll(0); });
@@ -136,6 +136,9 @@ void TExportForm::Prepare(const std::vector<TLayerItem> &layers)
         comboFormat->clear();
         comboFormat->addItems({SlvFormat, CsvFormatText, IcalFormatText});
         comboFormat->setCurrentIndex(0);
+        // The format texts are long; the layer list gives way to them.
+        comboFormat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        comboFormat->setMinimumWidth(comboFormat->sizeHint().width());
     }
     ApplyFormat();
     UpdateControls();

@@ -4,6 +4,7 @@
 #include "support/tempenv.h"
 
 #include <QFile>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace CsvFormat;
@@ -27,6 +28,10 @@ TEST(CsvFormat, FieldsBothWays)
     EXPECT_EQ(SplitFields(u"a,"), (QStringList{"a", ""}));
     EXPECT_EQ(SplitFields(u"\"ab\"cd,e"), (QStringList{"ab", "cd", "e"}));
     EXPECT_EQ(SplitFields(u"\"open"), (QStringList{"open"}));
+    // A NUL is no blank: it starts a field (and must not stall the reader).
+    const QStringList withNul{QStringLiteral("a"), QString::fromUtf16(u"\0b", 2), QStringLiteral("c")};
+    EXPECT_EQ(SplitFields(QStringView(u"a\0b,c", 5)), withNul);
+    EXPECT_EQ(SplitFields(QStringView(u"\0", 1)), QStringList{QString::fromUtf16(u"\0", 1)});
 }
 
 TEST(CsvFormat, RecordsAcrossLinesByColumnName)
@@ -53,15 +58,57 @@ TEST(CsvFormat, HeaderRules)
     EXPECT_FALSE(ReadRecords({"\"Start Date\",\"Description\"", "1/1/2008,x"}, fs, records)) << "no Subject column";
     EXPECT_FALSE(ReadRecords({"Subject"}, fs, records)) << "fewer than two lines";
 
-    // Another column order, a missing column and unreadable values.
-    ASSERT_TRUE(ReadRecords({"\"All day event\",\"subject\",\"Start Date\",\"Start Time\"", "TRUE,Trip,junk,later"},
+    // Another column order, a missing column and unreadable values: a date
+    // that cannot be read marks the record, an unreadable time is 00:00 and
+    // a missing end date is the start's day.
+    ASSERT_TRUE(ReadRecords({"\"All day event\",\"subject\",\"Start Date\",\"Start Time\"", "TRUE,Trip,junk,later",
+                             "false,Walk,05.01.08,noon", "false,Swim,5 Jan 2008,10:15"},
                             fs, records));
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].subject, QStringLiteral("Trip"));
     EXPECT_TRUE(records[0].allDay);
-    EXPECT_EQ(records[0].start, 0) << "30 December 1899, 00:00";
-    EXPECT_EQ(records[0].end, 0);
+    EXPECT_FALSE(records[0].datesRead);
+    EXPECT_EQ(records[0].line, 2);
     EXPECT_TRUE(records[0].description.isEmpty());
+    EXPECT_TRUE(records[1].datesRead);
+    EXPECT_EQ(DecodeDateTime(records[1].start), DecodeDateTime(D(2008, 1, 5)));
+    EXPECT_EQ(DecodeDateTime(records[1].end), DecodeDateTime(D(2008, 1, 5)));
+    EXPECT_FALSE(records[2].datesRead) << "month names are not read";
+    EXPECT_EQ(records[2].line, 4);
+}
+
+TEST(CsvFormat, DatesAndTimesReadBackUnderEveryLocale)
+{
+    QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    locales.prepend(QLocale::c());
+    const TDateTime days[] = {D(1899, 12, 30), D(1950, 3, 7), D(2008, 2, 29), D(2026, 12, 13), D(2081, 1, 1),
+                              D(9999, 12, 31)};
+    const TDateTime times[] = {EncodeTime(0, 0), EncodeTime(0, 5), EncodeTime(9, 47), EncodeTime(12, 0),
+                               EncodeTime(12, 30), EncodeTime(13, 15), EncodeTime(23, 59)};
+    for (const QLocale &locale : locales) {
+        const TFormatSettings fs = TFormatSettings::fromLocale(locale);
+        for (const TDateTime day : days) {
+            const QString text = DateText(day, fs);
+            EXPECT_EQ(ReadDate(text, fs), day) << qPrintable(locale.name()) << " " << qPrintable(text);
+        }
+        for (const TDateTime time : times) {
+            const QString text = TimeText(time, fs);
+            EXPECT_EQ(ReadTime(text, fs), time) << qPrintable(locale.name()) << " " << qPrintable(text);
+        }
+    }
+
+    // The user's own formats where they read back, else yyyy-mm-dd and hh:nn.
+    struct Case { TFormatSettings fs; TDateTime value; bool date; const char *text; };
+    const Case cases[] = {
+        {TFormatSettings::german(), D(2008, 1, 5), true, "05.01.08"},
+        {TFormatSettings::german(), D(1950, 3, 7), true, "1950-03-07"},
+        {TFormatSettings::us(), D(1950, 3, 7), true, "3/7/1950"},
+        {TFormatSettings::fromLocale(QLocale::c()), D(2008, 1, 5), true, "2008-01-05"},
+        {TFormatSettings::us(), EncodeTime(21, 5), false, "9:05:00 PM"},
+        {TFormatSettings::fromLocale(QLocale(QLocale::Korean, QLocale::SouthKorea)), EncodeTime(21, 5), false, "21:05"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.date ? DateText(c.value, c.fs) : TimeText(c.value, c.fs), QString::fromUtf8(c.text));
 }
 
 TEST(CsvFormat, NoteFieldsUseTheLocaleAndFixedAllDayTimes)

@@ -7,9 +7,11 @@
 #include "qtprint.h"
 #include "support/dates.h"
 #include "support/storetestdb.h"
+#include "support/tempenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -269,6 +271,68 @@ TEST(ExchangeJobs, CsvRoundTripWithOccurrences)
     ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
     EXPECT_EQ(outcome.notesSkipped, 5);
     EXPECT_EQ(dest.count("NOTES"), 5);
+}
+
+TEST(ExchangeJobs, CsvDatesReadBackUnderEachLocale)
+{
+    Source src;
+    src.store.addNote(QStringLiteral("Old"), D(1950, 3, 7, 0, 5), D(1950, 3, 7, 23, 59), src.layer);
+    src.store.addNote(QStringLiteral("Noon"), D(2008, 6, 30, 12, 0), D(2008, 7, 1, 12, 30), src.layer);
+    const QString sql = QStringLiteral(
+        "SELECT Subject, AllDay, StartDateTime, EndDateTime FROM NOTES WHERE Layer_ID = %1 ORDER BY ID");
+    const QStringList expected = column(src.store, sql.arg(src.layer));
+    const QString file = src.store.folder() + QStringLiteral("/Work.csv");
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Russian, QLocale::Russia)}) {
+        const TFormatSettings fs = TFormatSettings::fromLocale(locale);
+        TExportJob job(src.store.db(), fs, 0);
+        TExportOptions o = src.options(TExportOptions::Csv, file);
+        o.startDate = D(1900, 1, 1);
+        o.endDate = D(2010, 1, 1);
+        ASSERT_TRUE(job.Run(o, nullptr).ok());
+
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("Work");
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(dest.db(), file, io, outcome, fs).ok());
+        EXPECT_EQ(outcome.notesUnreadable, 0) << qPrintable(locale.name());
+        QStringList got = column(dest, sql.arg(outcome.layerId));
+        // All-day notes come back with their fixed times, as written.
+        EXPECT_EQ(got.size(), expected.size()) << qPrintable(locale.name());
+        for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i) {
+            if (!expected[i].contains(QLatin1String("|True|"))) {
+                EXPECT_EQ(got[i], expected[i]) << qPrintable(locale.name());
+            }
+        }
+    }
+}
+
+TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
+{
+    TempEnv env;
+    const QString file = env.filePath("dates.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\",\"Start Time\",\"End Date\"\r\n"
+            "Fine,1/5/2008,\"10:00:00 AM\",1/5/2008\r\n"
+            "Start,\"5 Jan 2008\",10:00,1/5/2008\r\n"
+            "End,1/5/2008,10:00,2008/13/45\r\n"
+            "Open,1/6/2008,\"1:30:00 PM\",\r\n");
+    f.close();
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("dates");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+    EXPECT_EQ(column(dest, "SELECT Subject, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"),
+              (QStringList{"Fine|2008-01-05 10:00:00.000|2008-01-05 00:00:00.000",
+                           "Open|2008-01-06 13:30:00.000|2008-01-06 00:00:00.000"}));
+    EXPECT_EQ(outcome.notesAdded, 2);
+    EXPECT_EQ(outcome.notesUnreadable, 2);
+    EXPECT_EQ(outcome.firstUnreadableLine, 3);
+    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("2 records were not imported")));
+    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("line 3")));
 }
 
 TEST(ExchangeJobs, UnreadableFilesAreRefusedWithAMessage)
