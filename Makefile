@@ -43,7 +43,8 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSELVANE_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_rtf fuzz_definition fuzz_datetime fuzz_rule
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_rtf fuzz_definition fuzz_datetime fuzz_rule \
+		fuzz_exchange fuzz_csv fuzz_ical
 	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 test-asan: deps

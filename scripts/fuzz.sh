@@ -5,7 +5,8 @@
 # from its seeds (BUILD_DIR/fuzz/seeds.txt). An input that crashes, leaks
 # memory beyond the limit or hangs longer than FUZZ_TIMEOUT seconds (default
 # 25) is written to tests/fuzz/corpus/NAME/, which the normal test run
-# replays, and the script fails.
+# replays, and the script fails. A target with a dictionary
+# (tests/fuzz/dicts/NAME.dict: the keywords of its format) is given it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,10 +26,14 @@ for name in "$@"; do
   found="tests/fuzz/corpus/$name"
   mkdir -p "$corpus" "$found"
   read -r -a seeds <<<"$(grep "^$name " "$seeds_file" | cut -d' ' -f2-)"
+  dict=()
+  if [ -f "tests/fuzz/dicts/$name.dict" ]; then
+    dict=(-dict="tests/fuzz/dicts/$name.dict")
+  fi
   echo "== fuzz_$name for ${seconds}s"
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
     "$program" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2560 \
-    -print_final_stats=1 -artifact_prefix="$found/" "$corpus" "$found" "${seeds[@]}" \
+    -print_final_stats=1 -artifact_prefix="$found/" "${dict[@]}" "$corpus" "$found" "${seeds[@]}" \
     2>"$build/fuzz/$name.log"
   status=$?
   grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)" \

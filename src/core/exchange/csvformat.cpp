@@ -212,7 +212,12 @@ QStringList SplitFields(QStringView text)
                 field += text[i++];
             }
         } else {
+            // The first character belongs to the field even when it is a
+            // NUL, which is not skipped as a blank (as FieldCounter counts
+            // it); otherwise nothing would move past it.
             const qsizetype from = i;
+            if (text[i] != QLatin1Char(','))
+                ++i;
             while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(','))
                 ++i;
             field = text.sliced(from, i - from).toString();

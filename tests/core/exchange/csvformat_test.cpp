@@ -29,6 +29,10 @@ TEST(CsvFormat, FieldsBothWays)
     EXPECT_EQ(SplitFields(u"a,"), (QStringList{"a", ""}));
     EXPECT_EQ(SplitFields(u"\"ab\"cd,e"), (QStringList{"ab", "cd", "e"}));
     EXPECT_EQ(SplitFields(u"\"open"), (QStringList{"open"}));
+    // A NUL is no blank: it starts a field (and must not stall the reader).
+    const QStringList withNul{QStringLiteral("a"), QString::fromUtf16(u"\0b", 2), QStringLiteral("c")};
+    EXPECT_EQ(SplitFields(QStringView(u"a\0b,c", 5)), withNul);
+    EXPECT_EQ(SplitFields(QStringView(u"\0", 1)), QStringList{QString::fromUtf16(u"\0", 1)});
 }
 
 TEST(CsvFormat, RecordsAcrossLinesByColumnName)

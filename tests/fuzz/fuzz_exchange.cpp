@@ -1,0 +1,37 @@
+// An exchange file as the import reads it: the container's marks, then the
+// XML document; then what the import does with each note (its times, its
+// rule's series, the preview line). Input that is not a container is read
+// as the XML document itself, so plain XML mutates well too.
+#include "fuzz_support.h"
+
+#include "core/datetime/formatsettings.h"
+#include "core/exchange/exchangecontainer.h"
+#include "core/exchange/exchangexml.h"
+#include "core/exchange/importjob.h"
+#include "core/recurrence/ruleseries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    EnsureFuzzApplication();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<QByteArray> xml = ExchangeContainer::ExtractXml(bytes);
+    TImportContent content;
+    QString error;
+    if (!ExchangeXml::Read(xml ? *xml : bytes, content.doc, error))
+        return 0;
+    content.kind = TImportContent::Exchange;
+    content.NotePreview(TFormatSettings::german());
+    content.TaskPreview();
+    for (const TExchangeNote &note : content.doc.notes) {
+        const TImportedTimes times = ImportNoteTimes(note.start, note.end, note.allDay);
+        if (!note.rule)
+            continue;
+        const TRuleSeries series(*note.rule, int(DateOf(times.end) - DateOf(times.start)));
+        const TRuleSeries::Day first = series.firstDay();
+        series.Starts(first, first + 400);
+        series.LastStart();
+    }
+    // The writer over whatever the reader accepted.
+    ExchangeXml::Write(content.doc, QLatin1Char(','));
+    return 0;
+}
