@@ -1,11 +1,13 @@
-// A CSV file as the import reads it: lines (UTF-8 or Latin-1), records
-// with quoted fields spanning lines, dates and times in the user's formats
-// (US and German), and the preview lines.
+// A CSV file as the import reads it: records streamed from the bytes (UTF-8
+// or Latin-1) with quoted fields spanning lines and a bounded record length,
+// the same records read from whole lines, dates and times in the user's
+// formats (US and German), and the export writing them back.
 #include "fuzz_support.h"
 
 #include "core/datetime/formatsettings.h"
 #include "core/exchange/csvformat.h"
-#include "core/exchange/importjob.h"
+
+#include <QBuffer>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -13,14 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QStringList lines = CsvFormat::SplitLines(bytes);
     for (const TFormatSettings &fs : {TFormatSettings::us(), TFormatSettings::german()}) {
-        TImportContent content;
-        if (!CsvFormat::ReadRecords(lines, fs, content.records))
-            continue;
-        content.kind = TImportContent::Csv;
-        content.NotePreview(fs);
-        // The export writes the records back.
-        for (const CsvFormat::Record &r : content.records)
-            CsvFormat::JoinFields(CsvFormat::NoteFields(r.subject, r.description, r.start, r.end, r.allDay, fs));
+        std::vector<CsvFormat::Record> records;
+        CsvFormat::ReadRecords(lines, fs, records);
+        for (const auto encoding : {CsvFormat::TRecordReader::Encoding::Utf8, CsvFormat::TRecordReader::Encoding::Latin1}) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            // Small chunks and a small limit reach the joins and the bounds.
+            CsvFormat::TRecordReader reader(buffer, encoding, fs, 512, 7);
+            if (!reader.readHeader())
+                continue;
+            CsvFormat::Record r;
+            // The export writes the records back.
+            while (reader.next(r))
+                CsvFormat::JoinFields(CsvFormat::NoteFields(r.subject, r.description, r.start, r.end, r.allDay, fs));
+        }
     }
     return 0;
 }
