@@ -4,6 +4,7 @@
 // rebuilding the task list.
 #include "calendargenerator.h"
 
+#include "core/app/opencalendar.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
@@ -134,38 +135,44 @@ void BM_FillDayListPage(benchmark::State &state)
 }
 BENCHMARK(BM_FillDayListPage)->Unit(benchmark::kMicrosecond);
 
-// Saving an edited recurring note with its alarm: rows rewritten, its rule
-// expanded again, its entry taken out of and put back into every bucket.
+// Saving an edited recurring note with its alarm as the window does it:
+// rows rewritten, its rule expanded again and its end written back, its
+// entry taken out of and put back into every bucket, all in one commit.
 // Wall time, as the user waits for the disk: with a rollback journal
 // (journal:0), and with write-ahead logging as the program opens the file
 // (journal:1); each save is durable before it returns in both.
 void BM_SaveEditedRecurringNote(benchmark::State &state)
 {
-    Opened o;
+    fixture();
+    FixedClock clock{EncodeDateTime(2021, 6, 1, 12, 0)};
+    SilentPrompt prompt;
+    TOpenCalendar calendar(clock, prompt);
+    if (const TResult opened = calendar.Open(fixture().dir.path(), QString()); !opened) {
+        state.SkipWithError("the benchmark database does not open");
+        return;
+    }
+    SqliteDatabase &db = calendar.database().connection();
     const bool wal = state.range(0) != 0;
-    if (!o.zodiac.connection().exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
-                                        : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")))
+    if (!db.exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
+                     : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")))
         state.SkipWithError("the journal mode cannot be set");
-    TCalendarDataList list(o.zodiac.connection(), o.layers, o.clock);
-    list.LoadVisibleLayers();
-    NoteStore notes(o.zodiac.connection(), o.layers, o.prompt);
-    SqliteStatement q = o.zodiac.connection().prepare(QStringLiteral(
+    SqliteStatement q = db.prepare(QStringLiteral(
         "SELECT ID FROM NOTES WHERE Repeat_ID <> 0 AND Alarm_ID <> 0 ORDER BY ID LIMIT 1"));
     const int noteId = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
     q.reset();
     TNoteEditorContent content;
-    if (!notes.LoadNote(noteId, content))
+    if (!calendar.notes()->LoadNote(noteId, content))
         state.SkipWithError("no recurring note with an alarm");
     int n = 0;
     for (auto _ : state) {
         content.subject = QStringLiteral("Edited %1").arg(++n);
-        const TNoteWrite written = notes.SaveEditedNote(noteId, content);
-        if (!written.ok)
+        if (!calendar.SaveEditedNote(noteId, content).ok)
             state.SkipWithError("save failed");
-        list.ApplyNoteWrite(written);
     }
     state.counters["days_of_note"] = static_cast<double>(
-        list.FindEntryById(noteId, EntryKind::Note)->OccurrenceDays(CalendarGenerator::FirstDay(), CalendarGenerator::LastDay()).size());
+        calendar.calendarData()->FindEntryById(noteId, EntryKind::Note)->OccurrenceDays(CalendarGenerator::FirstDay(), CalendarGenerator::LastDay()).size());
+    // Back to the mode the program opens the file with.
+    (void)db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 BENCHMARK(BM_SaveEditedRecurringNote)->ArgName("journal")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

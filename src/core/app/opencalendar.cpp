@@ -4,6 +4,7 @@
 #include "core/sky/signlist.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
+#include "core/store/userprompt.h"
 
 #include <QDir>
 
@@ -126,43 +127,70 @@ bool TOpenCalendar::IsOutlookLayer(int layerId) const
 
 // ------------------------------------------------------------------ notes
 
-TNoteWrite TOpenCalendar::applied(TNoteWrite write)
+TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &write, const QString &failure)
 {
-    if (m_open && write.changesCopies()) {
-        m_open->data.ApplyNoteWrite(write);
-        emit notesChanged();
+    if (!m_open)
+        return {};
+    // The store's rows and the rule end the data list writes back when it
+    // reads them again go to the disk in one commit: a save waits for one
+    // flush, not two.
+    SqliteDatabase &db = m_db.connection();
+    SqliteTransaction tx(db);
+    TNoteWrite w = write(m_open->notes);
+    if (!w.ok) {
+        // The store's own rollback is a no-op inside this transaction: what
+        // it wrote before failing goes here, before the copies are read.
+        tx.rollback();
     }
-    return write;
+    if (w.changesCopies())
+        m_open->data.ApplyNoteWrite(w);
+    if (w.ok && !tx.commit()) {
+        const QString reason = db.lastError();
+        tx.rollback();
+        // The copies were read from rows that are now gone.
+        m_open->data.LoadVisibleLayers();
+        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
+                             reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason);
+        w = {};
+        emit notesChanged();
+        return w;
+    }
+    if (w.changesCopies())
+        emit notesChanged();
+    return w;
 }
 
 TNoteWrite TOpenCalendar::SaveNewNote(const TNoteEditorContent &content)
 {
-    return m_open ? applied(m_open->notes.SaveNewNote(content)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.SaveNewNote(content); }, QStringLiteral("The note could not be saved."));
 }
 
 TNoteWrite TOpenCalendar::SaveNewAlarm(const TNoteEditorContent &content)
 {
-    return m_open ? applied(m_open->notes.SaveNewAlarm(content)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.SaveNewAlarm(content); }, QStringLiteral("The alarm could not be saved."));
 }
 
 TNoteWrite TOpenCalendar::SaveEditedNote(int noteId, const TNoteEditorContent &content)
 {
-    return m_open ? applied(m_open->notes.SaveEditedNote(noteId, content)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.SaveEditedNote(noteId, content); },
+                   QStringLiteral("The note could not be saved."));
 }
 
 TNoteWrite TOpenCalendar::SaveEditedAlarm(int alarmId, const TNoteEditorContent &content)
 {
-    return m_open ? applied(m_open->notes.SaveEditedAlarm(alarmId, content)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.SaveEditedAlarm(alarmId, content); },
+                   QStringLiteral("The alarm could not be saved."));
 }
 
 TNoteWrite TOpenCalendar::DeleteNote(int noteId)
 {
-    return m_open ? applied(m_open->notes.DeleteNote(noteId)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.DeleteNote(noteId); }, QStringLiteral("The note could not be deleted."));
 }
 
 TNoteWrite TOpenCalendar::DeleteAlarm(int alarmId)
 {
-    return m_open ? applied(m_open->notes.DeleteAlarm(alarmId)) : TNoteWrite{};
+    return written([&](NoteStore &s) { return s.DeleteAlarm(alarmId); },
+                   QStringLiteral("The alarm could not be deleted."));
 }
 
 void TOpenCalendar::ReloadLayers()

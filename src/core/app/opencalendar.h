@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -99,7 +100,9 @@ signals:
 
 private:
     struct Loaded;
-    TNoteWrite applied(TNoteWrite write);
+    // Runs one store command and lets the data list follow, in one
+    // transaction; `failure` is what the user reads when its commit fails.
+    TNoteWrite written(const std::function<TNoteWrite(NoteStore &)> &write, const QString &failure);
 
     const Clock &m_clock;
     UserPrompt &m_prompt;

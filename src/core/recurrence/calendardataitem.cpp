@@ -56,7 +56,7 @@ void TCalendarDataItem::SortAppended()
         if (!a.dayLong && a.sortTime != b.sortTime)
             return a.sortTime < b.sortTime;
         if (a.entry != b.entry) {
-            const int c = QString::compare(a.entry->sortText(), b.entry->sortText());
+            const int c = TLBoxNoteData::CompareSubjects(*a.entry, *b.entry);
             if (c != 0)
                 return c < 0;
         }
@@ -71,18 +71,19 @@ bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
     if (!knownAbsent && contains(entry))
         return false;
     const Slot slot = slotFor(entry);
-    const QString &text = entry->sortText();
     const auto dayLongEnd = m_slots.begin() + m_dayLongCount;
     std::vector<Slot>::iterator at;
     if (slot.dayLong) {
-        at = std::upper_bound(m_slots.begin(), dayLongEnd, text,
-                              [](const QString &t, const Slot &s) { return t < s.entry->sortText(); });
+        at = std::upper_bound(m_slots.begin(), dayLongEnd, entry,
+                              [](const TLBoxNoteData *e, const Slot &s) {
+                                  return TLBoxNoteData::CompareSubjects(*e, *s.entry) < 0;
+                              });
         ++m_dayLongCount;
     } else {
-        at = std::upper_bound(dayLongEnd, m_slots.end(), slot, [&text](const Slot &e, const Slot &s) {
+        at = std::upper_bound(dayLongEnd, m_slots.end(), slot, [](const Slot &e, const Slot &s) {
             if (e.sortTime != s.sortTime)
                 return e.sortTime < s.sortTime;
-            return text < s.entry->sortText();
+            return TLBoxNoteData::CompareSubjects(*e.entry, *s.entry) < 0;
         });
     }
     m_slots.insert(at, slot);

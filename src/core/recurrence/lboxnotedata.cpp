@@ -134,13 +134,25 @@ bool TLBoxNoteData::dayInsideOccurrence(TDateTime day) const
     return q && d < *q + span - 1;
 }
 
-const QString &TLBoxNoteData::sortText() const
+int TLBoxNoteData::CompareSubjects(const TLBoxNoteData &a, const TLBoxNoteData &b)
 {
-    if (!m_sortTextValid) {
-        m_sortText = subject.toLower();
-        m_sortTextValid = true;
+    const QChar *x = a.subject.constData(), *y = b.subject.constData();
+    const qsizetype nx = a.subject.size(), ny = b.subject.size();
+    const qsizetype n = std::min(nx, ny);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t cx = x[i].unicode(), cy = y[i].unicode();
+        if (cx >= 0x80 || cy >= 0x80) {
+            // Lower-casing outside ASCII can change a string's length, so
+            // the rest is compared as the lower-case strings.
+            return QString::compare(QStringView(x + i, nx - i).toString().toLower(),
+                                    QStringView(y + i, ny - i).toString().toLower());
+        }
+        const char16_t lx = (cx >= 'A' && cx <= 'Z') ? char16_t(cx + 32) : cx;
+        const char16_t ly = (cy >= 'A' && cy <= 'Z') ? char16_t(cy + 32) : cy;
+        if (lx != ly)
+            return lx < ly ? -1 : 1;
     }
-    return m_sortText;
+    return nx == ny ? 0 : (nx < ny ? -1 : 1);
 }
 
 QString TLBoxNoteData::hintText(const QString &text) const

@@ -76,10 +76,7 @@ public:
     // The occurrence that covers `day`: its first day, or -1 when none does.
     TDateTime occurrenceStartCovering(TDateTime day) const;
 
-    // Lower-case subject, the key of the in-bucket order.
-    const QString &sortText() const;
-
-private:
-    mutable QString m_sortText;
-    mutable bool m_sortTextValid = false;
+    // The in-bucket order of subjects: their lower-case forms compared, as
+    // QString::compare(a.toLower(), b.toLower()) does, without making them.
+    static int CompareSubjects(const TLBoxNoteData &a, const TLBoxNoteData &b);
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -133,4 +134,59 @@ TEST_F(OpenCalendarTest, ReloadingLayersFollowsTheirVisibility)
     calendar.ReloadLayers();
     EXPECT_TRUE(subjects(Day).isEmpty());
     EXPECT_EQ(reloaded.count(), 1);
+}
+
+// A save of a counted rule writes the rows and the rule's end as the data
+// list works it out in one commit: the user waits for one flush of the disk.
+// A store command that fails half way leaves nothing behind.
+TEST_F(OpenCalendarTest, ANoteCommandIsOneCommitOrNothing)
+{
+    ASSERT_TRUE(calendar.Open(env.path(), QString()));
+    SqliteDatabase &db = calendar.database().connection();
+    int commits = 0;
+    sqlite3_commit_hook(
+        db.handle(),
+        [](void *count) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &commits);
+
+    TNoteEditorContent c = note("Three runs");
+    c.recurrenceOn = true;
+    c.recurrence.kind = Recurrence::Daily;
+    c.recurrence.endMode = TRecurrenceControls::EndAfter;
+    c.recurrence.endAfterText = "3";
+    const TNoteWrite saved = calendar.SaveNewNote(c);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(commits, 1);
+    SqliteStatement end = db.prepare("SELECT R.EndDateTime FROM REPEAT R JOIN NOTES N ON N.Repeat_ID = R.ID WHERE N.ID = ?");
+    end.bind(1, saved.id);
+    ASSERT_EQ(end.step(), SqliteStatement::Step::Row);
+    EXPECT_EQ(DateOf(StoredTextToDateTime(end.columnText(0))), Day + 2); // the third day, written back
+    end.reset();
+    EXPECT_FALSE(db.inTransaction());
+
+    commits = 0;
+    c.subject = "Four runs";
+    c.recurrence.endAfterText = "4";
+    ASSERT_TRUE(calendar.SaveEditedNote(saved.id, c).ok);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(subjects(Day + 3), QStringList{"Four runs"});
+
+    // The rule row cannot be written: the note row written before it goes too.
+    ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON REPEAT BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    commits = 0;
+    prompt.messages.clear();
+    ASSERT_TRUE(calendar.SaveNewNote(note("Half")).ok); // no rule: nothing refused
+    TNoteEditorContent half = c;
+    half.subject = "Half written";
+    EXPECT_FALSE(calendar.SaveNewNote(half).ok);
+    EXPECT_FALSE(prompt.messages.isEmpty());
+    SqliteStatement count = db.prepare("SELECT count(*) FROM NOTES WHERE Subject = 'Half written'");
+    ASSERT_EQ(count.step(), SqliteStatement::Step::Row);
+    EXPECT_EQ(count.columnInt(0), 0);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(subjects(Day), (QStringList{"Four runs", "Half"}));
+    sqlite3_commit_hook(db.handle(), nullptr, nullptr);
 }

@@ -118,6 +118,28 @@ TEST_F(CalendarListTest, OrderWithinADay)
     EXPECT_EQ(list().HintText(*lines[7].entry), "twin\r\nsecond");
 }
 
+// Subjects sort as their lower-case forms compare, also where lower-casing
+// leaves ASCII or changes a string's length.
+TEST(EntrySubjectOrder, AgreesWithComparingLowerCaseCopies)
+{
+    const QStringList subjects = {
+        "", "a", "A", "ab", "aB", "Ab", "abc", "b", "B", "Z", "z", "[", "_", "`", "a b", "a-b", "a1", "A10",
+        QStringView(u"\u00e4").toString(), QStringView(u"\u00c4rger").toString(), "arger",
+        QStringView(u"\u0130stanbul").toString(), "istanbul", QStringView(u"i\u0307stanbul").toString(),
+        QStringView(u"\u212aelvin").toString(), "kelvin", QStringView(u"\u03a3\u03b1").toString(),
+        QStringView(u"x\U0001F600").toString(), QStringView(u"x\U0001F601").toString(), "x", "X y"};
+    auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+    for (const QString &a : subjects) {
+        for (const QString &b : subjects) {
+            TLBoxNoteData x, y;
+            x.subject = a;
+            y.subject = b;
+            EXPECT_EQ(sign(TLBoxNoteData::CompareSubjects(x, y)), sign(QString::compare(a.toLower(), b.toLower())))
+                << qPrintable(a) << " / " << qPrintable(b);
+        }
+    }
+}
+
 TEST_F(CalendarListTest, DayLongDaysOfALongRecurringNote)
 {
     // Four days from Monday 22:00, every two weeks: the two middle days are
