@@ -128,7 +128,7 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
     return 0;
 }
 
-int runImport(Args &args, const Environment &env, QTextStream &out)
+int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream &err)
 {
     QString fileName, layerName;
     TImportOptions o;
@@ -203,9 +203,12 @@ int runImport(Args &args, const Environment &env, QTextStream &out)
                .arg(outcome.tasksAdded)
                .arg(layerName.isEmpty() ? o.newLayerName : layerName)
         << Qt::endl;
-    const QString remarks = ImportJob::Remarks(outcome);
-    if (!remarks.isEmpty())
-        out << remarks << Qt::endl;
+    const QString expanded = ImportJob::ExpansionSummary(outcome);
+    if (!expanded.isEmpty())
+        out << expanded << Qt::endl;
+    const QString unreadable = ImportJob::UnreadableReport(outcome);
+    if (!unreadable.isEmpty())
+        err << QStringLiteral("selvane: ") << unreadable << Qt::endl;
     return 0;
 }
 
@@ -310,7 +313,7 @@ int Run(const QStringList &arguments, const Environment &env, QTextStream &out, 
         if (command == QLatin1String("export"))
             return runExport(args, env, out);
         if (command == QLatin1String("import"))
-            return runImport(args, env, out);
+            return runImport(args, env, out, err);
         if (command == QLatin1String("agenda"))
             return runAgenda(args, env, out);
         if (command.startsWith(QLatin1Char('-')))

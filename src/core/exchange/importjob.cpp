@@ -178,13 +178,23 @@ QString ExpansionSummary(const TImportOutcome &outcome)
         .arg(outcome.lastYear);
 }
 
+QString UnreadableReport(const TImportOutcome &outcome)
+{
+    if (outcome.notesUnreadable <= 0)
+        return {};
+    if (outcome.notesUnreadable == 1)
+        return QStringLiteral("1 record was not imported because its dates cannot be read (on line %1).")
+            .arg(outcome.firstUnreadableLine);
+    return QStringLiteral("%1 records were not imported because their dates cannot be read (the first on line %2).")
+        .arg(outcome.notesUnreadable)
+        .arg(outcome.firstUnreadableLine);
+}
+
 QString Remarks(const TImportOutcome &outcome)
 {
     QStringList parts;
     if (outcome.notesUnreadable > 0)
-        parts.append(QStringLiteral("%1 records were not imported because their dates cannot be read (the first on line %2).")
-                         .arg(outcome.notesUnreadable)
-                         .arg(outcome.firstUnreadableLine));
+        parts.append(UnreadableReport(outcome));
     const QString expansion = ExpansionSummary(outcome);
     if (!expansion.isEmpty())
         parts.append(expansion);
@@ -559,6 +569,14 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 advance(1);
             }
         }
+    }
+    if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
+        && (newLayer || outcome.notesUnreadable > 0)) {
+        tx.rollback();
+        const QString remarks = Remarks(outcome);
+        outcome.layerId = newLayer ? 0 : layerId;
+        return TResult::Failure(remarks.isEmpty() ? QStringLiteral("Nothing was imported: the file holds nothing to import.")
+                                                  : QStringLiteral("Nothing was imported.\n\n") + remarks);
     }
     if (!tx.commit())
         return failure(db.lastError());

@@ -105,6 +105,8 @@ QString ExpansionSummary(const TImportOutcome &outcome);
 // What the user is told after an import beyond its success: expanded
 // events and records left out for unreadable dates ("" when neither).
 QString Remarks(const TImportOutcome &outcome);
+// The records left out for unreadable dates ("" when none).
+QString UnreadableReport(const TImportOutcome &outcome);
 
 // The layer name for importing `fileName` as a new layer: the file's base
 // name, or with "(1)", "(2)", ... appended until no layer (in any case)
@@ -113,6 +115,9 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames);
 
 // Writes the content in one transaction: on any failure everything is
 // rolled back (also a layer made for the import) and the error returned.
+// An import that writes nothing fails the same way when it was to make a
+// new layer (no empty layer is left behind) or when records were left out
+// for unreadable dates; duplicates skipped on purpose are no failure.
 // Runs on whatever thread owns `db`; `progress` gets the position and the
 // maximum (notes plus tasks, or the CSV lines).
 TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,

@@ -413,6 +413,63 @@ TEST(ExchangeJobs, CsvFileThatIsNotUtf8IsReadAsLatin1)
     EXPECT_EQ(column(dest, "SELECT Subject FROM NOTES ORDER BY ID"), (QStringList{"First", "Caf\u00e9"}));
 }
 
+TEST(ExchangeJobs, AnImportThatWritesNothingFailsAndLeavesNoNewLayer)
+{
+    TempEnv env;
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(env.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString unreadable = write("unreadable.csv", "Subject,\"Start Date\"\r\nA,someday\r\nB,\r\n");
+    const QString fine = write("fine.csv", "Subject,\"Start Date\"\r\nA,2008-01-05\r\n");
+    Source src;
+    const QString empty = env.filePath("empty.slv");
+    TExportOptions eo = src.options(TExportOptions::Exchange, empty);
+    eo.layerIds = {src.store.addLayer(QStringLiteral("Empty"))};
+    ASSERT_TRUE(TExportJob(src.store.db(), TFormatSettings::us(), 0).Run(eo, nullptr).ok());
+
+    StoreTestDb dest;
+    const int existing = dest.addLayer(QStringLiteral("Existing"));
+    TImportOutcome outcome;
+    TImportOptions into;
+    into.targetLayerId = existing;
+    ASSERT_TRUE(importFile(dest.db(), fine, into, outcome).ok());
+
+    struct Case
+    {
+        const char *name;
+        QString file;
+        bool newLayer;
+        bool ok;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"unreadable dates, new layer", unreadable, true, false, "(the first on line 2)"},
+        {"unreadable dates, existing layer", unreadable, false, false, "2 records were not imported"},
+        {"nothing in the file, new layer", empty, true, false, "holds nothing"},
+        {"only duplicates skipped", fine, false, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int layers = dest.count("LAYERS"), notes = dest.count("NOTES");
+        TImportOptions io;
+        if (c.newLayer)
+            io.newLayerName = QStringLiteral("New");
+        else
+            io.targetLayerId = existing;
+        const TResult r = importFile(dest.db(), c.file, io, outcome);
+        EXPECT_EQ(r.ok(), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(r.error().startsWith(QLatin1String("Nothing was imported"))) << qPrintable(r.error());
+            EXPECT_TRUE(r.error().contains(QLatin1String(c.message))) << qPrintable(r.error());
+        }
+        EXPECT_EQ(dest.count("LAYERS"), layers);
+        EXPECT_EQ(dest.count("NOTES"), notes);
+    }
+}
+
 TEST(ExchangeJobs, UnreadableFilesAreRefusedWithAMessage)
 {
     TImportContent content;
@@ -502,6 +559,41 @@ TEST(CommandLine, CommandsOnAFreshHome)
         EXPECT_EQ(run(b.args, &out, &err), 1) << qPrintable(b.args.join(' '));
         EXPECT_TRUE(err.contains(QLatin1String(b.message), Qt::CaseInsensitive)) << qPrintable(err);
     }
+}
+
+TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        return CommandLine::Run(args, cli, o, e);
+    };
+    const QString file = env.filePath("dates.csv");
+    auto write = [&](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject,\"Start Date\"\r\n" + text);
+    };
+
+    write("A,someday\r\n");
+    EXPECT_EQ(run({"import", file}), 1);
+    EXPECT_TRUE(err.contains(QLatin1String("Nothing was imported"))) << qPrintable(err);
+    EXPECT_TRUE(err.contains(QLatin1String("1 record was not imported"))) << qPrintable(err);
+
+    // Some imported: success, the left-out records on standard error, and
+    // the layer is "dates" (the failed run left none behind).
+    write("A,someday\r\nB,2008-01-05\r\n");
+    EXPECT_EQ(run({"import", file}), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QLatin1String("Imported 1 notes"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QLatin1String("layer \"dates\"."))) << qPrintable(out);
+    EXPECT_TRUE(err.contains(QLatin1String("1 record was not imported because its dates cannot be read (on line 2)")))
+        << qPrintable(err);
 }
 
 TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
