@@ -3,6 +3,18 @@
 #include "core/recurrence/lboxnotedata.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr TDateTime DayLongKey = -std::numeric_limits<TDateTime>::infinity();
+
+} // namespace
+
+bool TCalendarDataItem::Slot::dayLong() const
+{
+    return key == DayLongKey;
+}
 
 int TCalendarDataItem::indexOf(const TLBoxNoteData *entry) const
 {
@@ -34,7 +46,7 @@ bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const
 
 TCalendarDataItem::Slot TCalendarDataItem::slotFor(TLBoxNoteData *entry) const
 {
-    return {entry, sortTimeOf(*entry), isDayLong(*entry)};
+    return {entry, isDayLong(*entry) ? DayLongKey : sortTimeOf(*entry)};
 }
 
 bool TCalendarDataItem::append(TLBoxNoteData *entry)
@@ -51,10 +63,8 @@ void TCalendarDataItem::SortAppended()
     // Equal keys keep the order of loading, as one insert after the other
     // would.
     std::sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
-        if (a.dayLong != b.dayLong)
-            return a.dayLong;
-        if (!a.dayLong && a.sortTime != b.sortTime)
-            return a.sortTime < b.sortTime;
+        if (a.key != b.key)
+            return a.key < b.key;
         if (a.entry != b.entry) {
             const int c = TLBoxNoteData::CompareSubjects(*a.entry, *b.entry);
             if (c != 0)
@@ -63,7 +73,7 @@ void TCalendarDataItem::SortAppended()
         return a.entry->seq < b.entry->seq;
     });
     m_dayLongCount = static_cast<int>(
-        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong; }));
+        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong(); }));
 }
 
 bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
@@ -73,7 +83,7 @@ bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
     const Slot slot = slotFor(entry);
     const auto dayLongEnd = m_slots.begin() + m_dayLongCount;
     std::vector<Slot>::iterator at;
-    if (slot.dayLong) {
+    if (slot.dayLong()) {
         at = std::upper_bound(m_slots.begin(), dayLongEnd, entry,
                               [](const TLBoxNoteData *e, const Slot &s) {
                                   return TLBoxNoteData::CompareSubjects(*e, *s.entry) < 0;
@@ -81,8 +91,8 @@ bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
         ++m_dayLongCount;
     } else {
         at = std::upper_bound(dayLongEnd, m_slots.end(), slot, [](const Slot &e, const Slot &s) {
-            if (e.sortTime != s.sortTime)
-                return e.sortTime < s.sortTime;
+            if (e.key != s.key)
+                return e.key < s.key;
             return TLBoxNoteData::CompareSubjects(*e.entry, *s.entry) < 0;
         });
     }
@@ -94,7 +104,7 @@ bool TCalendarDataItem::remove(const TLBoxNoteData *entry)
 {
     for (size_t i = m_slots.size(); i-- > 0;) {
         if (m_slots[i].entry == entry) {
-            if (m_slots[i].dayLong)
+            if (m_slots[i].dayLong())
                 --m_dayLongCount;
             m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i));
             return true;

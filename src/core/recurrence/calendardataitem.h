@@ -30,6 +30,8 @@ public:
     // True when the bucket was in order before this append.
     bool append(TLBoxNoteData *entry);
     void SortAppended();
+    // Room for that many entries in all, when the caller knows.
+    void reserve(int count) { m_slots.reserve(static_cast<size_t>(count)); }
 
     // Takes the last occurrence of the entry out; false when it is absent.
     bool remove(const TLBoxNoteData *entry);
@@ -39,11 +41,13 @@ public:
     bool isDayLong(const TLBoxNoteData &entry) const;
 
 private:
+    // A day-long entry's key is below every time, so one comparison of keys
+    // puts the day-long slots first.
     struct Slot
     {
         TLBoxNoteData *entry;
-        TDateTime sortTime;
-        bool dayLong;
+        TDateTime key;
+        bool dayLong() const;
     };
     Slot slotFor(TLBoxNoteData *entry) const;
 

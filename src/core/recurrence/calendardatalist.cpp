@@ -78,12 +78,21 @@ std::uint64_t TCalendarDataList::keyOf(int id, EntryKind kind) const
            | (kind == EntryKind::Alarm ? 1u : 0u);
 }
 
+std::pair<std::vector<TCalendarDataList::IdSlot>::const_iterator, std::vector<TCalendarDataList::IdSlot>::const_iterator>
+TCalendarDataList::byId(int id, EntryKind kind) const
+{
+    const std::uint64_t key = keyOf(id, kind);
+    return std::equal_range(m_byId.begin(), m_byId.end(), IdSlot{key, nullptr},
+                            [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; });
+}
+
 void TCalendarDataList::Clear()
 {
     changed();
     m_buckets.clear();
     m_byId.clear();
     m_recurring.clear();
+    m_nextSeq = 1;
     m_free.clear();
     m_freed.clear();
     m_pool.clear();
@@ -200,8 +209,10 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     // One reading of the file, and one commit for the rule ends written back.
     SqliteTransaction tx(m_db);
     m_repeatDates.BeginBatch();
-    // Buckets are filled unordered and put in order once at the end.
+    // Buckets and the id index are filled unordered and put in order once
+    // at the end.
     m_bulk = true;
+    const auto idsBefore = static_cast<std::ptrdiff_t>(m_byId.size());
     // A statement that fails counts as returning no rows.
     AlarmTimesById alarmTimes;
     SqliteStatement times = m_db.prepare(AlarmTimes);
@@ -222,6 +233,9 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     m_bulk = false;
     m_repeatDates.EndBatch();
     tx.commit();
+    auto byKey = [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; };
+    std::sort(m_byId.begin() + idsBefore, m_byId.end(), byKey);
+    std::inplace_merge(m_byId.begin(), m_byId.begin() + idsBefore, m_byId.end(), byKey);
     // Into the buckets day by day: each bucket is found once and ordered
     // once.
     std::stable_sort(m_pending.begin(), m_pending.end(),
@@ -233,7 +247,11 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
         if (hint == m_buckets.end() || hint->first != day)
             hint = m_buckets.emplace_hint(hint, day, std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day)));
         TCalendarDataItem &bucket = *hint->second;
-        for (; i < m_pending.size() && m_pending[i].first == day; ++i)
+        size_t last = i;
+        while (last < m_pending.size() && m_pending[last].first == day)
+            ++last;
+        bucket.reserve(bucket.count() + static_cast<int>(last - i));
+        for (; i < last; ++i)
             bucket.append(m_pending[i].second);
         bucket.SortAppended();
     }
@@ -271,7 +289,13 @@ TLBoxNoteData &TCalendarDataList::adopt(TLBoxNoteData &&entry)
     }
     ptr->seq = m_nextSeq++;
     ++m_liveCount;
-    m_byId.emplace(keyOf(ptr->id, ptr->kind()), ptr);
+    const IdSlot slot{keyOf(ptr->id, ptr->kind()), ptr};
+    if (m_bulk)
+        m_byId.push_back(slot);
+    else
+        m_byId.insert(std::upper_bound(m_byId.begin(), m_byId.end(), slot,
+                                       [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; }),
+                      slot);
     return *ptr;
 }
 
@@ -310,14 +334,7 @@ void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
     auto b = m_buckets.find(dayKey(entry->start));
     if (b != m_buckets.end())
         b->second->remove(entry);
-    auto range = m_byId.equal_range(keyOf(entry->id, entry->kind()));
-    for (auto i = range.first; i != range.second; ++i) {
-        if (i->second == entry) {
-            m_byId.erase(i);
-            break;
-        }
-    }
-    *entry = TLBoxNoteData(); // seq 0: freed
+    *entry = TLBoxNoteData(); // seq 0: freed; its id slot goes at the sweep
     --m_liveCount;
     m_freed.push_back(entry);
 }
@@ -327,6 +344,7 @@ void TCalendarDataList::sweepFreed()
     if (m_freed.empty())
         return;
     std::erase_if(m_recurring, [](const TLBoxNoteData *e) { return e->seq == 0; });
+    std::erase_if(m_byId, [](const IdSlot &s) { return s.second->seq == 0; });
     m_free.insert(m_free.end(), m_freed.begin(), m_freed.end());
     m_freed.clear();
 }
@@ -364,9 +382,11 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
     if (ruleId > 0)
         m_repeatDates.DropRule(ruleId);
     std::vector<TLBoxNoteData *> leaving;
-    auto range = m_byId.equal_range(keyOf(entryId, kind));
-    for (auto i = range.first; i != range.second; ++i)
-        leaving.push_back(i->second);
+    const auto range = byId(entryId, kind);
+    for (auto i = range.first; i != range.second; ++i) {
+        if (i->second->seq != 0)
+            leaving.push_back(i->second);
+    }
     // Empty buckets stay until the next load.
     for (TLBoxNoteData *entry : leaving)
         removeEntry(entry);
@@ -481,8 +501,10 @@ QString TCalendarDataList::HintText(const TLBoxNoteData &entry) const
 TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const
 {
     TLBoxNoteData *best = nullptr;
-    auto range = m_byId.equal_range(keyOf(id, kind));
+    const auto range = byId(id, kind);
     for (auto i = range.first; i != range.second; ++i) {
+        if (i->second->seq == 0)
+            continue;
         if (!best || i->second->start < best->start)
             best = i->second;
     }

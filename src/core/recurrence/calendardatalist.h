@@ -151,7 +151,11 @@ private:
     std::uint64_t m_nextSeq = 1;
     std::vector<TLBoxNoteData *> m_recurring; // in order of loading
     void sweepFreed();
-    std::unordered_multimap<std::uint64_t, TLBoxNoteData *> m_byId;
+    // Entries by keyOf(id, kind), in key order; a freed entry stays until
+    // the next sweep and is skipped (seq 0).
+    using IdSlot = std::pair<std::uint64_t, TLBoxNoteData *>;
+    std::vector<IdSlot> m_byId;
+    std::pair<std::vector<IdSlot>::const_iterator, std::vector<IdSlot>::const_iterator> byId(int id, EntryKind kind) const;
     std::function<void(TLBoxNoteData &)> m_alarmDue;
     SqliteStatement m_noteById;
     SqliteStatement m_alarmById;
