@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr TDateTime DayLongKey = -std::numeric_limits<TDateTime>::infinity();
+constexpr TDateTime DayLongValue = -std::numeric_limits<TDateTime>::infinity();
 
 } // namespace
 
 bool TCalendarDataItem::Slot::dayLong() const
 {
-    return key == DayLongKey;
+    return key == DayLongValue;
 }
 
 int TCalendarDataItem::indexOf(const TLBoxNoteData *entry) const
@@ -44,9 +44,50 @@ bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const
     return entry.dayInsideOccurrence(m_day);
 }
 
+TDateTime TCalendarDataItem::orderKeyOf(const TLBoxNoteData &entry) const
+{
+    return isDayLong(entry) ? DayLongValue : sortTimeOf(entry);
+}
+
+TDateTime TCalendarDataItem::DayLongKey()
+{
+    return DayLongValue;
+}
+
 TCalendarDataItem::Slot TCalendarDataItem::slotFor(TLBoxNoteData *entry) const
 {
-    return {entry, isDayLong(*entry) ? DayLongKey : sortTimeOf(*entry)};
+    return {entry, orderKeyOf(*entry)};
+}
+
+bool TCalendarDataItem::Precedes(const TLBoxNoteData *a, TDateTime ka, const TLBoxNoteData *b, TDateTime kb)
+{
+    if (ka != kb)
+        return ka < kb;
+    if (a != b) {
+        const int c = TLBoxNoteData::CompareSubjects(*a, *b);
+        if (c != 0)
+            return c < 0;
+    }
+    // Equal keys keep the order of loading, as one insert after the other
+    // would.
+    return a->seq < b->seq;
+}
+
+void TCalendarDataItem::countDayLong()
+{
+    m_dayLongCount = static_cast<int>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong(); }));
+}
+
+void TCalendarDataItem::MergeAppended(int ownEnd, int orderedEnd)
+{
+    auto before = [](const Slot &a, const Slot &b) { return Precedes(a.entry, a.key, b.entry, b.key); };
+    const auto own = m_slots.begin() + ownEnd, ordered = m_slots.begin() + orderedEnd;
+    std::sort(ordered, m_slots.end(), before);
+    std::inplace_merge(own, ordered, m_slots.end(), before);
+    std::inplace_merge(m_slots.begin(), own, m_slots.end(), before);
+    m_unsorted = false;
+    countDayLong();
 }
 
 bool TCalendarDataItem::append(TLBoxNoteData *entry)
@@ -60,20 +101,9 @@ bool TCalendarDataItem::append(TLBoxNoteData *entry)
 void TCalendarDataItem::SortAppended()
 {
     m_unsorted = false;
-    // Equal keys keep the order of loading, as one insert after the other
-    // would.
-    std::sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        if (a.entry != b.entry) {
-            const int c = TLBoxNoteData::CompareSubjects(*a.entry, *b.entry);
-            if (c != 0)
-                return c < 0;
-        }
-        return a.entry->seq < b.entry->seq;
-    });
-    m_dayLongCount = static_cast<int>(
-        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong(); }));
+    std::sort(m_slots.begin(), m_slots.end(),
+              [](const Slot &a, const Slot &b) { return Precedes(a.entry, a.key, b.entry, b.key); });
+    countDayLong();
 }
 
 bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)

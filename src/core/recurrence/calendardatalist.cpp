@@ -426,25 +426,44 @@ const TCalendarDataList::Window &TCalendarDataList::windowFor(Day day) const
     return w;
 }
 
+void TCalendarDataList::orderRecurring() const
+{
+    m_ordered.clear();
+    m_ordered.reserve(m_recurring.size());
+    // An entry within one day sorts on every later day of its series by its
+    // start (or first, when day-long), so these are ordered once.
+    for (TLBoxNoteData *entry : m_recurring) {
+        if (entry->seq != 0 && entry->spanDays() == 1 && entry->series->spanDays() == 1)
+            m_ordered.push_back({entry, entry->isAllDay() ? TCalendarDataItem::DayLongKey() : entry->start});
+    }
+    std::sort(m_ordered.begin(), m_ordered.end(), [](const Ordered &a, const Ordered &b) {
+        return TCalendarDataItem::Precedes(a.entry, a.key, b.entry, b.key);
+    });
+    m_orderedFixed = m_ordered.size();
+    for (TLBoxNoteData *entry : m_recurring) {
+        if (entry->seq != 0 && !(entry->spanDays() == 1 && entry->series->spanDays() == 1))
+            m_ordered.push_back({entry, 0});
+    }
+    m_orderValid = true;
+}
+
 void TCalendarDataList::buildWindow(Window &w) const
 {
     const Day from = w.from, to = w.to;
+    const auto n = static_cast<size_t>(to - from);
     w.days.clear();
-    w.days.resize(static_cast<size_t>(to - from));
-    std::vector<TCalendarDataItem *> touched;
-    auto put = [&](TLBoxNoteData *entry, Day day) {
-        auto &slot = w.days[static_cast<size_t>(day - from)];
-        if (!slot) {
-            const TCalendarDataItem *own = startBucket(day);
-            slot = own ? std::make_unique<TCalendarDataItem>(*own)
-                       : std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
-            touched.push_back(slot.get());
-        }
-        slot->append(entry);
-    };
-    for (TLBoxNoteData *entry : m_recurring) {
-        const TRuleSeries &series = *entry->series;
-        const Day own = dayKey(entry->start);
+    w.days.resize(n);
+    if (!m_orderValid)
+        orderRecurring();
+    // Every later occurrence day of every recurring entry, in the order
+    // above; then each day is made in one allocation and its parts merged.
+    m_placed.clear();
+    std::vector<std::uint32_t> added(n, 0), fixedAdded(n, 0);
+    for (size_t k = 0; k < m_ordered.size(); ++k) {
+        const Ordered &o = m_ordered[k];
+        const bool fixed = k < m_orderedFixed;
+        const TRuleSeries &series = *o.entry->series;
+        const Day own = dayKey(o.entry->start);
         const Day span = series.spanDays();
         Day placedTo = from; // days before this one hold the entry already
         // Covers [start, start + span) within the window, each day once; the
@@ -452,8 +471,13 @@ void TCalendarDataList::buildWindow(Window &w) const
         auto cover = [&](Day start) {
             const Day end = std::min(start + span, to);
             for (Day d = std::max(start, placedTo); d < end; ++d) {
-                if (d != own)
-                    put(entry, d);
+                if (d != own) {
+                    const auto i = static_cast<std::uint32_t>(d - from);
+                    m_placed.push_back({i, fixed, o.entry, o.key});
+                    ++added[i];
+                    if (fixed)
+                        ++fixedAdded[i];
+                }
             }
             placedTo = std::max(placedTo, end);
         };
@@ -463,8 +487,27 @@ void TCalendarDataList::buildWindow(Window &w) const
         }
         series.ForEachStart(from, to, cover);
     }
-    for (TCalendarDataItem *bucket : touched)
-        bucket->SortAppended();
+    std::vector<int> ownEnd(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (!added[i])
+            continue;
+        const Day day = from + static_cast<Day>(i);
+        const TCalendarDataItem *own = startBucket(day);
+        auto bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
+        bucket->reserve((own ? own->count() : 0) + static_cast<int>(added[i]));
+        if (own)
+            bucket->appendAll(*own);
+        ownEnd[i] = bucket->count();
+        w.days[i] = std::move(bucket);
+    }
+    for (const Placed &p : m_placed) {
+        TCalendarDataItem &bucket = *w.days[p.day];
+        bucket.appendKeyed(p.entry, p.fixed ? p.key : bucket.orderKeyOf(*p.entry));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (added[i])
+            w.days[i]->MergeAppended(ownEnd[i], ownEnd[i] + static_cast<int>(fixedAdded[i]));
+    }
 }
 
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const

@@ -129,7 +129,12 @@ private:
     void eraseBucket(BucketMap::iterator it);
     void removeEntry(TLBoxNoteData *entry);
     std::uint64_t keyOf(int id, EntryKind kind) const;
-    void changed() { m_windows.clear(); }
+    void changed()
+    {
+        m_windows.clear();
+        m_orderValid = false;
+    }
+    void orderRecurring() const;
     const Window &windowFor(Day day) const;
     void buildWindow(Window &w) const;
 
@@ -162,6 +167,26 @@ private:
     mutable SqliteStatement m_noteText;
     mutable SqliteStatement m_alarmText;
     mutable std::vector<Window> m_windows;
+    // The recurring entries for building windows: first those whose place in
+    // a later day's order is the same on every day (with that key), in that
+    // order; then the others. Made again after a change.
+    struct Ordered
+    {
+        TLBoxNoteData *entry;
+        TDateTime key;
+    };
+    mutable std::vector<Ordered> m_ordered;
+    mutable size_t m_orderedFixed = 0;
+    mutable bool m_orderValid = false;
+    // Reused by every window build: each later occurrence day's entries.
+    struct Placed
+    {
+        std::uint32_t day; // index in the window
+        bool fixed;
+        TLBoxNoteData *entry;
+        TDateTime key;
+    };
+    mutable std::vector<Placed> m_placed;
     mutable std::uint64_t m_useClock = 0;
     // While loading: today and the alarm limit, computed once.
     TDateTime m_today = 0;
