@@ -5,7 +5,7 @@
 # from its seeds (BUILD_DIR/fuzz/seeds.txt). An input that crashes, leaks
 # memory beyond the limit or hangs longer than FUZZ_TIMEOUT seconds (default
 # 25) is written to tests/fuzz/corpus/NAME/, which the normal test run
-# replays, and the script fails. A target with a dictionary
+# replays, and the script fails (inputs that are only slow are not kept). A target with a dictionary
 # (tests/fuzz/dicts/NAME.dict: the keywords of its format) is given it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ for name in "$@"; do
   fi
   echo "== fuzz_$name for ${seconds}s"
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-    "$program" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2560 \
+    "$program" -max_total_time="$seconds" -timeout="$timeout" -report_slow_units="$timeout" -rss_limit_mb=2560 \
     -print_final_stats=1 -artifact_prefix="$found/" "${dict[@]}" "$corpus" "$found" "${seeds[@]}" \
     2>"$build/fuzz/$name.log"
   status=$?

@@ -1,7 +1,9 @@
 // An exchange file as the import reads it: the container's marks, then the
 // XML document; then what the import does with each note (its times, its
 // rule's series, the preview line). Input that is not a container is read
-// as the XML document itself, so plain XML mutates well too.
+// as the XML document itself, so plain XML mutates well too. What the
+// writer makes of an accepted document must read back with its notes and
+// tasks.
 #include "fuzz_support.h"
 
 #include "core/datetime/formatsettings.h"
@@ -9,6 +11,9 @@
 #include "core/exchange/exchangexml.h"
 #include "core/exchange/importjob.h"
 #include "core/recurrence/ruleseries.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -31,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         series.Starts(first, first + 400);
         series.LastStart();
     }
-    // The writer over whatever the reader accepted.
-    ExchangeXml::Write(content.doc, QLatin1Char(','));
+    // The writer over whatever the reader accepted, read again.
+    TExchangeDocument again;
+    if (!ExchangeXml::Read(ExchangeXml::Write(content.doc, QLatin1Char(',')), again, error) ||
+        again.notes.size() != content.doc.notes.size() || again.tasks.size() != content.doc.tasks.size()) {
+        std::fprintf(stderr, "written document does not read back: %s\n", qPrintable(error));
+        std::abort();
+    }
     return 0;
 }

@@ -360,7 +360,7 @@ public:
             }
             case 'N': {
                 // "n" or a month letter standing for minutes.
-                const int n = countAny(format, i, raw.toLower().toLatin1());
+                const int n = countAny(format, i, raw.toUpper().toLatin1());
                 i += n;
                 number(m_p.minute, std::min(n, 2));
                 continue;
@@ -436,11 +436,14 @@ public:
     QString result() const { return m_out; }
 
 private:
-    // Length of the run of `letter` (either case) at pos.
+    // Length of the run of `letter` (either case) at pos. Compared in upper
+    // case, as tokens are found: a letter whose capital is a token letter
+    // but whose small form is not (the long s) must not make a run of none.
     static int countAny(const QString &s, qsizetype pos, char letter)
     {
+        const QChar upper = QChar(QLatin1Char(letter)).toUpper();
         qsizetype end = pos;
-        while (end < s.size() && s.at(end).toLower() == QLatin1Char(letter))
+        while (end < s.size() && s.at(end).toUpper() == upper)
             ++end;
         return static_cast<int>(end - pos);
     }

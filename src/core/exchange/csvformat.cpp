@@ -3,76 +3,67 @@
 #include "core/datetime/texthelpers.h"
 
 #include <QStringDecoder>
+#include <limits>
 
 namespace CsvFormat {
 
-namespace {
-// Counts the fields SplitFields would find, fed piece by piece, so joining
-// the lines of a record costs the length of the record, not its square.
-class FieldCounter
+void FieldCounter::feed(QStringView text)
 {
-public:
-    void feed(QStringView text)
-    {
-        for (const QChar c : text)
-            step(c);
-    }
-    qsizetype count() const { return m_count + (m_state == AfterComma ? 1 : 0); }
+    for (const QChar c : text)
+        step(c);
+}
 
-private:
-    enum State { FieldStart, AfterComma, Bare, Quoted, QuoteInQuoted, AfterField };
-    void startField(QChar c)
-    {
-        if (c == QLatin1Char(',')) {
-            ++m_count; // an empty bare field
+void FieldCounter::startField(QChar c)
+{
+    if (c == QLatin1Char(',')) {
+        ++m_count; // an empty bare field
+        m_state = AfterComma;
+    } else {
+        ++m_count;
+        m_state = c == QLatin1Char('"') ? Quoted : Bare;
+    }
+}
+
+void FieldCounter::step(QChar c)
+{
+    const bool blank = c.unicode() >= 1 && c.unicode() <= ' ';
+    switch (m_state) {
+    case FieldStart:
+    case AfterComma:
+        if (blank)
+            m_state = FieldStart;
+        else
+            startField(c);
+        break;
+    case Bare:
+        if (c == QLatin1Char(','))
             m_state = AfterComma;
-        } else {
-            ++m_count;
-            m_state = c == QLatin1Char('"') ? Quoted : Bare;
-        }
-    }
-    void step(QChar c)
-    {
-        const bool blank = c.unicode() >= 1 && c.unicode() <= ' ';
-        switch (m_state) {
-        case FieldStart:
-        case AfterComma:
-            if (blank)
-                m_state = FieldStart;
-            else
-                startField(c);
-            break;
-        case Bare:
-            if (c == QLatin1Char(','))
-                m_state = AfterComma;
-            else if (c.unicode() <= ' ')
-                m_state = AfterField;
-            break;
-        case Quoted:
-            if (c == QLatin1Char('"'))
-                m_state = QuoteInQuoted;
-            break;
-        case QuoteInQuoted:
-            if (c == QLatin1Char('"')) {
-                m_state = Quoted;
-                break;
-            }
+        else if (c.unicode() <= ' ')
             m_state = AfterField;
-            [[fallthrough]];
-        case AfterField:
-            if (blank)
-                break;
-            if (c == QLatin1Char(','))
-                m_state = AfterComma;
-            else
-                startField(c);
+        break;
+    case Quoted:
+        if (c == QLatin1Char('"'))
+            m_state = QuoteInQuoted;
+        break;
+    case QuoteInQuoted:
+        if (c == QLatin1Char('"')) {
+            m_state = Quoted;
             break;
         }
+        m_state = AfterField;
+        [[fallthrough]];
+    case AfterField:
+        if (blank)
+            break;
+        if (c == QLatin1Char(','))
+            m_state = AfterComma;
+        else
+            startField(c);
+        break;
     }
-    qsizetype m_count = 0;
-    State m_state = FieldStart;
-};
+}
 
+namespace {
 bool needsQuotes(const QString &field)
 {
     for (const QChar c : field) {
@@ -268,12 +259,14 @@ QStringList SplitLines(const QByteArray &file)
     return lines;
 }
 
-bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records)
+TRecordBuilder::TRecordBuilder(const TFormatSettings &fs, qsizetype maxRecordChars)
+    : m_fs(fs), m_maxChars(maxRecordChars)
 {
-    records.clear();
-    if (lines.size() < 2)
-        return false;
-    const QStringList header = SplitFields(lines.front());
+}
+
+bool TRecordBuilder::setHeader(QStringView line)
+{
+    const QStringList header = SplitFields(line);
     auto column = [&](const char *name) {
         for (qsizetype i = 0; i < header.size(); ++i) {
             if (header[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
@@ -281,46 +274,174 @@ bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vecto
         }
         return -1;
     };
-    const int subject = column("Subject");
-    if (subject < 0)
-        return false;
-    const int startDate = column("Start Date"), startTime = column("Start Time"),
-              description = column("Description"), endDate = column("End Date"), endTime = column("End Time"),
-              allDay = column("All day event");
-    const qsizetype wanted = header.size();
+    m_subject = column("Subject");
+    m_startDate = column("Start Date");
+    m_startTime = column("Start Time");
+    m_description = column("Description");
+    m_endDate = column("End Date");
+    m_endTime = column("End Time");
+    m_allDay = column("All day event");
+    m_wanted = header.size();
+    return m_subject >= 0;
+}
 
-    qsizetype i = 1;
-    while (i < lines.size()) {
-        FieldCounter counter;
-        counter.feed(lines[i]);
-        qsizetype used = 1;
-        while (counter.count() < wanted && i + used < lines.size()) {
-            counter.feed(u"\r\n");
-            counter.feed(lines[i + used]);
-            ++used;
-        }
-        if (counter.count() < wanted)
-            break; // incomplete at the end of the file
-        const QString text = lines.mid(i, used).join(QStringLiteral("\r\n"));
-        const QStringList fields = SplitFields(text);
-        auto field = [&](int col) { return col >= 0 && col < fields.size() ? fields[col] : QString(); };
-        Record r;
-        r.subject = field(subject);
-        r.description = field(description);
-        const QString endText = field(endDate);
-        const std::optional<TDateTime> startDay = ReadDate(field(startDate), fs);
-        const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : ReadDate(endText, fs);
-        r.datesRead = startDay && endDay;
-        r.start = startDay.value_or(0) + ReadTime(field(startTime), fs);
-        r.end = endDay.value_or(0) + ReadTime(field(endTime), fs);
-        r.allDay = field(allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        r.fields = fields;
-        r.line = static_cast<int>(i + 1);
-        r.lineCount = static_cast<int>(used);
-        records.push_back(std::move(r));
-        i += used;
+TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
+{
+    if (m_lines == 0) {
+        m_counter = {};
+        m_text.clear();
+        m_firstLine = lineNumber;
+    } else {
+        m_counter.feed(u"\r\n");
+        m_text += QStringLiteral("\r\n");
+    }
+    if (m_text.size() + line.size() > m_maxChars) {
+        m_lines = 0;
+        return Feed::TooLong;
+    }
+    m_counter.feed(line);
+    m_text += line;
+    ++m_lines;
+    if (m_counter.count() < m_wanted)
+        return Feed::Pending;
+    build();
+    return Feed::Complete;
+}
+
+void TRecordBuilder::build()
+{
+    Record &r = m_record;
+    r.fields = SplitFields(m_text);
+    auto field = [&](int col) { return col >= 0 && col < r.fields.size() ? r.fields[col] : QString(); };
+    r.subject = field(m_subject);
+    r.description = field(m_description);
+    const QString endText = field(m_endDate);
+    const std::optional<TDateTime> startDay = ReadDate(field(m_startDate), m_fs);
+    const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : ReadDate(endText, m_fs);
+    r.datesRead = startDay && endDay;
+    r.start = startDay.value_or(0) + ReadTime(field(m_startTime), m_fs);
+    r.end = endDay.value_or(0) + ReadTime(field(m_endTime), m_fs);
+    r.allDay = field(m_allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    r.line = m_firstLine;
+    r.lineCount = m_lines;
+    m_lines = 0;
+}
+
+bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records)
+{
+    records.clear();
+    if (lines.size() < 2)
+        return false;
+    TRecordBuilder builder(fs, std::numeric_limits<qsizetype>::max());
+    if (!builder.setHeader(lines.front()))
+        return false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (builder.feed(lines[i], static_cast<int>(i + 1)) == TRecordBuilder::Feed::Complete)
+            records.push_back(builder.record());
+    }
+    return true; // an incomplete record at the end is dropped
+}
+
+TRecordReader::TRecordReader(QIODevice &device, Encoding encoding, const TFormatSettings &fs,
+                             qsizetype maxRecordChars, qsizetype chunkBytes)
+    : m_device(device), m_encoding(encoding), m_decoder(QStringDecoder::Utf8), m_builder(fs, maxRecordChars),
+      m_maxChars(maxRecordChars), m_chunk(std::max<qsizetype>(chunkBytes, 1))
+{
+}
+
+TRecordReader::~TRecordReader() = default;
+
+bool TRecordReader::fill()
+{
+    if (m_end)
+        return false;
+    // Keep only the unread part before appending more.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_scanned -= m_pos;
+        m_pos = 0;
+    }
+    m_bytes.resize(m_chunk);
+    const qint64 got = m_device.read(m_bytes.data(), m_chunk);
+    if (got < 0) {
+        m_error = QStringLiteral("the file cannot be read: %1").arg(m_device.errorString());
+        m_end = true;
+        return false;
+    }
+    if (got == 0) {
+        m_end = true;
+        return false;
+    }
+    const QByteArrayView bytes(m_bytes.constData(), got);
+    if (m_encoding == Encoding::Latin1) {
+        m_buffer += QLatin1StringView(bytes);
+    } else {
+        m_buffer += m_decoder.decode(bytes);
+        if (m_decoder.hasError())
+            m_badEncoding = true;
     }
     return true;
+}
+
+bool TRecordReader::nextLine(QStringView &line)
+{
+    for (;;) {
+        const qsizetype n = m_buffer.size();
+        const QChar *data = m_buffer.constData();
+        qsizetype i = m_scanned;
+        while (i < n && data[i] != u'\r' && data[i] != u'\n')
+            ++i;
+        m_scanned = i;
+        // A CR at the very end may be the first half of CR LF.
+        const bool found = i < n && !(data[i] == u'\r' && i + 1 == n && !m_end);
+        if (found || (m_end && m_pos < n)) {
+            line = QStringView(data + m_pos, i - m_pos);
+            qsizetype next = i;
+            if (i < n) {
+                ++next;
+                if (data[i] == u'\r' && next < n && data[next] == u'\n')
+                    ++next;
+            }
+            m_pos = m_scanned = next;
+            ++m_lineNumber;
+            return true;
+        }
+        if (m_end)
+            return false;
+        if (n - m_pos > m_maxChars) {
+            m_error = QStringLiteral("line %1 is longer than %2 characters.").arg(m_lineNumber + 1).arg(m_maxChars);
+            return false;
+        }
+        fill();
+        if (failed())
+            return false;
+    }
+}
+
+bool TRecordReader::readHeader()
+{
+    QStringView line;
+    return nextLine(line) && m_builder.setHeader(line);
+}
+
+bool TRecordReader::next(Record &record)
+{
+    QStringView line;
+    while (nextLine(line)) {
+        switch (m_builder.feed(line, m_lineNumber)) {
+        case TRecordBuilder::Feed::Pending:
+            break;
+        case TRecordBuilder::Feed::Complete:
+            record = m_builder.record();
+            return true;
+        case TRecordBuilder::Feed::TooLong:
+            m_error = QStringLiteral("the record that starts on line %1 is longer than %2 characters.")
+                          .arg(m_builder.firstLine())
+                          .arg(m_maxChars);
+            return false;
+        }
+    }
+    return false;
 }
 
 QStringList NoteFields(const QString &subject, const QString &text, TDateTime start, TDateTime end, bool allDay,

@@ -4,7 +4,9 @@
 #include "core/datetime/formatsettings.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -66,6 +68,102 @@ TDateTime ReadTime(const QString &text, const TFormatSettings &fs);
 // clears `datesRead`. False
 // when the file has fewer than two lines or no "Subject" column.
 bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records);
+
+// Longest record (its lines joined) a reader takes, in characters: a
+// description runs to a few hundred, so this bounds only hostile or broken
+// files, such as a quote that is never closed.
+inline constexpr qsizetype MaxRecordChars = 1 << 20;
+
+// Counts the fields SplitFields would find, fed piece by piece, so joining
+// the lines of a record costs the length of the record, not its square.
+class FieldCounter
+{
+public:
+    void feed(QStringView text);
+    qsizetype count() const { return m_count + (m_state == AfterComma ? 1 : 0); }
+
+private:
+    enum State { FieldStart, AfterComma, Bare, Quoted, QuoteInQuoted, AfterField };
+    void startField(QChar c);
+    void step(QChar c);
+    qsizetype m_count = 0;
+    State m_state = FieldStart;
+};
+
+// Builds records from the lines of a file, one line at a time: the header
+// finds the columns by name, then each line either completes a record or
+// waits for the next one (a quoted line break).
+class TRecordBuilder
+{
+public:
+    enum class Feed { Pending, Complete, TooLong };
+
+    TRecordBuilder(const TFormatSettings &fs, qsizetype maxRecordChars = MaxRecordChars);
+    // False when the header has no "Subject" column.
+    bool setHeader(QStringView line);
+    // `lineNumber` counts file lines from 1 (the header).
+    Feed feed(QStringView line, int lineNumber);
+    // The record completed by the last feed.
+    const Record &record() const { return m_record; }
+    // The line the record at hand starts on.
+    int firstLine() const { return m_firstLine; }
+
+private:
+    void build();
+
+    const TFormatSettings &m_fs;
+    qsizetype m_maxChars;
+    qsizetype m_wanted = 0;
+    int m_subject = -1, m_startDate = -1, m_startTime = -1, m_description = -1, m_endDate = -1, m_endTime = -1,
+        m_allDay = -1;
+    QString m_text; // the lines of the pending record, joined with CR LF
+    int m_lines = 0;
+    int m_firstLine = 0;
+    FieldCounter m_counter;
+    Record m_record;
+};
+
+// Reads the records of a CSV file from a device one by one, holding only the
+// record at hand, so a file of any size is read in bounded memory.
+class TRecordReader
+{
+public:
+    enum class Encoding { Utf8, Latin1 };
+    TRecordReader(QIODevice &device, Encoding encoding, const TFormatSettings &fs,
+                  qsizetype maxRecordChars = MaxRecordChars, qsizetype chunkBytes = 256 * 1024);
+    ~TRecordReader();
+    // Reads the header: false when the file is empty or has no "Subject" column.
+    bool readHeader();
+    // The next complete record; false at the end (an incomplete last record
+    // is dropped) or on a failure (`failed()`).
+    bool next(Record &record);
+    // A record or line longer than the limit, or a read error; the message says where.
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    // UTF-8 only: bytes that are not UTF-8 were met (the file is Latin-1).
+    bool badEncoding() const { return m_badEncoding; }
+    // File lines read so far, the header included.
+    int linesRead() const { return m_lineNumber; }
+
+private:
+    bool nextLine(QStringView &line);
+    bool fill();
+
+    QIODevice &m_device;
+    Encoding m_encoding;
+    QStringDecoder m_decoder;
+    TRecordBuilder m_builder;
+    qsizetype m_maxChars;
+    qsizetype m_chunk;
+    QByteArray m_bytes;
+    QString m_buffer;
+    qsizetype m_pos = 0;
+    qsizetype m_scanned = 0;
+    bool m_end = false;
+    bool m_badEncoding = false;
+    int m_lineNumber = 0;
+    QString m_error;
+};
 
 // The fields of one note: all-day notes get the times 9:00 and 9:30.
 QStringList NoteFields(const QString &subject, const QString &text, TDateTime start, TDateTime end,

@@ -12,7 +12,7 @@
 
 int TImportContent::noteCount() const
 {
-    return static_cast<int>(kind == Csv ? records.size() : doc.notes.size() + series.size());
+    return static_cast<int>(kind == Csv ? csvRecords : doc.notes.size() + series.size());
 }
 
 int TImportContent::taskCount() const
@@ -33,11 +33,9 @@ QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
         for (const IcalFormat::TExpandableSeries &s : series)
             lines.append(line(s.model) + QStringLiteral("  (repeats)"));
     } else if (kind == Csv) {
-        for (const CsvFormat::Record &r : records) {
-            auto field = [&](int i) { return i < r.fields.size() ? r.fields[i] : QString(); };
-            const QString text = field(0).trimmed().isEmpty() ? field(3) : field(0);
-            lines.append(QStringLiteral("  ") + field(1) + QStringLiteral(" -  ") + text);
-        }
+        lines = csvPreview;
+        if (csvRecords > csvPreview.size())
+            lines.append(QStringLiteral("  ... and %1 more").arg(csvRecords - csvPreview.size()));
     }
     return lines;
 }
@@ -66,7 +64,52 @@ TImportContent::Kind KindOfFileName(const QString &fileName)
     return TImportContent::None;
 }
 
-TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content, const QTimeZone &zone)
+namespace {
+
+using CsvFormat::TRecordReader;
+
+// One pass over a CSV file: the records counted and the first previewed.
+// Reports through `badEncoding` that UTF-8 reading met other bytes.
+TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const TFormatSettings &fs,
+                const TImportLimits &limits, TImportContent &content, bool &badEncoding)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
+    TRecordReader reader(file, encoding, fs, limits.maxCsvRecordChars, limits.csvChunkBytes);
+    content.csvPreview.clear();
+    content.csvRecords = 0;
+    const bool header = reader.readHeader();
+    CsvFormat::Record r;
+    while (header && reader.next(r)) {
+        if (reader.badEncoding())
+            break;
+        ++content.csvRecords;
+        if (content.csvPreview.size() < limits.maxCsvPreviewLines) {
+            auto field = [&](int i) { return i < r.fields.size() ? r.fields[i] : QString(); };
+            const QString text = field(0).trimmed().isEmpty() ? field(3) : field(0);
+            content.csvPreview.append(QStringLiteral("  ") + field(1) + QStringLiteral(" -  ") + text);
+        }
+    }
+    badEncoding = encoding == TRecordReader::Encoding::Utf8 && reader.badEncoding();
+    if (badEncoding)
+        return {};
+    if (reader.failed())
+        return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
+    if (!header)
+        return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
+    content.csvFile = fileName;
+    content.csvEncoding = encoding;
+    content.csvFormats = fs;
+    content.csvMaxRecordChars = limits.maxCsvRecordChars;
+    content.csvLines = reader.linesRead() - 1;
+    return {};
+}
+
+} // namespace
+
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content, const QTimeZone &zone,
+             const TImportLimits &limits)
 {
     content = {};
     const TImportContent::Kind kind = KindOfFileName(fileName);
@@ -74,13 +117,27 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         return TResult::Failure(
             QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
                 .arg(fileName));
+    if (kind == TImportContent::Csv) {
+        // Read as UTF-8 unless bytes of another encoding turn up: then the
+        // whole file is Latin-1.
+        bool badEncoding = false;
+        TResult read = readCsv(fileName, TRecordReader::Encoding::Utf8, fs, limits, content, badEncoding);
+        if (read && badEncoding)
+            read = readCsv(fileName, TRecordReader::Encoding::Latin1, fs, limits, content, badEncoding);
+        if (!read) {
+            content = {};
+            return read;
+        }
+        content.kind = kind;
+        return {};
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
-    if (file.size() > MaxFileSize)
+    if (file.size() > limits.maxWholeFile)
         return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize)
+    const QByteArray bytes = file.read(limits.maxWholeFile + 1);
+    if (bytes.size() > limits.maxWholeFile)
         return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
     if (kind == TImportContent::Exchange) {
         const std::optional<QByteArray> xml = ExchangeContainer::ExtractXml(bytes);
@@ -99,13 +156,6 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
             return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
         content.doc = std::move(ical.doc);
         content.series = std::move(ical.series);
-    } else {
-        const QStringList lines = CsvFormat::SplitLines(bytes);
-        std::vector<CsvFormat::Record> records;
-        if (!CsvFormat::ReadRecords(lines, fs, records))
-            return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
-        content.records = std::move(records);
-        content.csvLines = static_cast<int>(lines.size() - 1);
     }
     content.kind = kind;
     return {};
@@ -414,7 +464,15 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     };
 
     if (csv && options.notes) {
-        for (const CsvFormat::Record &r : content.records) {
+        QFile file(content.csvFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
+        TRecordReader reader(file, content.csvEncoding, content.csvFormats, content.csvMaxRecordChars);
+        if (!reader.readHeader())
+            return failure(reader.failed() ? reader.error()
+                                           : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
+        CsvFormat::Record r;
+        while (reader.next(r)) {
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
                     outcome.firstUnreadableLine = r.line;
@@ -441,6 +499,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 return failure(w.error());
             advance(r.lineCount);
         }
+        if (reader.failed())
+            return failure(reader.error());
     } else if (!csv) {
         auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
             for (const TExchangeNote &n : notes) {

@@ -22,8 +22,15 @@ struct TImportContent
     TExchangeDocument doc;                   // Exchange, Ical
     // Ical: repeating events written as their single occurrences.
     std::vector<IcalFormat::TExpandableSeries> series;
-    std::vector<CsvFormat::Record> records;  // Csv
-    int csvLines = 0;                        // Csv: file lines after the header
+    // Csv: the file is read again, record by record, when it is imported,
+    // with the encoding and formats it was previewed with.
+    QString csvFile;
+    CsvFormat::TRecordReader::Encoding csvEncoding = CsvFormat::TRecordReader::Encoding::Utf8;
+    TFormatSettings csvFormats;
+    qsizetype csvMaxRecordChars = CsvFormat::MaxRecordChars;
+    int csvRecords = 0;
+    int csvLines = 0;                        // file lines after the header
+    QStringList csvPreview;
 
     int noteCount() const;
     int taskCount() const;
@@ -31,6 +38,19 @@ struct TImportContent
     // is blank), and the task subjects.
     QStringList NotePreview(const TFormatSettings &fs) const;
     QStringList TaskPreview() const;
+};
+
+// Bounds on what an import holds in memory at once.
+struct TImportLimits
+{
+    // Exchange and iCalendar files are read whole; a bigger one is refused.
+    qint64 maxWholeFile = 256LL * 1024 * 1024;
+    // CSV files are read record by record, of any size; one record may not
+    // be longer than this.
+    qsizetype maxCsvRecordChars = CsvFormat::MaxRecordChars;
+    qsizetype csvChunkBytes = 256 * 1024;
+    // Preview lines kept for a CSV file; the rest are counted.
+    int maxCsvPreviewLines = 100000;
 };
 
 struct TImportOptions
@@ -65,20 +85,17 @@ struct TImportOutcome
 
 namespace ImportJob {
 
-// Largest file taken for import; a bigger one is refused before it is read.
-inline constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
-
 // The kind by the name: ".csv" anywhere in it is CSV, else ".slv" is an
 // exchange file, else ".ics" an iCalendar file, else none.
 TImportContent::Kind KindOfFileName(const QString &fileName);
 
 // Reads and checks the file. Fails with a message for the user when the
 // file cannot be read, is too large, lacks the container marks, holds no
-// well-formed XML, is a CSV file without a "Subject" column, or an
-// iCalendar file libical cannot read. iCalendar times are turned into
-// wall-clock times of `zone`.
+// well-formed XML, is a CSV file without a "Subject" column or with an
+// overlong record, or an iCalendar file libical cannot read. iCalendar
+// times are turned into wall-clock times of `zone`.
 TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content,
-             const QTimeZone &zone = QTimeZone::systemTimeZone());
+             const QTimeZone &zone = QTimeZone::systemTimeZone(), const TImportLimits &limits = TImportLimits());
 
 // The years offered for expanding repeating events: last year to five years ahead.
 void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);

@@ -30,6 +30,8 @@ TEST(FormatDateTime, TokensUnderUsAndGerman)
         {"mmmm d", "March 1", "März 1"},
         {"hh:nn", "14:05", "14:05"},
         {"h:n:s", "14:5:9", "14:5:9"},
+        // A letter whose capital is a token letter counts as that letter.
+        {"h:n:ſſS", "14:5:09", "14:5:09"},
         {"yyyy-mm-dd", "2008-03-01", "2008-03-01"},
         {"yyyy/mm/dd", "2008/03/01", "2008.03.01"},
         {"z zzz", "7 007", "7 007"},

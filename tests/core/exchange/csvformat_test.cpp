@@ -3,6 +3,7 @@
 #include "support/dates.h"
 #include "support/tempenv.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -49,6 +50,70 @@ TEST(CsvFormat, RecordsAcrossLinesByColumnName)
     EXPECT_EQ(records[1].lineCount, 2);
     EXPECT_EQ(DecodeDateTime(records[1].end), DecodeDateTime(D(2008, 1, 8, 16, 30)));
     EXPECT_TRUE(records[2].allDay);
+}
+
+TEST(CsvFormat, StreamedRecordsMatchWholeFileReading)
+{
+    QFile f(testDataPath(QStringLiteral("exchange/quoted-line-breaks.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Two-byte letters and a CR LF that small chunks cut in half.
+    QByteArray bytes = f.readAll();
+    bytes.truncate(bytes.indexOf("Unfinished")); // its quote never closes
+    bytes += "\"Caf\xc3\xa9 \xc3\xbc" "ber\",1/11/2008,\"1:00:00 PM\",x\r\n,,,,,,false\r\n";
+    std::vector<Record> whole;
+    ASSERT_TRUE(ReadRecords(SplitLines(bytes), TFormatSettings::us(), whole));
+    ASSERT_EQ(whole.size(), 4u);
+    EXPECT_EQ(whole[3].subject, QStringLiteral("Caf\u00e9 \u00fcber"));
+    EXPECT_EQ(whole[3].lineCount, 2);
+    for (const qsizetype chunk : {1, 2, 3, 7, 4096}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TRecordReader reader(buffer, TRecordReader::Encoding::Utf8, TFormatSettings::us(), MaxRecordChars, chunk);
+        ASSERT_TRUE(reader.readHeader());
+        std::vector<Record> streamed;
+        Record r;
+        while (reader.next(r))
+            streamed.push_back(r);
+        EXPECT_FALSE(reader.failed()) << chunk;
+        EXPECT_FALSE(reader.badEncoding()) << chunk;
+        ASSERT_EQ(streamed.size(), whole.size()) << chunk;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(streamed[i].fields, whole[i].fields) << chunk;
+            EXPECT_EQ(streamed[i].start, whole[i].start) << chunk;
+            EXPECT_EQ(streamed[i].line, whole[i].line) << chunk;
+            EXPECT_EQ(streamed[i].lineCount, whole[i].lineCount) << chunk;
+        }
+    }
+}
+
+TEST(CsvFormat, StreamedRecordsAreBounded)
+{
+    struct Case { QByteArray text; bool header; int records; const char *error; };
+    const Case cases[] = {
+        {"Subject,x\r\nshort,1\r\n\"opened and never closed,1\r\n" + QByteArray(30, 'a').append("\r\n").repeated(5), true, 1,
+         "record that starts on line 3"},
+        {"Subject,x\r\n" + QByteArray(300, 'b'), true, 0, "line 2 is longer"},
+        {QByteArray(300, 'c') + "\r\nSubject\r\n", false, 0, "line 1 is longer"},
+        {"Subject,x\r\nshort,1\r\n\"unclosed at the end", true, 1, nullptr},
+        {"\xff\xfeSubject\r\nx\r\n", false, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.text);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TRecordReader reader(buffer, TRecordReader::Encoding::Utf8, TFormatSettings::us(), 100, 16);
+        EXPECT_EQ(reader.readHeader(), c.header) << c.text.left(20).constData();
+        int records = 0;
+        Record r;
+        while (c.header && reader.next(r))
+            ++records;
+        EXPECT_EQ(records, c.records) << c.text.left(20).constData();
+        EXPECT_EQ(reader.failed(), c.error != nullptr);
+        if (c.error) {
+            EXPECT_TRUE(reader.error().contains(QLatin1String(c.error))) << qPrintable(reader.error());
+        }
+    }
 }
 
 TEST(CsvFormat, HeaderRules)

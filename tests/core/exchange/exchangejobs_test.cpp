@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -333,6 +334,80 @@ TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
     EXPECT_EQ(outcome.firstUnreadableLine, 3);
     EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("2 records were not imported")));
     EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("line 3")));
+}
+
+TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
+{
+    StoreTestDb src;
+    const int layer = src.addLayer(QStringLiteral("Many"));
+    for (int i = 0; i < 40; ++i)
+        src.addNote(QStringLiteral("Note \u00e9 %1").arg(i), D(2008, 1, 1 + i % 28, 9, i), D(2008, 1, 1 + i % 28, 10, i),
+                    layer, false, QStringLiteral("first line\r\nsecond, \"quoted\""));
+    const QString file = src.folder() + QStringLiteral("/Many.csv");
+    TExportJob job(src.db(), TFormatSettings::us(), 0);
+    TExportOptions o;
+    o.format = TExportOptions::Csv;
+    o.fileName = file;
+    o.startDate = D(2008, 1, 1);
+    o.endDate = D(2008, 12, 31);
+    o.layerIds = {layer};
+    ASSERT_TRUE(job.Run(o, nullptr).ok());
+
+    TImportLimits small;
+    small.maxWholeFile = 1024;
+    small.csvChunkBytes = 61;
+    small.maxCsvRecordChars = 200;
+    small.maxCsvPreviewLines = 3;
+    ASSERT_GT(QFileInfo(file).size(), 2 * small.maxWholeFile);
+    TImportContent content;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), small).ok());
+    EXPECT_EQ(content.noteCount(), 40);
+    const QStringList preview = content.NotePreview(TFormatSettings::us());
+    ASSERT_EQ(preview.size(), 4);
+    EXPECT_EQ(preview[0], QStringLiteral("  1/1/2008 -  Note \u00e9 0"));
+    EXPECT_EQ(preview[3], QStringLiteral("  ... and 37 more"));
+
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Many");
+    TImportOutcome outcome;
+    int lastPosition = 0, lastMaximum = -1;
+    ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome, [&](int position, int maximum) {
+                    lastPosition = position;
+                    lastMaximum = maximum;
+                }).ok());
+    EXPECT_EQ(outcome.notesAdded, 40);
+    EXPECT_EQ(lastPosition, lastMaximum);
+    const QString sql = QStringLiteral("SELECT Subject, Text, StartDateTime, EndDateTime FROM NOTES WHERE Layer_ID = %1 "
+                                       "ORDER BY ID");
+    EXPECT_EQ(column(dest, sql.arg(outcome.layerId)), column(src, sql.arg(layer)));
+
+    // One record over the limit: refused with a message, nothing imported.
+    small.maxCsvRecordChars = 93; // the header fits, the first record does not
+    const TResult refused = ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), small);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("record that starts on line 2"))) << qPrintable(refused.error());
+    EXPECT_EQ(content.kind, TImportContent::None);
+}
+
+TEST(ExchangeJobs, CsvFileThatIsNotUtf8IsReadAsLatin1)
+{
+    TempEnv env;
+    const QString file = env.filePath("latin1.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\"\r\nFirst,1/5/2008\r\n");
+    f.write(QByteArray(300000, ' ')); // the foreign byte comes long after the first records
+    f.write("\r\nCaf\xe9,1/6/2008\r\n");
+    f.close();
+    TImportContent content;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content).ok());
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("latin1");
+    TImportOutcome outcome;
+    ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome).ok());
+    EXPECT_EQ(column(dest, "SELECT Subject FROM NOTES ORDER BY ID"), (QStringList{"First", "Caf\u00e9"}));
 }
 
 TEST(ExchangeJobs, UnreadableFilesAreRefusedWithAMessage)
