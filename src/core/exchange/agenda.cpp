@@ -11,7 +11,14 @@ QStringList AgendaLines(SqliteDatabase &db, const Clock &clock, TDateTime from, 
     TLayerList layers(db);
     layers.LoadLayerList();
     TCalendarDataList data(db, layers, clock);
-    data.LoadVisibleLayers();
+    // Only what can start on the asked days: the lines leave out the days
+    // that merely continue an occurrence.
+    data.LoadVisibleLayersStartingIn(DateOf(from), DateOf(from) + days - 1);
+    return AgendaLinesOf(data, layers, from, days);
+}
+
+QStringList AgendaLinesOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days)
+{
     QHash<int, QString> layerNames;
     for (const TLayerItem &item : layers.items())
         layerNames.insert(item.id, item.name);

@@ -5,10 +5,15 @@
 #include <QStringList>
 
 class Clock;
+class TCalendarDataList;
+class TLayerList;
 class SqliteDatabase;
 
 // The occurrences of the shown layers' notes and alarms without a note from
 // `from` for `days` days, one line each in day order and in each day's list
 // order: date "yyyy-mm-dd", start "hh:nn" or "all-day", end "hh:nn" or
 // empty, layer name and subject, separated by tabs.
+// Reads only the entries that can start on those days.
 QStringList AgendaLines(SqliteDatabase &db, const Clock &clock, TDateTime from, int days);
+// The same lines from a list already loaded (with every entry of those days).
+QStringList AgendaLinesOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days);

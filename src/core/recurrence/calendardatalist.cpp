@@ -135,6 +135,20 @@ void TCalendarDataList::LoadVisibleLayers()
     m_lastLoadCount = m_liveCount;
 }
 
+void TCalendarDataList::LoadVisibleLayersStartingIn(TDateTime first, TDateTime last)
+{
+    Clear();
+    m_repeatDates.clear();
+    QList<int> ids;
+    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
+    while (q.step() == SqliteStatement::Step::Row) {
+        if (StoredBoolToBool(q.columnText(1)))
+            ids.append(q.columnInt(0));
+    }
+    const DayRange days{DateOf(first), DateOf(last) + 1};
+    loadFiltered(ids, true, &days);
+}
+
 void TCalendarDataList::ReloadLayers(const QList<int> &hidden, const QList<int> &shown)
 {
     changed();
@@ -195,7 +209,7 @@ void TCalendarDataList::addAlarmRow(SqliteStatement &q)
     addEntry(adopt(std::move(e)));
 }
 
-void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmpty)
+void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const DayRange *days)
 {
     changed();
     if (layerIds.isEmpty() && !allWhenEmpty)
@@ -218,16 +232,52 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     SqliteStatement times = m_db.prepare(AlarmTimes);
     while (times.step() == SqliteStatement::Step::Row)
         alarmTimes.emplace(times.columnInt(0), std::make_pair(dateAt(times, 1), dateAt(times, 2)));
+    // Only the days' entries: those starting on them, those running into
+    // them, and those whose rule's span reaches them (a rule ending by count
+    // may not have its end written yet, so it counts as open).
+    QString noteDays, alarmDays;
+    if (days) {
+        const int a = static_cast<int>(layerIds.size()) + 1, b = a + 1;
+        const QString rule = QStringLiteral(
+            "EXISTS (SELECT 1 FROM REPEAT R WHERE R.ID = %3.Repeat_ID AND R.StartDateTime < ?%2 AND "
+            "(R.EndOccurences <> 0 OR R.EndDateTime >= ?%1))");
+        noteDays = QStringLiteral(
+                       "(N.StartDateTime >= ?%1 AND N.StartDateTime < ?%2 OR N.StartDateTime < ?%1 AND "
+                       "N.EndDateTime >= ?%1 OR N.Repeat_ID <> 0 AND ")
+                       .arg(a)
+                       .arg(b)
+            + rule.arg(a).arg(b).arg(QStringLiteral("N")) + QLatin1Char(')');
+        alarmDays = QStringLiteral("(ALARMS.StartDateTime >= ?%1 AND ALARMS.StartDateTime < ?%2 OR "
+                                   "ALARMS.Repeat_ID <> 0 AND ")
+                        .arg(a)
+                        .arg(b)
+            + rule.arg(a).arg(b).arg(QStringLiteral("ALARMS")) + QLatin1Char(')');
+    }
+    auto bindDays = [&](SqliteStatement &q) {
+        if (!days)
+            return;
+        const int a = static_cast<int>(layerIds.size()) + 1;
+        q.bind(a, DateTimeToStoredText(days->first));
+        q.bind(a + 1, DateTimeToStoredText(days->end));
+    };
+    QStringList noteWhere;
+    if (!in.isEmpty())
+        noteWhere.append(QStringLiteral("N.Layer_ID IN (%1)").arg(in));
+    if (days)
+        noteWhere.append(noteDays);
     SqliteStatement notes = m_db.prepare(
-        BulkNoteColumns + (in.isEmpty() ? QString() : QStringLiteral(" WHERE N.Layer_ID IN (%1)").arg(in))
+        BulkNoteColumns
+        + (noteWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + noteWhere.join(QLatin1String(" AND ")))
         + QStringLiteral(" ORDER BY N.ID"));
     bindIds(notes);
+    bindDays(notes);
     while (notes.step() == SqliteStatement::Step::Row)
         addNoteRow(notes, &alarmTimes);
     SqliteStatement alarms = m_db.prepare(
         AlarmColumns + (in.isEmpty() ? QString() : QStringLiteral(" AND Layer_ID IN (%1)").arg(in))
-        + QStringLiteral(" ORDER BY ID"));
+        + (days ? QStringLiteral(" AND ") + alarmDays : QString()) + QStringLiteral(" ORDER BY ID"));
     bindIds(alarms);
+    bindDays(alarms);
     while (alarms.step() == SqliteStatement::Step::Row)
         addAlarmRow(alarms);
     m_bulk = false;

@@ -60,6 +60,11 @@ public:
     // Clears everything and loads the entries of every layer whose Visible
     // reads true (all layers when none does).
     void LoadVisibleLayers();
+    // For a list of the days from `first` to `last` that reads nothing else
+    // (the command line's agenda): like LoadVisibleLayers, but only the
+    // entries that can start an occurrence on those days, with their rules.
+    // Entries that only run into those days from earlier ones may be missing.
+    void LoadVisibleLayersStartingIn(TDateTime first, TDateTime last);
     // Drops the entries of both lists' layers and loads those of `shown`.
     void ReloadLayers(const QList<int> &hidden, const QList<int> &shown);
     // ReloadLayers for one layer; id 0 means LoadVisibleLayers.
@@ -115,7 +120,11 @@ private:
     };
 
     void takeTime();
-    void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty);
+    struct DayRange
+    {
+        TDateTime first = 0, end = 0; // end: the day after the last
+    };
+    void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const DayRange *days = nullptr);
     // Due time and last activation of every alarm, by ALARMS id.
     using AlarmTimesById = std::unordered_map<int, std::pair<TDateTime, TDateTime>>;
     void addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms = nullptr);

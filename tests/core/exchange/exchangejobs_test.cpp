@@ -3,7 +3,9 @@
 #include "core/exchange/commandline.h"
 #include "core/exchange/exportjob.h"
 #include "core/exchange/importjob.h"
+#include "core/recurrence/calendardatalist.h"
 #include "core/recurrence/repeatdatestablelist.h"
+#include "core/store/layerlist.h"
 #include "qtprint.h"
 #include "support/dates.h"
 #include "support/storetestdb.h"
@@ -434,6 +436,50 @@ TEST(Agenda, OccurrencesInDayOrder)
                                   "2008-01-05\t10:00\t11:00\tPrimary\tOther layer",
                                   "2008-01-07\t19:00\t21:00\tWork\tChoir",
                                   "2008-01-09\tall-day\t\tWork\tFlight"}));
+}
+
+TEST(Agenda, ReadingOnlyTheAskedDaysGivesTheLinesOfTheWholeCalendar)
+{
+    StoreTestDb store;
+    const int a = store.addLayer(QStringLiteral("A")), b = store.addLayer(QStringLiteral("B"));
+    const int hidden = store.addLayer(QStringLiteral("H"), false);
+    store.addNote(QStringLiteral("Lunch"), D(2008, 3, 3, 12), D(2008, 3, 3, 13), a);
+    store.addNote(QStringLiteral("Trip"), D(2008, 2, 27, 8), D(2008, 3, 4, 18), a);
+    store.addNote(QStringLiteral("Hidden"), D(2008, 3, 3, 9), D(2008, 3, 3, 10), hidden);
+    store.addNote(QStringLiteral("Same"), D(2008, 3, 4, 9), D(2008, 3, 4, 10), b);
+    store.addNote(QStringLiteral("Same"), D(2008, 3, 4, 9), D(2008, 3, 4, 10), a);
+    store.addNote(QStringLiteral("Holiday"), D(2008, 3, 5), D(2008, 3, 5), a, true);
+    struct Rule { const char *subject; TDateTime start, end; int type, p1, p2, endOcc; TDateTime ruleEnd; int layer; };
+    const Rule rules[] = {
+        {"Standup", D(2007, 6, 1, 10), D(2007, 6, 1, 11), 0, 1, 0, -1, 0, a},
+        {"Count5", D(2008, 2, 25, 14), D(2008, 2, 25, 15), 0, 3, 0, 5, 0, a},
+        {"ByDate", D(2008, 1, 1, 7), D(2008, 1, 1, 8), 0, 2, 0, 0, D(2008, 3, 6), b},
+        {"Ended", D(2007, 1, 1, 7), D(2007, 1, 1, 8), 0, 1, 0, 0, D(2008, 2, 1), a},
+        {"Span2", D(2008, 1, 1, 20), D(2008, 1, 2, 8), 0, 7, 0, -1, 0, a},
+        {"Choir", D(2007, 9, 4, 19), D(2007, 9, 4, 21), 1, 1, 2, -1, 0, b},
+        {"Later", D(2008, 4, 1, 10), D(2008, 4, 1, 11), 0, 1, 0, -1, 0, a},
+        {"Standup", D(2007, 6, 1, 10), D(2007, 6, 1, 11), 0, 1, 0, -1, 0, hidden},
+    };
+    for (const Rule &r : rules) {
+        const int note = store.addNote(QString::fromLatin1(r.subject), r.start, r.end, r.layer);
+        store.addRule(note, true, r.type, 0, r.p1, r.p2, 0, r.endOcc, r.start, r.ruleEnd);
+    }
+    const int pill = store.addAlarm(QStringLiteral("Pill"), D(2008, 2, 1, 9), a);
+    store.addRule(pill, false, 0, 0, 2, 0, 0, -1, D(2008, 2, 1, 9), 0);
+    store.addAlarm(QStringLiteral("Call"), D(2008, 3, 4, 8), b);
+
+    FixedClock clock(D(2008, 1, 1));
+    TLayerList layers(store.db());
+    layers.LoadLayerList();
+    TCalendarDataList whole(store.db(), layers, clock);
+    whole.LoadVisibleLayers();
+    struct Range { TDateTime from; int days; };
+    for (const Range &r : {Range{D(2008, 3, 1), 10}, Range{D(2008, 3, 4), 1}, Range{D(2008, 2, 20), 42},
+                           Range{D(2008, 3, 30), 3}, Range{D(2007, 5, 30), 5}}) {
+        const QStringList lines = AgendaLines(store.db(), clock, r.from, r.days);
+        EXPECT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines, AgendaLinesOf(whole, layers, r.from, r.days)) << qPrintable(DateToStoredDayText(r.from));
+    }
 }
 
 TEST(CommandLine, CommandsOnAFreshHome)
