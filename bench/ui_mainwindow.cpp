@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -153,6 +154,13 @@ double statusMB(const char *name)
     return 0;
 }
 
+// Heap in use, in MB.
+double heapMB()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<double>(mi.uordblks + mi.hblkhd) / 1048576.0;
+}
+
 // Go to Date to a year never shown before, each time another one between
 // 1700 and 9999 (the list's first visit of those days), with the repaint.
 // Before the timed jumps the window flips through 200 years sign by sign;
@@ -165,11 +173,13 @@ void BM_JumpToFarYear(benchmark::State &state)
     QApplication::processEvents();
     const double startResident = statusMB("VmRSS:");
     const double startPeak = statusMB("VmHWM:");
+    const double startHeap = heapMB();
     for (int flip = 0; flip < 200 * 12; ++flip)
         form.calendar().days().NextSign();
     form.repaint();
     const double flippedResident = statusMB("VmRSS:");
     const double flippedPeak = statusMB("VmHWM:");
+    const double flippedHeap = heapMB();
     int n = 0;
     for (auto _ : state) {
         const int year = 1700 + (++n * 389) % 8299;
@@ -180,6 +190,7 @@ void BM_JumpToFarYear(benchmark::State &state)
     state.counters["peak_after_start_MB"] = startPeak;
     state.counters["rss_growth_200_years_MB"] = flippedResident - startResident;
     state.counters["peak_growth_200_years_MB"] = flippedPeak - startPeak;
+    state.counters["heap_growth_200_years_MB"] = flippedHeap - startHeap;
     state.counters["peak_growth_all_MB"] = statusMB("VmHWM:") - startPeak;
 }
 BENCHMARK(BM_JumpToFarYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);

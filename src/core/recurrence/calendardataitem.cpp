@@ -3,6 +3,18 @@
 #include "core/recurrence/lboxnotedata.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr TDateTime DayLongValue = -std::numeric_limits<TDateTime>::infinity();
+
+} // namespace
+
+bool TCalendarDataItem::Slot::dayLong() const
+{
+    return key == DayLongValue;
+}
 
 int TCalendarDataItem::indexOf(const TLBoxNoteData *entry) const
 {
@@ -32,9 +44,50 @@ bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const
     return entry.dayInsideOccurrence(m_day);
 }
 
+TDateTime TCalendarDataItem::orderKeyOf(const TLBoxNoteData &entry) const
+{
+    return isDayLong(entry) ? DayLongValue : sortTimeOf(entry);
+}
+
+TDateTime TCalendarDataItem::DayLongKey()
+{
+    return DayLongValue;
+}
+
 TCalendarDataItem::Slot TCalendarDataItem::slotFor(TLBoxNoteData *entry) const
 {
-    return {entry, sortTimeOf(*entry), isDayLong(*entry)};
+    return {entry, orderKeyOf(*entry)};
+}
+
+bool TCalendarDataItem::Precedes(const TLBoxNoteData *a, TDateTime ka, const TLBoxNoteData *b, TDateTime kb)
+{
+    if (ka != kb)
+        return ka < kb;
+    if (a != b) {
+        const int c = TLBoxNoteData::CompareSubjects(*a, *b);
+        if (c != 0)
+            return c < 0;
+    }
+    // Equal keys keep the order of loading, as one insert after the other
+    // would.
+    return a->seq < b->seq;
+}
+
+void TCalendarDataItem::countDayLong()
+{
+    m_dayLongCount = static_cast<int>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong(); }));
+}
+
+void TCalendarDataItem::MergeAppended(int ownEnd, int orderedEnd)
+{
+    auto before = [](const Slot &a, const Slot &b) { return Precedes(a.entry, a.key, b.entry, b.key); };
+    const auto own = m_slots.begin() + ownEnd, ordered = m_slots.begin() + orderedEnd;
+    std::sort(ordered, m_slots.end(), before);
+    std::inplace_merge(own, ordered, m_slots.end(), before);
+    std::inplace_merge(m_slots.begin(), own, m_slots.end(), before);
+    m_unsorted = false;
+    countDayLong();
 }
 
 bool TCalendarDataItem::append(TLBoxNoteData *entry)
@@ -48,22 +101,9 @@ bool TCalendarDataItem::append(TLBoxNoteData *entry)
 void TCalendarDataItem::SortAppended()
 {
     m_unsorted = false;
-    // Equal keys keep the order of loading, as one insert after the other
-    // would.
-    std::sort(m_slots.begin(), m_slots.end(), [](const Slot &a, const Slot &b) {
-        if (a.dayLong != b.dayLong)
-            return a.dayLong;
-        if (!a.dayLong && a.sortTime != b.sortTime)
-            return a.sortTime < b.sortTime;
-        if (a.entry != b.entry) {
-            const int c = TLBoxNoteData::CompareSubjects(*a.entry, *b.entry);
-            if (c != 0)
-                return c < 0;
-        }
-        return a.entry->seq < b.entry->seq;
-    });
-    m_dayLongCount = static_cast<int>(
-        std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.dayLong; }));
+    std::sort(m_slots.begin(), m_slots.end(),
+              [](const Slot &a, const Slot &b) { return Precedes(a.entry, a.key, b.entry, b.key); });
+    countDayLong();
 }
 
 bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
@@ -73,7 +113,7 @@ bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
     const Slot slot = slotFor(entry);
     const auto dayLongEnd = m_slots.begin() + m_dayLongCount;
     std::vector<Slot>::iterator at;
-    if (slot.dayLong) {
+    if (slot.dayLong()) {
         at = std::upper_bound(m_slots.begin(), dayLongEnd, entry,
                               [](const TLBoxNoteData *e, const Slot &s) {
                                   return TLBoxNoteData::CompareSubjects(*e, *s.entry) < 0;
@@ -81,8 +121,8 @@ bool TCalendarDataItem::insert(TLBoxNoteData *entry, bool knownAbsent)
         ++m_dayLongCount;
     } else {
         at = std::upper_bound(dayLongEnd, m_slots.end(), slot, [](const Slot &e, const Slot &s) {
-            if (e.sortTime != s.sortTime)
-                return e.sortTime < s.sortTime;
+            if (e.key != s.key)
+                return e.key < s.key;
             return TLBoxNoteData::CompareSubjects(*e.entry, *s.entry) < 0;
         });
     }
@@ -94,7 +134,7 @@ bool TCalendarDataItem::remove(const TLBoxNoteData *entry)
 {
     for (size_t i = m_slots.size(); i-- > 0;) {
         if (m_slots[i].entry == entry) {
-            if (m_slots[i].dayLong)
+            if (m_slots[i].dayLong())
                 --m_dayLongCount;
             m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i));
             return true;

@@ -30,6 +30,26 @@ public:
     // True when the bucket was in order before this append.
     bool append(TLBoxNoteData *entry);
     void SortAppended();
+    // Room for that many entries in all, when the caller knows.
+    void reserve(int count) { m_slots.reserve(static_cast<size_t>(count)); }
+
+    // Building a day from known parts: the key of an entry on this day (the
+    // day order compares keys first), an append with a key worked out before,
+    // and the order put back when [0, ownEnd) and [ownEnd, orderedEnd) are
+    // each in order and the rest is not.
+    TDateTime orderKeyOf(const TLBoxNoteData &entry) const;
+    void appendKeyed(TLBoxNoteData *entry, TDateTime key) { m_slots.push_back({entry, key}); }
+    // Appends the other day's entries as it orders them; for a copy of a
+    // day's own bucket into a bucket of the same day.
+    void appendAll(const TCalendarDataItem &other)
+    {
+        m_slots.insert(m_slots.end(), other.m_slots.begin(), other.m_slots.end());
+    }
+    void MergeAppended(int ownEnd, int orderedEnd);
+    // The key of every day-long entry, below every time.
+    static TDateTime DayLongKey();
+    // Whether an entry with key `ka` comes before one with key `kb` on a day.
+    static bool Precedes(const TLBoxNoteData *a, TDateTime ka, const TLBoxNoteData *b, TDateTime kb);
 
     // Takes the last occurrence of the entry out; false when it is absent.
     bool remove(const TLBoxNoteData *entry);
@@ -39,13 +59,16 @@ public:
     bool isDayLong(const TLBoxNoteData &entry) const;
 
 private:
+    // A day-long entry's key is below every time, so one comparison of keys
+    // puts the day-long slots first.
     struct Slot
     {
         TLBoxNoteData *entry;
-        TDateTime sortTime;
-        bool dayLong;
+        TDateTime key;
+        bool dayLong() const;
     };
     Slot slotFor(TLBoxNoteData *entry) const;
+    void countDayLong();
 
     TDateTime m_day;
     std::vector<Slot> m_slots;

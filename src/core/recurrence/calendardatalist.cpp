@@ -78,12 +78,21 @@ std::uint64_t TCalendarDataList::keyOf(int id, EntryKind kind) const
            | (kind == EntryKind::Alarm ? 1u : 0u);
 }
 
+std::pair<std::vector<TCalendarDataList::IdSlot>::const_iterator, std::vector<TCalendarDataList::IdSlot>::const_iterator>
+TCalendarDataList::byId(int id, EntryKind kind) const
+{
+    const std::uint64_t key = keyOf(id, kind);
+    return std::equal_range(m_byId.begin(), m_byId.end(), IdSlot{key, nullptr},
+                            [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; });
+}
+
 void TCalendarDataList::Clear()
 {
     changed();
     m_buckets.clear();
     m_byId.clear();
     m_recurring.clear();
+    m_nextSeq = 1;
     m_free.clear();
     m_freed.clear();
     m_pool.clear();
@@ -214,8 +223,10 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     // One reading of the file, and one commit for the rule ends written back.
     SqliteTransaction tx(m_db);
     m_repeatDates.BeginBatch();
-    // Buckets are filled unordered and put in order once at the end.
+    // Buckets and the id index are filled unordered and put in order once
+    // at the end.
     m_bulk = true;
+    const auto idsBefore = static_cast<std::ptrdiff_t>(m_byId.size());
     // A statement that fails counts as returning no rows.
     AlarmTimesById alarmTimes;
     SqliteStatement times = m_db.prepare(AlarmTimes);
@@ -272,6 +283,9 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     m_bulk = false;
     m_repeatDates.EndBatch();
     tx.commit();
+    auto byKey = [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; };
+    std::sort(m_byId.begin() + idsBefore, m_byId.end(), byKey);
+    std::inplace_merge(m_byId.begin(), m_byId.begin() + idsBefore, m_byId.end(), byKey);
     // Into the buckets day by day: each bucket is found once and ordered
     // once.
     std::stable_sort(m_pending.begin(), m_pending.end(),
@@ -283,7 +297,11 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
         if (hint == m_buckets.end() || hint->first != day)
             hint = m_buckets.emplace_hint(hint, day, std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day)));
         TCalendarDataItem &bucket = *hint->second;
-        for (; i < m_pending.size() && m_pending[i].first == day; ++i)
+        size_t last = i;
+        while (last < m_pending.size() && m_pending[last].first == day)
+            ++last;
+        bucket.reserve(bucket.count() + static_cast<int>(last - i));
+        for (; i < last; ++i)
             bucket.append(m_pending[i].second);
         bucket.SortAppended();
     }
@@ -321,7 +339,13 @@ TLBoxNoteData &TCalendarDataList::adopt(TLBoxNoteData &&entry)
     }
     ptr->seq = m_nextSeq++;
     ++m_liveCount;
-    m_byId.emplace(keyOf(ptr->id, ptr->kind()), ptr);
+    const IdSlot slot{keyOf(ptr->id, ptr->kind()), ptr};
+    if (m_bulk)
+        m_byId.push_back(slot);
+    else
+        m_byId.insert(std::upper_bound(m_byId.begin(), m_byId.end(), slot,
+                                       [](const IdSlot &a, const IdSlot &b) { return a.first < b.first; }),
+                      slot);
     return *ptr;
 }
 
@@ -360,14 +384,7 @@ void TCalendarDataList::removeEntry(TLBoxNoteData *entry)
     auto b = m_buckets.find(dayKey(entry->start));
     if (b != m_buckets.end())
         b->second->remove(entry);
-    auto range = m_byId.equal_range(keyOf(entry->id, entry->kind()));
-    for (auto i = range.first; i != range.second; ++i) {
-        if (i->second == entry) {
-            m_byId.erase(i);
-            break;
-        }
-    }
-    *entry = TLBoxNoteData(); // seq 0: freed
+    *entry = TLBoxNoteData(); // seq 0: freed; its id slot goes at the sweep
     --m_liveCount;
     m_freed.push_back(entry);
 }
@@ -377,6 +394,7 @@ void TCalendarDataList::sweepFreed()
     if (m_freed.empty())
         return;
     std::erase_if(m_recurring, [](const TLBoxNoteData *e) { return e->seq == 0; });
+    std::erase_if(m_byId, [](const IdSlot &s) { return s.second->seq == 0; });
     m_free.insert(m_free.end(), m_freed.begin(), m_freed.end());
     m_freed.clear();
 }
@@ -414,9 +432,11 @@ void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind ki
     if (ruleId > 0)
         m_repeatDates.DropRule(ruleId);
     std::vector<TLBoxNoteData *> leaving;
-    auto range = m_byId.equal_range(keyOf(entryId, kind));
-    for (auto i = range.first; i != range.second; ++i)
-        leaving.push_back(i->second);
+    const auto range = byId(entryId, kind);
+    for (auto i = range.first; i != range.second; ++i) {
+        if (i->second->seq != 0)
+            leaving.push_back(i->second);
+    }
     // Empty buckets stay until the next load.
     for (TLBoxNoteData *entry : leaving)
         removeEntry(entry);
@@ -456,25 +476,44 @@ const TCalendarDataList::Window &TCalendarDataList::windowFor(Day day) const
     return w;
 }
 
+void TCalendarDataList::orderRecurring() const
+{
+    m_ordered.clear();
+    m_ordered.reserve(m_recurring.size());
+    // An entry within one day sorts on every later day of its series by its
+    // start (or first, when day-long), so these are ordered once.
+    for (TLBoxNoteData *entry : m_recurring) {
+        if (entry->seq != 0 && entry->spanDays() == 1 && entry->series->spanDays() == 1)
+            m_ordered.push_back({entry, entry->isAllDay() ? TCalendarDataItem::DayLongKey() : entry->start});
+    }
+    std::sort(m_ordered.begin(), m_ordered.end(), [](const Ordered &a, const Ordered &b) {
+        return TCalendarDataItem::Precedes(a.entry, a.key, b.entry, b.key);
+    });
+    m_orderedFixed = m_ordered.size();
+    for (TLBoxNoteData *entry : m_recurring) {
+        if (entry->seq != 0 && !(entry->spanDays() == 1 && entry->series->spanDays() == 1))
+            m_ordered.push_back({entry, 0});
+    }
+    m_orderValid = true;
+}
+
 void TCalendarDataList::buildWindow(Window &w) const
 {
     const Day from = w.from, to = w.to;
+    const auto n = static_cast<size_t>(to - from);
     w.days.clear();
-    w.days.resize(static_cast<size_t>(to - from));
-    std::vector<TCalendarDataItem *> touched;
-    auto put = [&](TLBoxNoteData *entry, Day day) {
-        auto &slot = w.days[static_cast<size_t>(day - from)];
-        if (!slot) {
-            const TCalendarDataItem *own = startBucket(day);
-            slot = own ? std::make_unique<TCalendarDataItem>(*own)
-                       : std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
-            touched.push_back(slot.get());
-        }
-        slot->append(entry);
-    };
-    for (TLBoxNoteData *entry : m_recurring) {
-        const TRuleSeries &series = *entry->series;
-        const Day own = dayKey(entry->start);
+    w.days.resize(n);
+    if (!m_orderValid)
+        orderRecurring();
+    // Every later occurrence day of every recurring entry, in the order
+    // above; then each day is made in one allocation and its parts merged.
+    m_placed.clear();
+    std::vector<std::uint32_t> added(n, 0), fixedAdded(n, 0);
+    for (size_t k = 0; k < m_ordered.size(); ++k) {
+        const Ordered &o = m_ordered[k];
+        const bool fixed = k < m_orderedFixed;
+        const TRuleSeries &series = *o.entry->series;
+        const Day own = dayKey(o.entry->start);
         const Day span = series.spanDays();
         Day placedTo = from; // days before this one hold the entry already
         // Covers [start, start + span) within the window, each day once; the
@@ -482,8 +521,13 @@ void TCalendarDataList::buildWindow(Window &w) const
         auto cover = [&](Day start) {
             const Day end = std::min(start + span, to);
             for (Day d = std::max(start, placedTo); d < end; ++d) {
-                if (d != own)
-                    put(entry, d);
+                if (d != own) {
+                    const auto i = static_cast<std::uint32_t>(d - from);
+                    m_placed.push_back({i, fixed, o.entry, o.key});
+                    ++added[i];
+                    if (fixed)
+                        ++fixedAdded[i];
+                }
             }
             placedTo = std::max(placedTo, end);
         };
@@ -493,8 +537,27 @@ void TCalendarDataList::buildWindow(Window &w) const
         }
         series.ForEachStart(from, to, cover);
     }
-    for (TCalendarDataItem *bucket : touched)
-        bucket->SortAppended();
+    std::vector<int> ownEnd(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (!added[i])
+            continue;
+        const Day day = from + static_cast<Day>(i);
+        const TCalendarDataItem *own = startBucket(day);
+        auto bucket = std::make_unique<TCalendarDataItem>(static_cast<TDateTime>(day));
+        bucket->reserve((own ? own->count() : 0) + static_cast<int>(added[i]));
+        if (own)
+            bucket->appendAll(*own);
+        ownEnd[i] = bucket->count();
+        w.days[i] = std::move(bucket);
+    }
+    for (const Placed &p : m_placed) {
+        TCalendarDataItem &bucket = *w.days[p.day];
+        bucket.appendKeyed(p.entry, p.fixed ? p.key : bucket.orderKeyOf(*p.entry));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (added[i])
+            w.days[i]->MergeAppended(ownEnd[i], ownEnd[i] + static_cast<int>(fixedAdded[i]));
+    }
 }
 
 const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
@@ -531,8 +594,10 @@ QString TCalendarDataList::HintText(const TLBoxNoteData &entry) const
 TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const
 {
     TLBoxNoteData *best = nullptr;
-    auto range = m_byId.equal_range(keyOf(id, kind));
+    const auto range = byId(id, kind);
     for (auto i = range.first; i != range.second; ++i) {
+        if (i->second->seq == 0)
+            continue;
         if (!best || i->second->start < best->start)
             best = i->second;
     }

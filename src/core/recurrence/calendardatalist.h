@@ -138,7 +138,12 @@ private:
     void eraseBucket(BucketMap::iterator it);
     void removeEntry(TLBoxNoteData *entry);
     std::uint64_t keyOf(int id, EntryKind kind) const;
-    void changed() { m_windows.clear(); }
+    void changed()
+    {
+        m_windows.clear();
+        m_orderValid = false;
+    }
+    void orderRecurring() const;
     const Window &windowFor(Day day) const;
     void buildWindow(Window &w) const;
 
@@ -160,13 +165,37 @@ private:
     std::uint64_t m_nextSeq = 1;
     std::vector<TLBoxNoteData *> m_recurring; // in order of loading
     void sweepFreed();
-    std::unordered_multimap<std::uint64_t, TLBoxNoteData *> m_byId;
+    // Entries by keyOf(id, kind), in key order; a freed entry stays until
+    // the next sweep and is skipped (seq 0).
+    using IdSlot = std::pair<std::uint64_t, TLBoxNoteData *>;
+    std::vector<IdSlot> m_byId;
+    std::pair<std::vector<IdSlot>::const_iterator, std::vector<IdSlot>::const_iterator> byId(int id, EntryKind kind) const;
     std::function<void(TLBoxNoteData &)> m_alarmDue;
     SqliteStatement m_noteById;
     SqliteStatement m_alarmById;
     mutable SqliteStatement m_noteText;
     mutable SqliteStatement m_alarmText;
     mutable std::vector<Window> m_windows;
+    // The recurring entries for building windows: first those whose place in
+    // a later day's order is the same on every day (with that key), in that
+    // order; then the others. Made again after a change.
+    struct Ordered
+    {
+        TLBoxNoteData *entry;
+        TDateTime key;
+    };
+    mutable std::vector<Ordered> m_ordered;
+    mutable size_t m_orderedFixed = 0;
+    mutable bool m_orderValid = false;
+    // Reused by every window build: each later occurrence day's entries.
+    struct Placed
+    {
+        std::uint32_t day; // index in the window
+        bool fixed;
+        TLBoxNoteData *entry;
+        TDateTime key;
+    };
+    mutable std::vector<Placed> m_placed;
     mutable std::uint64_t m_useClock = 0;
     // While loading: today and the alarm limit, computed once.
     TDateTime m_today = 0;

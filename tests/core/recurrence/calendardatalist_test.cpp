@@ -451,3 +451,45 @@ TEST_F(CalendarListTest, CountedSeriesAndDueAlarmOfALaterOccurrence)
     EXPECT_EQ(handed, std::vector<int>{daily});
     EXPECT_NE(calendar.DayBucket(today), nullptr);
 }
+
+// A day made from the series in bulk lists its entries exactly as putting
+// them in one after the other (in loading order) would: a mix of series
+// within a day, all-day and multi-day series, equal times and subjects that
+// differ only in case, next to the day's own entries.
+TEST_F(CalendarListTest, DaysOfSeriesAreOrderedAsOneInsertAfterTheOther)
+{
+    const QStringList names = {"Gym", "gym", "alpha", "Zed", "gym", "Mid"};
+    int n = 0;
+    auto add = [&](TDateTime start, TDateTime end, bool allDay, int type, int subtype, int p1, int p2) {
+        const QString subject = names[n % names.size()];
+        ++n;
+        const int id = store.addNote(subject, start, end, primary, allDay);
+        store.addRule(id, true, type, subtype, p1, p2, 0, NoEnd, start, end);
+    };
+    for (int k = 0; k < 6; ++k) {
+        const TDateTime t = Mon - 20 + k + (k % 3) / 24.0 + 8.0 / 24;
+        add(t, t + 1.0 / 24, false, Daily, EveryNDays, 1 + k % 2, 0);  // within a day
+        add(t, t, true, Weekly, 0, 1, AllWeekdayBits);                  // all day
+        add(t, t + 2 + k % 2, false, Daily, EveryNDays, 3, 0);          // three or four days
+        add(Mon - 30 + k, Mon - 30 + k, true, Monthly, ByDay, 1, 1);    // monthly, all day
+    }
+    store.addNote("gym", Mon + 3 + 8.0 / 24, Mon + 3 + 9.0 / 24, primary);
+    store.addNote("Alpha", Mon + 3, Mon + 3, primary, true);
+    store.addNote("trip", Mon + 2 + 0.5, Mon + 5 + 0.5, primary);
+
+    for (TDateTime day = Mon - 10; day < Mon + 70; day += 1) {
+        const TCalendarDataItem *bucket = list().DayBucket(day);
+        ASSERT_NE(bucket, nullptr);
+        std::vector<TLBoxNoteData *> entries;
+        for (int i = 0; i < bucket->count(); ++i)
+            entries.push_back(bucket->entry(i));
+        std::sort(entries.begin(), entries.end(),
+                  [](const TLBoxNoteData *a, const TLBoxNoteData *b) { return a->seq < b->seq; });
+        TCalendarDataItem expected(day);
+        for (TLBoxNoteData *e : entries)
+            expected.insert(e, true);
+        ASSERT_EQ(expected.count(), bucket->count());
+        for (int i = 0; i < bucket->count(); ++i)
+            ASSERT_EQ(bucket->entry(i), expected.entry(i)) << DateTimeToStoredText(day).toStdString() << " line " << i;
+    }
+}
