@@ -6,6 +6,7 @@
 #include "ui/exchange/exportform.h"
 #include "ui/exchange/importform.h"
 #include "ui/exchange/progressform.h"
+#include "ui/exchange/whenshown.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,20 +23,6 @@
 // window: notes made in the calendar go out through the export dialog and
 // come back through the import dialog as a new layer.
 namespace {
-
-void whenShown(QDialog *dialog, std::function<void()> f)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, f] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        f();
-    });
-    timer->start();
-}
 
 TDateTime minutes(int h, int m)
 {

@@ -4,6 +4,7 @@
 #include "ui/exchange/exportform.h"
 #include "ui/exchange/importform.h"
 #include "ui/exchange/progressform.h"
+#include "ui/exchange/whenshown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,25 +16,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-// Runs `f` once the modal dialog is up.
-void whenShown(QDialog *dialog, std::function<void()> f)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, f] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        f();
-    });
-    timer->start();
-}
-
-} // namespace
 
 TEST(ExchangeForms, ExportChoicesFollowTheirRules)
 {
