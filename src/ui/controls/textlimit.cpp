@@ -11,22 +11,31 @@ struct Limit
     TextRoom::Fits fits;
     QString accepted; // the last content that fitted
     bool fitting = false;
+
+    // Called on every change of the edit's text: false when `now` fits (or the
+    // change is our own), otherwise `now` is shortened to fit and `cursor` set.
+    bool refit(QString &now, int &cursor)
+    {
+        if (fitting)
+            return false;
+        if (fits(now)) {
+            accepted = now;
+            return false;
+        }
+        now = TextRoom::FitEdit(accepted, now, fits, &cursor);
+        accepted = now;
+        return true;
+    }
 };
 }
 
 void LimitToStoredLength(QLineEdit *edit, TextRoom::Fits fits)
 {
     auto limit = std::make_shared<Limit>(Limit{std::move(fits), edit->text(), false});
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, limit](const QString &now) {
-        if (limit->fitting)
-            return;
-        if (limit->fits(now)) {
-            limit->accepted = now;
-            return;
-        }
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, limit](QString fitted) {
         int cursor = 0;
-        const QString fitted = TextRoom::FitEdit(limit->accepted, now, limit->fits, &cursor);
-        limit->accepted = fitted;
+        if (!limit->refit(fitted, cursor))
+            return;
         limit->fitting = true;
         edit->setText(fitted);
         limit->fitting = false;
@@ -38,16 +47,10 @@ void LimitToStoredLength(QPlainTextEdit *edit, TextRoom::Fits fits)
 {
     auto limit = std::make_shared<Limit>(Limit{std::move(fits), edit->toPlainText(), false});
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
-        if (limit->fitting)
-            return;
-        const QString now = edit->toPlainText();
-        if (limit->fits(now)) {
-            limit->accepted = now;
-            return;
-        }
+        QString fitted = edit->toPlainText();
         int cursor = 0;
-        const QString fitted = TextRoom::FitEdit(limit->accepted, now, limit->fits, &cursor);
-        limit->accepted = fitted;
+        if (!limit->refit(fitted, cursor))
+            return;
         limit->fitting = true;
         edit->setPlainText(fitted);
         limit->fitting = false;
