@@ -115,6 +115,17 @@ TRepeatDatesTableList &TCalendarDataList::repeatDates()
     return m_repeatDates;
 }
 
+QList<int> TCalendarDataList::visibleLayerIds() const
+{
+    QList<int> ids;
+    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
+    while (q.step() == SqliteStatement::Step::Row) {
+        if (StoredBoolToBool(q.columnText(1)))
+            ids.append(q.columnInt(0));
+    }
+    return ids;
+}
+
 void TCalendarDataList::LoadVisibleLayers()
 {
     Clear();
@@ -122,12 +133,7 @@ void TCalendarDataList::LoadVisibleLayers()
     m_repeatDates.clear();
     // About as many entries as last time; spares rehashing while loading.
     m_byId.reserve(m_lastLoadCount);
-    QList<int> ids;
-    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
-    while (q.step() == SqliteStatement::Step::Row) {
-        if (StoredBoolToBool(q.columnText(1)))
-            ids.append(q.columnInt(0));
-    }
+    const QList<int> ids = visibleLayerIds();
     loadFiltered(ids, true);
     // A load without a layer filter met every owner of a rule.
     if (ids.isEmpty())
@@ -139,12 +145,7 @@ void TCalendarDataList::LoadVisibleLayersStartingIn(TDateTime first, TDateTime l
 {
     Clear();
     m_repeatDates.clear();
-    QList<int> ids;
-    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
-    while (q.step() == SqliteStatement::Step::Row) {
-        if (StoredBoolToBool(q.columnText(1)))
-            ids.append(q.columnInt(0));
-    }
+    const QList<int> ids = visibleLayerIds();
     const DayRange days{DateOf(first), DateOf(last) + 1};
     loadFiltered(ids, true, &days);
 }

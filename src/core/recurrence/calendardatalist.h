@@ -125,6 +125,7 @@ private:
         TDateTime first = 0, end = 0; // end: the day after the last
     };
     void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const DayRange *days = nullptr);
+    QList<int> visibleLayerIds() const;
     // Due time and last activation of every alarm, by ALARMS id.
     using AlarmTimesById = std::unordered_map<int, std::pair<TDateTime, TDateTime>>;
     void addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms = nullptr);
