@@ -4,6 +4,7 @@
 #include "core/store/layerlist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -13,20 +14,55 @@ namespace {
 constexpr qsizetype LineBytesGuess = 64;
 constexpr qsizetype MostReserved = qsizetype(16) << 20;
 
-void appendTwoDigits(QByteArray &out, int value)
+// The text of the lines, grown by hand: appending a few bytes at a time
+// through QByteArray's checks costs more than making them.
+class TextOut
 {
-    out.append(static_cast<char>('0' + value / 10 % 10));
-    out.append(static_cast<char>('0' + value % 10));
-}
+public:
+    void reserve(qsizetype bytes) { m_text.resize(std::max(m_text.size(), bytes)); }
+    void append(const char *bytes, qsizetype n)
+    {
+        std::memcpy(room(n), bytes, static_cast<size_t>(n));
+        m_used += n;
+    }
+    void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
+    void append(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    // "hh:nn" of a time of day.
+    void appendHhMm(TDateTime value)
+    {
+        int h = 0, m = 0, s = 0, ms = 0;
+        DecodeTime(value, h, m, s, ms);
+        char *p = room(5);
+        p[0] = static_cast<char>('0' + h / 10 % 10);
+        p[1] = static_cast<char>('0' + h % 10);
+        p[2] = ':';
+        p[3] = static_cast<char>('0' + m / 10 % 10);
+        p[4] = static_cast<char>('0' + m % 10);
+        m_used += 5;
+    }
+    bool isEmpty() const { return m_used == 0; }
+    QByteArray take()
+    {
+        m_text.truncate(m_used);
+        m_used = 0;
+        return std::move(m_text);
+    }
 
-void appendHhMm(QByteArray &out, TDateTime value)
-{
-    int h = 0, m = 0, s = 0, ms = 0;
-    DecodeTime(value, h, m, s, ms);
-    appendTwoDigits(out, h);
-    out.append(':');
-    appendTwoDigits(out, m);
-}
+private:
+    char *room(qsizetype n)
+    {
+        if (m_used + n > m_text.size())
+            m_text.resize(std::max(m_used + n, 2 * m_text.size()));
+        return m_text.data() + m_used;
+    }
+
+    QByteArray m_text; // its size is the room made; m_used bytes hold lines
+    qsizetype m_used = 0;
+};
 
 // A subject as it stands in a line: UTF-8 with its tabs and line breaks
 // made spaces, so that it stays one field of one line. These are ASCII, so
@@ -74,7 +110,7 @@ QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers,
     // A recurring entry stands in many lines; its subject is made once.
     std::unordered_map<const TLBoxNoteData *, QByteArray> subjects;
 
-    QByteArray out;
+    TextOut out;
     const TDateTime first = DateOf(from);
     for (int i = 0; i < days; ++i) {
         const TDateTime day = first + i;
@@ -92,12 +128,12 @@ QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers,
             out.append(date);
             out.append('\t');
             if (e->isNote() && e->isAllDay()) {
-                out.append("all-day\t");
+                out.append("all-day\t", 8);
             } else {
-                appendHhMm(out, e->start);
+                out.appendHhMm(e->start);
                 out.append('\t');
                 if (e->isNote())
-                    appendHhMm(out, e->end);
+                    out.appendHhMm(e->end);
             }
             out.append('\t');
             if (auto name = layerNames.find(e->layerId); name != layerNames.end())
@@ -110,7 +146,7 @@ QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers,
             out.append('\n');
         }
     }
-    return out;
+    return out.take();
 }
 
 QStringList AgendaLinesOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days)
