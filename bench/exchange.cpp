@@ -34,7 +34,10 @@ namespace {
 
 struct Fixture
 {
-    QTemporaryDir dir;
+    QTemporaryDir tmp;
+    // SELVANE_BENCH_KEEP_DIR names a folder that keeps the made files (for a
+    // profiler run, or to look at them); else a temporary one.
+    QDir dir;
     QString file;
     QString slv;
     QString csv;
@@ -48,6 +51,12 @@ Fixture &fixture()
     static std::unique_ptr<Fixture> fx;
     if (!fx) {
         fx = std::make_unique<Fixture>();
+        const QString keep = qEnvironmentVariable("SELVANE_BENCH_KEEP_DIR");
+        if (!keep.isEmpty() && !QDir().mkpath(keep))
+            qFatal("cannot make SELVANE_BENCH_KEEP_DIR");
+        fx->dir.setPath(keep.isEmpty() ? fx->tmp.path() : keep);
+        for (const char *stale : {"data.zdb", "data.zdb-wal", "data.zdb-shm"})
+            QFile::remove(fx->dir.filePath(QString::fromLatin1(stale)));
         fx->file = fx->dir.filePath(QStringLiteral("data.zdb"));
         fx->slv = fx->dir.filePath(QStringLiteral("all.slv"));
         fx->csv = fx->dir.filePath(QStringLiteral("all.csv"));
@@ -121,9 +130,14 @@ void BM_ExportCsvWithOccurrences(benchmark::State &state)
 }
 BENCHMARK(BM_ExportCsvWithOccurrences)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What an import case times: the dialog reads the file for its preview
+// (Load) and, once the user has chosen, writes it (Run).
+enum class ImportPart { Both, Preview, Write };
+
 // Load and write into a fresh, empty calendar as a new layer, as a new user
 // bringing their file over would.
-void importBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName)
+void importBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName,
+                 ImportPart part = ImportPart::Both)
 {
     ensureExported(format, fileName);
     int round = 0;
@@ -134,10 +148,15 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
         auto db = std::make_unique<ZodiacDB>();
         if (!db->Open(target, QString()) || !db->CheckSchema())
             qFatal("cannot open the import target");
-        state.ResumeTiming();
+        if (part != ImportPart::Write)
+            state.ResumeTiming();
 
         TImportContent content;
         TResult result = ImportJob::Load(fileName, TFormatSettings::system(), content);
+        if (part == ImportPart::Write)
+            state.ResumeTiming();
+        else if (part == ImportPart::Preview)
+            state.PauseTiming();
         TImportOptions o;
         o.newLayerName = QStringLiteral("Imported");
         o.tasks = format != TExportOptions::Csv;
@@ -150,9 +169,11 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
         }
         notes = outcome.notesAdded;
 
-        state.PauseTiming();
+        if (part != ImportPart::Preview)
+            state.PauseTiming();
         db.reset();
-        QFile::remove(target);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(target + suffix);
         state.ResumeTiming();
     }
     state.counters["notes"] = notes;
@@ -164,11 +185,25 @@ void BM_ImportExchange(benchmark::State &state)
 }
 BENCHMARK(BM_ImportExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The dialog always previews first, so this is what the user waits for in all.
 void BM_ImportCsv(benchmark::State &state)
 {
     importBench(state, TExportOptions::Csv, fixture().csv);
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The two halves of the above: the preview's read, and the writing after it.
+void BM_ImportCsvPreview(benchmark::State &state)
+{
+    importBench(state, TExportOptions::Csv, fixture().csv, ImportPart::Preview);
+}
+BENCHMARK(BM_ImportCsvPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportCsvWrite(benchmark::State &state)
+{
+    importBench(state, TExportOptions::Csv, fixture().csv, ImportPart::Write);
+}
+BENCHMARK(BM_ImportCsvWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Runs a program to its end with the given extra environment; returns its
 // exit status and adds its CPU time (user + system) in ms.

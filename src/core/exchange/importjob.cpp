@@ -233,6 +233,11 @@ public:
         insertNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
             "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?) RETURNING ID"));
+        // CSV notes carry no rule or alarm to link, so their id is not
+        // needed: RETURNING costs a temporary table per row.
+        insertPlainNote = m_db.prepare(QStringLiteral(
+            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
+            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
         updateNote = m_db.prepare(QStringLiteral(
             "UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, Alarm_ID = 0, Repeat_ID = 0, AllDay = ?, "
             "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
@@ -258,7 +263,7 @@ public:
             "(SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
         dropAlarms = m_db.prepare(QStringLiteral(
             "DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
-        for (const SqliteStatement *s : {&insertNote, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
+        for (const SqliteStatement *s : {&insertNote, &insertPlainNote, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
                                          &byGuid, &bySubject, &byText, &dropSnoozes, &dropRules, &dropAlarms}) {
             if (!s->isValid())
                 return false;
@@ -280,11 +285,12 @@ public:
     }
 
     // A note's fields: inserted with `guid` when `noteId` is 0, else written
-    // over that row, whose old alarm and rule rows go first.
+    // over that row, whose old alarm and rule rows go first. The new row's
+    // id is not asked for (0 comes back) when `needId` is false.
     int writeNote(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
-                  bool allDay, TDateTime start, TDateTime end)
+                  bool allDay, TDateTime start, TDateTime end, bool needId = true)
     {
-        SqliteStatement &q = noteId == 0 ? insertNote : updateNote;
+        SqliteStatement &q = noteId != 0 ? updateNote : needId ? insertNote : insertPlainNote;
         if (noteId != 0) {
             for (SqliteStatement *drop : {&dropSnoozes, &dropRules, &dropAlarms}) {
                 drop->reset();
@@ -300,7 +306,7 @@ public:
         q.bind(5, DateTimeToStoredText(start));
         q.bind(6, DateTimeToStoredText(end));
         q.bind(7, noteId == 0 ? QVariant(guid) : QVariant(noteId));
-        if (noteId != 0) {
+        if (noteId != 0 || !needId) {
             run(q);
             return noteId;
         }
@@ -389,13 +395,43 @@ public:
     bool failed() const { return m_failed; }
     QString error() const { return m_error.isEmpty() ? m_db.lastError() : m_error; }
 
-    SqliteStatement insertNote, updateNote, linkNote, insertRule, insertAlarm, insertTask, byGuid, bySubject,
+    SqliteStatement insertNote, insertPlainNote, updateNote, linkNote, insertRule, insertAlarm, insertTask, byGuid, bySubject,
         byText, dropSnoozes, dropRules, dropAlarms;
 
 private:
     SqliteDatabase &m_db;
     bool m_failed = false;
     QString m_error;
+};
+
+// The whole import is one transaction. While SQLite's page cache holds it,
+// no page is written to the log before the commit (and again at it); the
+// default cache of 2 MB spills a few thousand notes in. The old size comes
+// back afterwards, and with it the memory.
+class ImportCacheSize
+{
+public:
+    explicit ImportCacheSize(SqliteDatabase &db) : m_db(db)
+    {
+        SqliteStatement q = m_db.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (q.step() != SqliteStatement::Step::Row)
+            return;
+        m_old = q.columnInt(0);
+        q.reset();
+        m_set = static_cast<bool>(m_db.exec(QStringLiteral("PRAGMA cache_size = -65536"))); // in KiB
+    }
+    ~ImportCacheSize()
+    {
+        if (m_set)
+            (void)m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_old));
+    }
+    ImportCacheSize(const ImportCacheSize &) = delete;
+    ImportCacheSize &operator=(const ImportCacheSize &) = delete;
+
+private:
+    SqliteDatabase &m_db;
+    int m_old = 0;
+    bool m_set = false;
 };
 
 TResult failure(const QString &reason)
@@ -409,6 +445,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             TImportOutcome &outcome, const std::function<void(int, int)> &progress)
 {
     outcome = {};
+    const ImportCacheSize cache(db);
     SqliteTransaction tx(db, SqliteTransaction::Kind::Immediate);
     if (!tx.began() && !db.inTransaction())
         return failure(db.lastError());
@@ -502,7 +539,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             if (id < 0) {
                 ++outcome.notesSkipped;
             } else {
-                w.writeNote(id, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                w.writeNote(id, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end, false);
                 ++(id == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
