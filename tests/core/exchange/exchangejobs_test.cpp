@@ -642,6 +642,62 @@ TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
         << qPrintable(err);
 }
 
+// The reading commands open the file read-only: a sound file is left
+// byte for byte, and a damaged one is reported as a failure, never as an
+// empty or partial agenda or export.
+TEST(CommandLine, ReadingCommandsLeaveTheFileAndReportDamage)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const QString folder = env.dataHome() + QStringLiteral("/Quillmark/Selvane");
+    const CommandLine::Environment cli{folder, env.filePath("res"), &clock, {}};
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        return CommandLine::Run(args, cli, o, e);
+    };
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_EQ(run({"import", testDataPath("exchange/comma-separator.slv")}), 0) << qPrintable(err);
+    const QString data = folder + QStringLiteral("/data.zdb");
+    const QByteArray sound = bytes(data);
+    ASSERT_GT(sound.size(), 4 * 4096);
+
+    EXPECT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains("Dentist")) << qPrintable(out);
+    EXPECT_EQ(bytes(data), sound);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"data.zdb"});
+
+    // Every page but the first (the schema) overwritten.
+    QByteArray damaged = sound;
+    for (qsizetype i = 4096; i < damaged.size(); ++i)
+        damaged[i] = char(0xA5);
+    {
+        QFile f(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+    const QString csv = env.filePath("out.csv");
+    struct Case { QStringList args; const char *message; };
+    const Case cases[] = {
+        {{"agenda", "--from", "2008-01-05", "--days", "1"}, "cannot be read"},
+        {{"export", csv}, "cannot be opened: the file is damaged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_TRUE(err.contains(QDir::toNativeSeparators(data))) << qPrintable(err);
+        EXPECT_TRUE(err.contains(QLatin1String(c.message))) << qPrintable(err);
+        EXPECT_TRUE(out.isEmpty()) << qPrintable(out);
+        EXPECT_EQ(bytes(data), damaged);
+    }
+    EXPECT_FALSE(QFile::exists(csv));
+}
+
 TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
 {
     // Qt's options for a window, with one dash or two, start the window;
