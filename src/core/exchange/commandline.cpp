@@ -10,6 +10,7 @@
 #include "core/store/zodiacdb.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -267,11 +268,19 @@ int runAgenda(Args &args, const Environment &env, QTextStream &out)
     QString readFailure; // outlives the connection that reports into it
     ZodiacDB db;
     openForReading(db, env, false, readFailure);
-    const QStringList lines = AgendaLines(db.connection(), *env.clock, from, days);
+    const QByteArray text = AgendaText(db.connection(), *env.clock, from, days);
     throwIfReadFailed(db, readFailure);
-    for (const QString &line : lines)
-        out << line << '\n';
+    // The lines are UTF-8 already: onto the stream's file in one write when
+    // it has one.
     out.flush();
+    if (QIODevice *device = out.device()) {
+        auto *file = qobject_cast<QFileDevice *>(device);
+        if (device->write(text) != text.size() || (file && !file->flush()))
+            throw Failure{QStringLiteral("Cannot write the agenda: %1").arg(device->errorString())};
+    } else {
+        out << QString::fromUtf8(text);
+        out.flush();
+    }
     return 0;
 }
 
