@@ -11,6 +11,7 @@
 #include "support/storetestdb.h"
 #include "support/tempenv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -498,6 +499,53 @@ TEST(Agenda, OccurrencesInDayOrder)
                                   "2008-01-09\tall-day\t\tWork\tFlight"}));
 }
 
+TEST(Agenda, LinesAreUtf8WithTabsAndLineBreaksOfSubjectsAsSpaces)
+{
+    StoreTestDb store;
+    const int layer = store.addLayer(QString::fromUtf8("Büro ☕"));
+    store.addNote(QString::fromUtf8("Tee\tund\r\nKuchen 🍰"), D(2008, 3, 3, 12), D(2008, 3, 3, 13, 30), layer);
+    const int pill = store.addAlarm(QStringLiteral("Pill"), D(2008, 3, 1, 9, 5), layer);
+    store.addRule(pill, false, 0, 0, 2, 0, 0, -1, D(2008, 3, 1, 9, 5), 0);
+    FixedClock clock(D(2008, 1, 1));
+    EXPECT_EQ(AgendaText(store.db(), clock, D(2008, 3, 3), 1),
+              QByteArray("2008-03-03\t09:05\t\tBüro ☕\tPill\n"
+                         "2008-03-03\t12:00\t13:30\tBüro ☕\tTee und  Kuchen 🍰\n"));
+    EXPECT_TRUE(AgendaText(store.db(), clock, D(2008, 3, 4), 1).isEmpty());
+    EXPECT_TRUE(AgendaLines(store.db(), clock, D(2008, 3, 4), 1).isEmpty());
+}
+
+TEST(Agenda, ALongAgendaGoesOutInPiecesOfWholeLinesAndStopsWhenTheSinkDoes)
+{
+    StoreTestDb store;
+    const int layer = store.addLayer(QStringLiteral("L"));
+    const QString padding(200, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i) {
+        const TDateTime start = D(2008, 1, 1, 8) + i / 1440.0;
+        const int note = store.addNote(QStringLiteral("Daily %1 ").arg(i) + padding, start, start + 1 / 24.0, layer);
+        store.addRule(note, true, 0, 0, 1, 0, 0, -1, start, 0);
+    }
+    FixedClock clock(D(2008, 1, 1));
+    const TAgendaDays agenda(store.db(), clock, D(2008, 2, 1), 60);
+    QByteArray whole;
+    int pieces = 0;
+    EXPECT_TRUE(agenda.Write([&](QByteArrayView piece) {
+        ++pieces;
+        EXPECT_TRUE(piece.endsWith('\n'));
+        whole.append(piece);
+        return true;
+    }));
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(whole.count('\n'), 40 * 60);
+    EXPECT_EQ(whole, AgendaText(store.db(), clock, D(2008, 2, 1), 60));
+
+    int calls = 0;
+    EXPECT_FALSE(agenda.Write([&](QByteArrayView) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Agenda, ReadingOnlyTheAskedDaysGivesTheLinesOfTheWholeCalendar)
 {
     StoreTestDb store;
@@ -577,6 +625,21 @@ TEST(CommandLine, CommandsOnAFreshHome)
     EXPECT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}, &out), 0);
     EXPECT_EQ(out, "2008-01-05\t10:00\t11:00\tcomma-separator\tDentist, Dr. Brandt\n"
                    "2008-01-05\t10:00\t11:00\tcomma-separator(1)\tDentist, Dr. Brandt\n");
+    {
+        // Onto a stream's device the same lines go out as they are.
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QString errText;
+        QTextStream o(&device), e(&errText);
+        EXPECT_EQ(CommandLine::Run({"agenda", "--from", "2008-01-05", "--days", "1"}, cli, o, e), 0);
+        EXPECT_EQ(device.data(), out.toUtf8());
+        // A device that takes nothing fails the command.
+        QBuffer full;
+        full.open(QIODevice::ReadOnly);
+        QTextStream f(&full);
+        EXPECT_EQ(CommandLine::Run({"agenda", "--from", "2008-01-05", "--days", "1"}, cli, f, e), 1);
+        EXPECT_TRUE(errText.contains("Cannot write the agenda")) << qPrintable(errText);
+    }
 
     const QString csv = env.filePath("out.csv");
     EXPECT_EQ(run({"export", csv, "--layer", "comma-separator", "--from", "2008-01-01", "--to", "2008-01-31"}, &out,
