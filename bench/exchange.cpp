@@ -6,7 +6,8 @@
 // as a whole process over the 50k file.
 //
 // The machine is shared with other builds, so every case reports CPU time
-// beside wall time; child processes report theirs in the child_cpu_ms counter.
+// beside wall time; child processes report theirs in the child_cpu_ms counter
+// (the agenda: medians per run, see BM_AgendaProcess).
 #include "calendargenerator.h"
 
 #include "core/datetime/formatsettings.h"
@@ -22,6 +23,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -289,9 +292,11 @@ void BM_Sqlite3ShellImportCsvWal(benchmark::State &state)
 }
 BENCHMARK(BM_Sqlite3ShellImportCsvWal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The built program beside this benchmark's folder.
+// The built program beside this benchmark's folder, or SELVANE_BENCH_PROGRAM.
 std::string programPath()
 {
+    if (const QByteArray other = qgetenv("SELVANE_BENCH_PROGRAM"); !other.isEmpty())
+        return other.toStdString();
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
@@ -299,38 +304,81 @@ std::string programPath()
     return (QFileInfo(QString::fromLocal8Bit(self, n)).absolutePath() + QStringLiteral("/../bin/selvane")).toStdString();
 }
 
-// "selvane agenda --days 42" as a whole process, on a fresh home whose data
-// folder holds the 50k file as data.zdb.
-void BM_AgendaProcess(benchmark::State &state)
+double median(std::vector<double> values)
 {
-    Fixture &fx = fixture();
-    const QString home = fx.dir.filePath(QStringLiteral("home"));
-    const QString dataHome = home + QStringLiteral("/.local/share");
-    const QString folder = dataHome + QStringLiteral("/Quillmark/Selvane");
-    if (!QFileInfo::exists(folder + QStringLiteral("/data.zdb"))) {
-        QDir().mkpath(folder);
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// A home whose data folder holds the 50k file as data.zdb. With
+// SELVANE_BENCH_HOME=<folder> it is kept there and reused (and can be given
+// to a profiler as HOME); otherwise it lives beside the other fixtures.
+QString agendaHome()
+{
+    const QString kept = qEnvironmentVariable("SELVANE_BENCH_HOME");
+    const QString home = kept.isEmpty() ? fixture().dir.filePath(QStringLiteral("home")) : kept;
+    const QString folder = home + QStringLiteral("/.local/share/Quillmark/Selvane");
+    const QString data = folder + QStringLiteral("/data.zdb");
+    if (QFileInfo::exists(data))
+        return home;
+    QDir().mkpath(folder);
+    if (kept.isEmpty()) {
+        Fixture &fx = fixture();
         if (!fx.db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
             qWarning("the copy may lack the last writes");
-        if (!QFile::copy(fx.file, folder + QStringLiteral("/data.zdb")))
+        if (!QFile::copy(fx.file, data))
             qFatal("cannot copy the benchmark database");
+    } else {
+        ZodiacDB db;
+        if (!db.Open(data, QString()) || !db.CheckSchema() || !CalendarGenerator::Generate(db))
+            qFatal("cannot generate the benchmark database");
     }
+    return home;
+}
+
+// "selvane agenda --days 42" as a whole process (today's date, as a user
+// would type it). The machine is shared, so each run's CPU time (user +
+// system, from wait4) is the figure to compare; the counters are the medians
+// over the runs, with the wall time and the one-minute load beside them.
+void BM_AgendaProcess(benchmark::State &state)
+{
+    const QString home = agendaHome();
     const std::vector<std::string> env = {
         "HOME=" + home.toStdString(),
-        "XDG_DATA_HOME=" + dataHome.toStdString(),
+        "XDG_DATA_HOME=" + (home + QStringLiteral("/.local/share")).toStdString(),
         "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
         "QT_QPA_PLATFORM=offscreen",
     };
     const std::string program = programPath();
-    double cpuMs = 0;
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
+        double cpuMs = 0;
+        const double began = monotonicMs();
         if (runProcess({program, "agenda", "--days", "42"}, env, cpuMs) != 0) {
             state.SkipWithError("selvane agenda failed");
             break;
         }
+        wall.push_back(monotonicMs() - began);
+        cpu.push_back(cpuMs);
     }
-    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["cpu_ms_median"] = median(cpu);
+    state.counters["cpu_ms_min"] = cpu.empty() ? 0 : *std::min_element(cpu.begin(), cpu.end());
+    state.counters["wall_ms_median"] = median(wall);
+    state.counters["load"] = load[0];
 }
-BENCHMARK(BM_AgendaProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AgendaProcess)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 // "selvane import all.csv" as a whole process on a fresh home, the side-by-side
 // figure for the sqlite3 shell's: read, preview and write into a new layer of

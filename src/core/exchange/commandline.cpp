@@ -10,6 +10,7 @@
 #include "core/store/zodiacdb.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -63,6 +64,34 @@ void openDatabase(ZodiacDB &db, const Environment &env)
         throw Failure{checked.error()};
 }
 
+// Opens the data file for a command that only reads it. A sound file is
+// read without the structural check of every page: reading cannot make
+// damage worse, and SQLite fails every statement that meets a damaged page.
+// Such failures are collected in `readFailure` for `throwIfReadFailed`, so a
+// damaged file is never reported as success. A file the reading open cannot
+// take (missing, incomplete, damaged) goes through the full open, which
+// makes or completes it and reports every problem with its usual message.
+void openForReading(ZodiacDB &db, const Environment &env, bool checkStructure, QString &readFailure)
+{
+    db.connection().setFailureReporter([&readFailure](const QString &message) {
+        if (readFailure.isEmpty())
+            readFailure = message;
+    });
+    const QString data = QDir(env.dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
+    if (db.OpenForReading(data, checkStructure))
+        return;
+    readFailure.clear();
+    db.connection().setFailureReporter({});
+    openDatabase(db, env);
+}
+
+void throwIfReadFailed(const ZodiacDB &db, const QString &readFailure)
+{
+    if (!readFailure.isEmpty())
+        throw Failure{QStringLiteral("The data file %1 cannot be read: %2")
+                          .arg(QDir::toNativeSeparators(db.path()), readFailure)};
+}
+
 int layerIdByName(TLayerList &layers, const QString &name)
 {
     const int index = layers.indexOfName(name);
@@ -103,8 +132,12 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
     if (o.endDate < o.startDate)
         throw Failure{QStringLiteral("--to lies before --from.")};
 
+    // The export writes a file from what it reads: a damaged page met half
+    // way would make a silently incomplete copy, so the file is checked
+    // whole first (a small part of reading every row anyway).
+    QString readFailure; // outlives the connection that reports into it
     ZodiacDB db;
-    openDatabase(db, env);
+    openForReading(db, env, true, readFailure);
     TLayerList layers(db.connection());
     layers.LoadLayerList();
     for (const QString &name : std::as_const(layerNames))
@@ -120,9 +153,11 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
         ruleDates = std::make_unique<TRepeatDatesTableList>(db.connection());
         ruleDates->ExpandAll();
     }
+    throwIfReadFailed(db, readFailure);
     const TResult result = job.Run(o, ruleDates.get());
     if (!result)
         throw Failure{result.error()};
+    throwIfReadFailed(db, readFailure);
     out << QStringLiteral("Exported %1 notes and %2 tasks to %3.").arg(counts.notes).arg(counts.tasks).arg(o.fileName)
         << Qt::endl;
     return 0;
@@ -230,11 +265,22 @@ int runAgenda(Args &args, const Environment &env, QTextStream &out)
             throw Failure{QStringLiteral("Unknown argument \"%1\" for agenda.").arg(a)};
         }
     }
+    QString readFailure; // outlives the connection that reports into it
     ZodiacDB db;
-    openDatabase(db, env);
-    for (const QString &line : AgendaLines(db.connection(), *env.clock, from, days))
-        out << line << '\n';
+    openForReading(db, env, false, readFailure);
+    const QByteArray text = AgendaText(db.connection(), *env.clock, from, days);
+    throwIfReadFailed(db, readFailure);
+    // The lines are UTF-8 already: onto the stream's file in one write when
+    // it has one.
     out.flush();
+    if (QIODevice *device = out.device()) {
+        auto *file = qobject_cast<QFileDevice *>(device);
+        if (device->write(text) != text.size() || (file && !file->flush()))
+            throw Failure{QStringLiteral("Cannot write the agenda: %1").arg(device->errorString())};
+    } else {
+        out << QString::fromUtf8(text);
+        out.flush();
+    }
     return 0;
 }
 

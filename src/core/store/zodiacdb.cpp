@@ -100,6 +100,13 @@ TResult ZodiacDB::verifyReadable()
 {
     if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
         return fail(QStringLiteral("the file is read-only"));
+    if (const TResult schema = readSchema(); !schema)
+        return schema;
+    return checkStructure();
+}
+
+TResult ZodiacDB::readSchema()
+{
     // Reading the schema makes SQLite check the header and parse every
     // table definition; a file that is not a database fails here, before
     // anything is written.
@@ -111,6 +118,11 @@ TResult ZodiacDB::verifyReadable()
     }
     if (s != SqliteStatement::Step::Done)
         return fail(st.lastError());
+    return {};
+}
+
+TResult ZodiacDB::checkStructure()
+{
     // A cheap structural check of every page's b-tree (no index contents).
     // A damaged file is reported now rather than made worse by writing to it.
     SqliteStatement check = m_db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
@@ -121,6 +133,31 @@ TResult ZodiacDB::verifyReadable()
     const QString verdict = check.columnText(0);
     if (verdict != QLatin1String("ok"))
         return fail(QStringLiteral("the file is damaged (%1)").arg(verdict));
+    return {};
+}
+
+TResult ZodiacDB::OpenForReading(const QString &dataFile, bool checkStructure)
+{
+    Close();
+    m_path = dataFile;
+    const QFileInfo info(dataFile);
+    if (!info.exists())
+        return fail(QStringLiteral("it does not exist"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a file"));
+    if (const TResult opened = m_db.open(dataFile, SqliteDatabase::Mode::ReadWrite); !opened)
+        return fail(opened.error());
+    if (const TResult readOnly = m_db.exec(QStringLiteral("PRAGMA query_only=ON")); !readOnly)
+        return fail(readOnly.error());
+    if (const TResult schema = readSchema(); !schema)
+        return schema;
+    for (const TableDef &t : ZodiacSchema::Tables()) {
+        bool ok = true;
+        if (!tablePresent(t.name, ok))
+            return fail(ok ? QStringLiteral("the table %1 is missing").arg(nameOf(t)) : m_db.lastError());
+    }
+    if (checkStructure)
+        return this->checkStructure();
     return {};
 }
 

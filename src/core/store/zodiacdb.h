@@ -40,6 +40,17 @@ public:
     // a database, or a damaged one, is left exactly as it was. A failure
     // says "The data file <path> cannot be opened: <reason>".
     TResult Open(const QString &dataFile, const QString &templateFile);
+    // Opens an existing data file for reading only: nothing is created or
+    // copied, and the connection refuses every change (query_only; it is
+    // still opened for writing so that closing it tidies the log files as
+    // any close does). The header and every table definition are read and
+    // each table of the schema must be there. `checkStructure` adds Open's
+    // structural check of every page; without it a damaged page is reported
+    // only when a statement reads it (SQLite's SQLITE_CORRUPT, through the
+    // connection's failure reporter), which suits a reader that cannot make
+    // damage worse. Fails with Open's message; a caller that wants Open's
+    // own handling of a missing or incomplete file calls Open after it.
+    TResult OpenForReading(const QString &dataFile, bool checkStructure);
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     QString path() const { return m_path; }
@@ -88,6 +99,8 @@ public:
 private:
     TResult fail(const QString &reason);
     TResult verifyReadable();
+    TResult readSchema();
+    TResult checkStructure();
     bool tablePresent(const char *table, bool &ok);
     bool ensureDefaultLayer();
     bool rowFailed(const QString &error);

@@ -11,6 +11,7 @@
 #include "support/storetestdb.h"
 #include "support/tempenv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -530,6 +531,21 @@ TEST(Agenda, OccurrencesInDayOrder)
                                   "2008-01-09\tall-day\t\tWork\tFlight"}));
 }
 
+TEST(Agenda, LinesAreUtf8WithTabsAndLineBreaksOfSubjectsAsSpaces)
+{
+    StoreTestDb store;
+    const int layer = store.addLayer(QString::fromUtf8("Büro ☕"));
+    store.addNote(QString::fromUtf8("Tee\tund\r\nKuchen 🍰"), D(2008, 3, 3, 12), D(2008, 3, 3, 13, 30), layer);
+    const int pill = store.addAlarm(QStringLiteral("Pill"), D(2008, 3, 1, 9, 5), layer);
+    store.addRule(pill, false, 0, 0, 2, 0, 0, -1, D(2008, 3, 1, 9, 5), 0);
+    FixedClock clock(D(2008, 1, 1));
+    EXPECT_EQ(AgendaText(store.db(), clock, D(2008, 3, 3), 1),
+              QByteArray("2008-03-03\t09:05\t\tBüro ☕\tPill\n"
+                         "2008-03-03\t12:00\t13:30\tBüro ☕\tTee und  Kuchen 🍰\n"));
+    EXPECT_TRUE(AgendaText(store.db(), clock, D(2008, 3, 4), 1).isEmpty());
+    EXPECT_TRUE(AgendaLines(store.db(), clock, D(2008, 3, 4), 1).isEmpty());
+}
+
 TEST(Agenda, ReadingOnlyTheAskedDaysGivesTheLinesOfTheWholeCalendar)
 {
     StoreTestDb store;
@@ -609,6 +625,15 @@ TEST(CommandLine, CommandsOnAFreshHome)
     EXPECT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}, &out), 0);
     EXPECT_EQ(out, "2008-01-05\t10:00\t11:00\tcomma-separator\tDentist, Dr. Brandt\n"
                    "2008-01-05\t10:00\t11:00\tcomma-separator(1)\tDentist, Dr. Brandt\n");
+    {
+        // Onto a stream's device the same lines go out as they are.
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QString errText;
+        QTextStream o(&device), e(&errText);
+        EXPECT_EQ(CommandLine::Run({"agenda", "--from", "2008-01-05", "--days", "1"}, cli, o, e), 0);
+        EXPECT_EQ(device.data(), out.toUtf8());
+    }
 
     const QString csv = env.filePath("out.csv");
     EXPECT_EQ(run({"export", csv, "--layer", "comma-separator", "--from", "2008-01-01", "--to", "2008-01-31"}, &out,
@@ -672,6 +697,62 @@ TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
     EXPECT_TRUE(out.contains(QLatin1String("layer \"dates\"."))) << qPrintable(out);
     EXPECT_TRUE(err.contains(QLatin1String("1 record was not imported because its dates cannot be read (on line 2)")))
         << qPrintable(err);
+}
+
+// The reading commands open the file read-only: a sound file is left
+// byte for byte, and a damaged one is reported as a failure, never as an
+// empty or partial agenda or export.
+TEST(CommandLine, ReadingCommandsLeaveTheFileAndReportDamage)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const QString folder = env.dataHome() + QStringLiteral("/Quillmark/Selvane");
+    const CommandLine::Environment cli{folder, env.filePath("res"), &clock, {}};
+    QString out, err;
+    auto run = [&](const QStringList &args) {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        return CommandLine::Run(args, cli, o, e);
+    };
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_EQ(run({"import", testDataPath("exchange/comma-separator.slv")}), 0) << qPrintable(err);
+    const QString data = folder + QStringLiteral("/data.zdb");
+    const QByteArray sound = bytes(data);
+    ASSERT_GT(sound.size(), 4 * 4096);
+
+    EXPECT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains("Dentist")) << qPrintable(out);
+    EXPECT_EQ(bytes(data), sound);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"data.zdb"});
+
+    // Every page but the first (the schema) overwritten.
+    QByteArray damaged = sound;
+    for (qsizetype i = 4096; i < damaged.size(); ++i)
+        damaged[i] = char(0xA5);
+    {
+        QFile f(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+    const QString csv = env.filePath("out.csv");
+    struct Case { QStringList args; const char *message; };
+    const Case cases[] = {
+        {{"agenda", "--from", "2008-01-05", "--days", "1"}, "cannot be read"},
+        {{"export", csv}, "cannot be opened: the file is damaged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_TRUE(err.contains(QDir::toNativeSeparators(data))) << qPrintable(err);
+        EXPECT_TRUE(err.contains(QLatin1String(c.message))) << qPrintable(err);
+        EXPECT_TRUE(out.isEmpty()) << qPrintable(out);
+        EXPECT_EQ(bytes(data), damaged);
+    }
+    EXPECT_FALSE(QFile::exists(csv));
 }
 
 TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
