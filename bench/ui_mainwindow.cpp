@@ -1,7 +1,8 @@
 // The main window at the shared benchmark scale (50,000 notes, 10,000 of
 // them recurring, 2,000 with alarms, 5,000 tasks, 10 layers): start-up to
 // the first painted window, and a page turn (Next Sign: the grid model, the
-// 42 day lists refilled, the window repainted).
+// 42 day lists refilled, the window repainted), a jump to a far year, and
+// the memory kept after flipping through centuries.
 #include "calendargenerator.h"
 
 #include "core/settings/memorysettingsstore.h"
@@ -15,12 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -161,39 +164,77 @@ double heapMB()
     return static_cast<double>(mi.uordblks + mi.hblkhd) / 1048576.0;
 }
 
+// Runs the event loop for a while, so that what start-up leaves to timers
+// (the first alarm check opens the alarm window for the due alarms) is done
+// before memory is measured.
+void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// One page turn as the user sees it: the model moves, the window repaints,
+// and the event loop delivers what the widgets queued (the list views'
+// scroll bar updates); without the last step those events pile up and look
+// like memory growing with every page.
+void turnPage(TMainForm &form, TDateTime showDate = 0)
+{
+    if (showDate != 0)
+        form.calendar().days().ShowSignOfDate(showDate);
+    else
+        form.calendar().days().NextSign();
+    form.repaint();
+    QApplication::processEvents();
+}
+
 // Go to Date to a year never shown before, each time another one between
 // 1700 and 9999 (the list's first visit of those days), with the repaint.
-// Before the timed jumps the window flips through 200 years sign by sign;
-// the memory counters show what that flipping and the jumps added.
 void BM_JumpToFarYear(benchmark::State &state)
 {
     Scale &scale = Scale::instance();
     TMainForm form(scale.environment());
     form.show();
-    QApplication::processEvents();
-    const double startResident = statusMB("VmRSS:");
+    settle();
     const double startPeak = statusMB("VmHWM:");
-    const double startHeap = heapMB();
-    for (int flip = 0; flip < 200 * 12; ++flip)
-        form.calendar().days().NextSign();
-    form.repaint();
-    const double flippedResident = statusMB("VmRSS:");
-    const double flippedPeak = statusMB("VmHWM:");
-    const double flippedHeap = heapMB();
     int n = 0;
     for (auto _ : state) {
         const int year = 1700 + (++n * 389) % 8299;
-        form.calendar().days().ShowSignOfDate(EncodeDate(year, 1 + n % 12, 1 + n % 28));
-        form.repaint();
+        turnPage(form, EncodeDate(year, 1 + n % 12, 1 + n % 28));
     }
-    state.counters["rss_after_start_MB"] = startResident;
-    state.counters["peak_after_start_MB"] = startPeak;
-    state.counters["rss_growth_200_years_MB"] = flippedResident - startResident;
-    state.counters["peak_growth_200_years_MB"] = flippedPeak - startPeak;
-    state.counters["heap_growth_200_years_MB"] = flippedHeap - startHeap;
-    state.counters["peak_growth_all_MB"] = statusMB("VmHWM:") - startPeak;
+    state.counters["peak_growth_MB"] = statusMB("VmHWM:") - startPeak;
 }
 BENCHMARK(BM_JumpToFarYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// Memory after flipping sign by sign through 50, 100, 200 and 400 years
+// from the start page, as growth over the settled window after start-up:
+// resident set and heap in use. The generated notes lie within ten years
+// around the start page, so the figures must stay flat from the first
+// checkpoint on: nothing kept may grow with how far the user went.
+void BM_FlipMemory(benchmark::State &state)
+{
+    Scale &scale = Scale::instance();
+    TMainForm form(scale.environment());
+    form.show();
+    settle();
+    for (auto _ : state) {
+        const double startResident = statusMB("VmRSS:");
+        const double startPeak = statusMB("VmHWM:");
+        const double startHeap = heapMB();
+        int turned = 0;
+        for (const int years : {50, 100, 200, 400}) {
+            for (; turned < years * 12; ++turned)
+                turnPage(form);
+            const std::string at = std::to_string(years);
+            state.counters["rss_growth_" + at + "y_MB"] = statusMB("VmRSS:") - startResident;
+            state.counters["heap_growth_" + at + "y_MB"] = heapMB() - startHeap;
+        }
+        state.counters["rss_after_start_MB"] = startResident;
+        state.counters["peak_growth_MB"] = statusMB("VmHWM:") - startPeak;
+    }
+}
+BENCHMARK(BM_FlipMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

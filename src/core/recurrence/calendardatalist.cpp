@@ -38,6 +38,7 @@ const QString AlarmColumns = QStringLiteral(
 constexpr std::int64_t WindowBefore = 7;
 constexpr std::int64_t WindowAfter = 56;
 constexpr size_t WindowsKept = 3;
+static_assert(WindowsKept * (WindowBefore + WindowAfter) <= TCalendarDataList::MaxExpandedDays);
 
 QString placeholders(qsizetype count)
 {
@@ -475,6 +476,14 @@ const TCalendarDataList::Window &TCalendarDataList::windowFor(Day day) const
     w.lastUse = ++m_useClock;
     buildWindow(w);
     return w;
+}
+
+size_t TCalendarDataList::expandedDayCount() const
+{
+    size_t days = 0;
+    for (const Window &w : m_windows)
+        days += w.days.size();
+    return days;
 }
 
 void TCalendarDataList::orderRecurring() const

@@ -98,6 +98,10 @@ public:
     // number: every entry stands in the one of its start day. DayBucket adds
     // the later occurrences of recurring entries.
     const BucketMap &buckets() const { return m_buckets; }
+    // The days whose later occurrences are held at present; never more than
+    // MaxExpandedDays, however many days were asked for.
+    size_t expandedDayCount() const;
+    static constexpr size_t MaxExpandedDays = 3 * 63;
     size_t entryCount() const { return m_liveCount; }
     void Clear();
 

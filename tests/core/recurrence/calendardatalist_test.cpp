@@ -410,6 +410,28 @@ TEST_F(CalendarListTest, SeriesWithoutEndReachAnyPage)
     EXPECT_EQ(subjects(Mon + 6), (QStringList{"Morning run", "cabin"}));
 }
 
+// Flipping page by page through two centuries and jumping about keeps only
+// a few ranges of worked-out days, and a day visited long ago is worked out
+// again the same.
+TEST_F(CalendarListTest, WorkedOutDaysStayBoundedWhereverTheUserGoes)
+{
+    const TDateTime run = Mon + 6.5 / 24;
+    const int daily = store.addNote("Morning run", run, run + 1.0 / 24, primary);
+    store.addRule(daily, true, Daily, EveryNDays, 1, 0, 0, NoEnd, run, run + 1.0 / 24);
+    const QStringList before = subjects(Mon + 3);
+    size_t most = 0;
+    for (int page = 0; page < 200 * 12; ++page) {
+        const TDateTime first = Mon + page * 30.44;
+        for (int cell = 0; cell < 42; cell += 7)
+            EXPECT_EQ(list().DayBucket(first + cell)->count(), 1) << page;
+        list().DayBucket(D(1700 + (page * 389) % 8299, 1 + page % 12, 1));
+        most = std::max(most, list().expandedDayCount());
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, TCalendarDataList::MaxExpandedDays);
+    EXPECT_EQ(subjects(Mon + 3), before);
+}
+
 // The alarm scheduler reads the bucket of the day it checks.
 TEST_F(CalendarListTest, DayBucketOfADayYearsOnHoldsTheSeries)
 {
