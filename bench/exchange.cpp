@@ -346,11 +346,13 @@ QString agendaHome()
     return home;
 }
 
-// "selvane agenda --days 42" as a whole process (today's date, as a user
-// would type it). The machine is shared, so each run's CPU time (user +
-// system, from wait4) is the figure to compare; the counters are the medians
-// over the runs, with the wall time and the one-minute load beside them.
-void BM_AgendaProcess(benchmark::State &state)
+// "selvane agenda --days 42" as a whole process: from today, as a user would
+// type it (after the generated years only the rules' occurrences), and from
+// a fixed day inside them (the same work on any day the benchmark runs). The
+// machine is shared, so each run's CPU time (user + system, from wait4) is
+// the figure to compare; the counters are the medians over the runs, with
+// the wall time and the one-minute load beside them.
+void BM_AgendaProcess(benchmark::State &state, std::vector<std::string> from)
 {
     const QString home = agendaHome();
     const std::vector<std::string> env = {
@@ -364,7 +366,9 @@ void BM_AgendaProcess(benchmark::State &state)
     for (auto _ : state) {
         double cpuMs = 0;
         const double began = monotonicMs();
-        if (runProcess({program, "agenda", "--days", "42"}, env, cpuMs) != 0) {
+        std::vector<std::string> args = {program, "agenda", "--days", "42"};
+        args.insert(args.end(), from.begin(), from.end());
+        if (runProcess(args, env, cpuMs) != 0) {
             state.SkipWithError("selvane agenda failed");
             break;
         }
@@ -378,7 +382,14 @@ void BM_AgendaProcess(benchmark::State &state)
     state.counters["wall_ms_median"] = median(wall);
     state.counters["load"] = load[0];
 }
-BENCHMARK(BM_AgendaProcess)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AgendaProcess, today, std::vector<std::string>{})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AgendaProcess, from_2020_03_02, std::vector<std::string>{"--from", "2020-03-02"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseRealTime();
 
 // "selvane import all.csv" as a whole process on a fresh home, the side-by-side
 // figure for the sqlite3 shell's: read, preview and write into a new layer of

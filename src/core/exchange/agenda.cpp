@@ -1,25 +1,21 @@
 #include "core/exchange/agenda.h"
 
-#include "core/recurrence/calendardatalist.h"
-#include "core/store/layerlist.h"
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
 namespace {
 
-// Bytes of an average line, to size the text once, and the most sized
-// ahead (a long agenda grows as it goes).
-constexpr qsizetype LineBytesGuess = 64;
-constexpr qsizetype MostReserved = qsizetype(16) << 20;
+// Bytes handed to the sink at a time: the same memory is filled again
+// rather than new pages touched for every line.
+constexpr qsizetype PieceBytes = qsizetype(256) << 10;
 
-// The text of the lines, grown by hand: appending a few bytes at a time
-// through QByteArray's checks costs more than making them.
+// The text of the lines in pieces, grown by hand: appending a few bytes at
+// a time through QByteArray's checks costs more than making them.
 class TextOut
 {
 public:
-    void reserve(qsizetype bytes) { m_text.resize(std::max(m_text.size(), bytes)); }
+    explicit TextOut(const AgendaSink &sink) : m_sink(sink) { m_text.resize(PieceBytes + PieceBytes / 4); }
     void append(const char *bytes, qsizetype n)
     {
         std::memcpy(room(n), bytes, static_cast<size_t>(n));
@@ -44,12 +40,13 @@ public:
         p[4] = static_cast<char>('0' + m % 10);
         m_used += 5;
     }
-    bool isEmpty() const { return m_used == 0; }
-    QByteArray take()
+    // After a whole line: hands the piece on once it is full enough.
+    bool lineEnded() { return m_used < PieceBytes || flush(); }
+    bool flush()
     {
-        m_text.truncate(m_used);
+        const bool more = m_used == 0 || m_sink(QByteArrayView(m_text.constData(), m_used));
         m_used = 0;
-        return std::move(m_text);
+        return more;
     }
 
 private:
@@ -60,6 +57,7 @@ private:
         return m_text.data() + m_used;
     }
 
+    const AgendaSink &m_sink;
     QByteArray m_text; // its size is the room made; m_used bytes hold lines
     qsizetype m_used = 0;
 };
@@ -86,15 +84,23 @@ QStringList splitLines(const QByteArray &text)
 
 } // namespace
 
-QByteArray AgendaText(SqliteDatabase &db, const Clock &clock, TDateTime from, int days)
+TAgendaDays::TAgendaDays(SqliteDatabase &db, const Clock &clock, TDateTime from, int days)
+    : m_layers(db), m_data(db, m_layers, clock), m_from(from), m_days(days)
 {
-    TLayerList layers(db);
-    layers.LoadLayerList();
-    TCalendarDataList data(db, layers, clock);
+    m_layers.LoadLayerList();
     // Only what can start on the asked days: the lines leave out the days
     // that merely continue an occurrence.
-    data.LoadVisibleLayersStartingIn(DateOf(from), DateOf(from) + days - 1);
-    return AgendaTextOf(data, layers, from, days);
+    m_data.LoadVisibleLayersStartingIn(DateOf(from), DateOf(from) + days - 1);
+}
+
+QByteArray AgendaText(SqliteDatabase &db, const Clock &clock, TDateTime from, int days)
+{
+    QByteArray text;
+    TAgendaDays(db, clock, from, days).Write([&text](QByteArrayView piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
 }
 
 QStringList AgendaLines(SqliteDatabase &db, const Clock &clock, TDateTime from, int days)
@@ -102,7 +108,8 @@ QStringList AgendaLines(SqliteDatabase &db, const Clock &clock, TDateTime from, 
     return splitLines(AgendaText(db, clock, from, days));
 }
 
-QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days)
+bool WriteAgendaOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days,
+                   const AgendaSink &sink)
 {
     std::unordered_map<int, QByteArray> layerNames;
     for (const TLayerItem &item : layers.items())
@@ -110,15 +117,13 @@ QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers,
     // A recurring entry stands in many lines; its subject is made once.
     std::unordered_map<const TLBoxNoteData *, QByteArray> subjects;
 
-    TextOut out;
+    TextOut out(sink);
     const TDateTime first = DateOf(from);
     for (int i = 0; i < days; ++i) {
         const TDateTime day = first + i;
         const TCalendarDataItem *bucket = data.DayBucket(day);
         if (!bucket)
             continue;
-        if (out.isEmpty())
-            out.reserve(std::min(MostReserved, LineBytesGuess * bucket->count() * (days - i)));
         const QByteArray date = DateToStoredDayText(day).toLatin1();
         for (int k = 0; k < bucket->count(); ++k) {
             const TLBoxNoteData *e = bucket->entry(k);
@@ -144,12 +149,19 @@ QByteArray AgendaTextOf(const TCalendarDataList &data, const TLayerList &layers,
                 subject = subjects.emplace(e, lineSubject(e->subject)).first;
             out.append(subject->second);
             out.append('\n');
+            if (!out.lineEnded())
+                return false;
         }
     }
-    return out.take();
+    return out.flush();
 }
 
 QStringList AgendaLinesOf(const TCalendarDataList &data, const TLayerList &layers, TDateTime from, int days)
 {
-    return splitLines(AgendaTextOf(data, layers, from, days));
+    QByteArray text;
+    WriteAgendaOf(data, layers, from, days, [&text](QByteArrayView piece) {
+        text.append(piece);
+        return true;
+    });
+    return splitLines(text);
 }

@@ -268,19 +268,22 @@ int runAgenda(Args &args, const Environment &env, QTextStream &out)
     QString readFailure; // outlives the connection that reports into it
     ZodiacDB db;
     openForReading(db, env, false, readFailure);
-    const QByteArray text = AgendaText(db.connection(), *env.clock, from, days);
+    const TAgendaDays agenda(db.connection(), *env.clock, from, days);
     throwIfReadFailed(db, readFailure);
-    // The lines are UTF-8 already: onto the stream's file in one write when
+    // The lines are UTF-8 already: onto the stream's file as they are when
     // it has one.
     out.flush();
-    if (QIODevice *device = out.device()) {
-        auto *file = qobject_cast<QFileDevice *>(device);
-        if (device->write(text) != text.size() || (file && !file->flush()))
-            throw Failure{QStringLiteral("Cannot write the agenda: %1").arg(device->errorString())};
-    } else {
-        out << QString::fromUtf8(text);
-        out.flush();
-    }
+    QIODevice *device = out.device();
+    const bool written = agenda.Write([&out, device](QByteArrayView piece) {
+        if (device)
+            return device->write(piece.data(), piece.size()) == piece.size();
+        out << QString::fromUtf8(piece);
+        return true;
+    });
+    auto *file = qobject_cast<QFileDevice *>(device);
+    if (!written || (file && !file->flush()))
+        throw Failure{QStringLiteral("Cannot write the agenda: %1").arg(device->errorString())};
+    out.flush();
     return 0;
 }
 

@@ -546,6 +546,38 @@ TEST(Agenda, LinesAreUtf8WithTabsAndLineBreaksOfSubjectsAsSpaces)
     EXPECT_TRUE(AgendaLines(store.db(), clock, D(2008, 3, 4), 1).isEmpty());
 }
 
+TEST(Agenda, ALongAgendaGoesOutInPiecesOfWholeLinesAndStopsWhenTheSinkDoes)
+{
+    StoreTestDb store;
+    const int layer = store.addLayer(QStringLiteral("L"));
+    const QString padding(200, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i) {
+        const TDateTime start = D(2008, 1, 1, 8) + i / 1440.0;
+        const int note = store.addNote(QStringLiteral("Daily %1 ").arg(i) + padding, start, start + 1 / 24.0, layer);
+        store.addRule(note, true, 0, 0, 1, 0, 0, -1, start, 0);
+    }
+    FixedClock clock(D(2008, 1, 1));
+    const TAgendaDays agenda(store.db(), clock, D(2008, 2, 1), 60);
+    QByteArray whole;
+    int pieces = 0;
+    EXPECT_TRUE(agenda.Write([&](QByteArrayView piece) {
+        ++pieces;
+        EXPECT_TRUE(piece.endsWith('\n'));
+        whole.append(piece);
+        return true;
+    }));
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(whole.count('\n'), 40 * 60);
+    EXPECT_EQ(whole, AgendaText(store.db(), clock, D(2008, 2, 1), 60));
+
+    int calls = 0;
+    EXPECT_FALSE(agenda.Write([&](QByteArrayView) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Agenda, ReadingOnlyTheAskedDaysGivesTheLinesOfTheWholeCalendar)
 {
     StoreTestDb store;
@@ -633,6 +665,12 @@ TEST(CommandLine, CommandsOnAFreshHome)
         QTextStream o(&device), e(&errText);
         EXPECT_EQ(CommandLine::Run({"agenda", "--from", "2008-01-05", "--days", "1"}, cli, o, e), 0);
         EXPECT_EQ(device.data(), out.toUtf8());
+        // A device that takes nothing fails the command.
+        QBuffer full;
+        full.open(QIODevice::ReadOnly);
+        QTextStream f(&full);
+        EXPECT_EQ(CommandLine::Run({"agenda", "--from", "2008-01-05", "--days", "1"}, cli, f, e), 1);
+        EXPECT_TRUE(errText.contains("Cannot write the agenda")) << qPrintable(errText);
     }
 
     const QString csv = env.filePath("out.csv");
