@@ -234,9 +234,11 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     SqliteStatement times = m_db.prepare(AlarmTimes);
     while (times.step() == SqliteStatement::Step::Row)
         alarmTimes.emplace(times.columnInt(0), std::make_pair(dateAt(times, 1), dateAt(times, 2)));
-    // Only the days' entries: those starting on them, those running into
-    // them, and those whose rule's span reaches them (a rule ending by count
-    // may not have its end written yet, so it counts as open).
+    // Only the days' entries: those starting on them and those whose rule's
+    // span reaches them (a rule ending by count may not have its end written
+    // yet, so it counts as open). A single entry that only runs into them
+    // starts nothing there, and leaving it out spares testing every row's
+    // end.
     QString noteDays, alarmDays;
     if (days) {
         const int a = static_cast<int>(layerIds.size()) + 1, b = a + 1;
@@ -244,8 +246,7 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
             "EXISTS (SELECT 1 FROM REPEAT R WHERE R.ID = %3.Repeat_ID AND R.StartDateTime < ?%2 AND "
             "(R.EndOccurences <> 0 OR R.EndDateTime >= ?%1))");
         noteDays = QStringLiteral(
-                       "(N.StartDateTime >= ?%1 AND N.StartDateTime < ?%2 OR N.StartDateTime < ?%1 AND "
-                       "N.EndDateTime >= ?%1 OR N.Repeat_ID <> 0 AND ")
+                       "(N.StartDateTime >= ?%1 AND N.StartDateTime < ?%2 OR N.Repeat_ID <> 0 AND ")
                        .arg(a)
                        .arg(b)
             + rule.arg(a).arg(b).arg(QStringLiteral("N")) + QLatin1Char(')');
