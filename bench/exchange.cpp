@@ -1,8 +1,9 @@
 // Data exchange at the shared scale (see calendargenerator.h): exporting the
 // 50,000 notes to an exchange file and to CSV, importing those files into a
-// fresh calendar as a new layer, the sqlite3 shell's ".import" of the same
-// CSV into a plain table for comparison, and "selvane agenda --days 42" as a
-// whole process over the 50k file.
+// fresh calendar as a new layer (in this process, and the CSV file also as
+// "selvane import" on a fresh home), the sqlite3 shell's ".import" of the
+// same CSV into a plain table for comparison, and "selvane agenda --days 42"
+// as a whole process over the 50k file.
 //
 // The machine is shared with other builds, so every case reports CPU time
 // beside wall time; child processes report theirs in the child_cpu_ms counter
@@ -254,27 +255,48 @@ int runProcess(const std::vector<std::string> &args, const std::vector<std::stri
 }
 
 // The sqlite3 shell's own CSV import into a plain table, the yardstick for
-// the CSV import above.
-void BM_Sqlite3ShellImportCsv(benchmark::State &state)
+// the CSV import: a whole process that reads the file once and inserts its
+// fields as text rows (no dates read, no GUIDs, no index) in one transaction.
+// `wal` opens the file as the program opens its own (write-ahead log,
+// synchronous=FULL): the log is written at the commit and copied into the
+// file at its checkpoint.
+void sqlite3ShellImport(benchmark::State &state, bool wal)
 {
     Fixture &fx = fixture();
     ensureExported(TExportOptions::Csv, fx.csv);
     const std::string target = fx.dir.filePath(QStringLiteral("plain.db")).toStdString();
+    std::vector<std::string> args = {"sqlite3", target};
+    if (wal) {
+        args.emplace_back("PRAGMA journal_mode=WAL");
+        args.emplace_back("PRAGMA synchronous=FULL");
+    }
+    args.emplace_back(".mode csv");
+    args.emplace_back(".import " + fx.csv.toStdString() + " plain");
     double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(QString::fromStdString(target));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(QString::fromStdString(target + suffix));
         state.ResumeTiming();
-        const int rc = runProcess({"sqlite3", target, ".mode csv", ".import " + fx.csv.toStdString() + " plain"}, {},
-                                  cpuMs);
-        if (rc != 0) {
+        if (runProcess(args, {}, cpuMs) != 0) {
             state.SkipWithError("sqlite3 failed (is it installed?)");
             break;
         }
     }
     state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_Sqlite3ShellImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Sqlite3ShellImportCsv(benchmark::State &state)
+{
+    sqlite3ShellImport(state, false);
+}
+BENCHMARK(BM_Sqlite3ShellImportCsv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_Sqlite3ShellImportCsvWal(benchmark::State &state)
+{
+    sqlite3ShellImport(state, true);
+}
+BENCHMARK(BM_Sqlite3ShellImportCsvWal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The built program beside this benchmark's folder, or SELVANE_BENCH_PROGRAM.
 std::string programPath()
@@ -374,6 +396,35 @@ BENCHMARK_CAPTURE(BM_AgendaProcess, from_2020_03_02, std::vector<std::string>{"-
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9)
     ->UseRealTime();
+
+// "selvane import all.csv" as a whole process on a fresh home, the side-by-side
+// figure for the sqlite3 shell's: read, preview and write into a new layer of
+// a new calendar.
+void BM_ImportCsvProcess(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    ensureExported(TExportOptions::Csv, fx.csv);
+    const QString home = fx.dir.filePath(QStringLiteral("importhome"));
+    const std::vector<std::string> env = {
+        "HOME=" + home.toStdString(),
+        "XDG_DATA_HOME=" + (home + QStringLiteral("/.local/share")).toStdString(),
+        "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
+        "QT_QPA_PLATFORM=offscreen",
+    };
+    const std::string program = programPath();
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(home).removeRecursively();
+        state.ResumeTiming();
+        if (runProcess({program, "import", fx.csv.toStdString()}, env, cpuMs) != 0) {
+            state.SkipWithError("selvane import failed");
+            break;
+        }
+    }
+    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_ImportCsvProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -42,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EnsureFuzzApplication();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QStringList lines = CsvFormat::SplitLines(bytes);
+    // A record on one line is taken when its split finds enough fields, a
+    // longer one by the counter: both must count alike.
+    for (const QString &line : lines) {
+        CsvFormat::FieldCounter counter;
+        counter.feed(line);
+        if (counter.count() != CsvFormat::SplitFields(line).size())
+            abort();
+    }
     for (const TFormatSettings &fs : {TFormatSettings::us(), TFormatSettings::german()}) {
         std::vector<CsvFormat::Record> records;
         CsvFormat::ReadRecords(lines, fs, records);

@@ -250,10 +250,35 @@ const SystemClock &SystemClock::instance()
 QString DateTimeToStoredText(TDateTime value)
 {
     const DateTimeParts p = DecodeDateTime(value);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second, p.msec);
-    return QString::fromLatin1(buf);
+    // Written by hand: a file's import writes two of these per note, and
+    // snprintf was a good part of it. Other years (none are stored) keep it.
+    if (p.year < 0 || p.year > 9999) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
+                      p.hour, p.minute, p.second, p.msec);
+        return QString::fromLatin1(buf);
+    }
+    QString text(23, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    auto put = [&out](int v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10)
+            out[i] = static_cast<char16_t>(u'0' + v % 10);
+        out += digits;
+    };
+    put(p.year, 4);
+    *out++ = u'-';
+    put(p.month, 2);
+    *out++ = u'-';
+    put(p.day, 2);
+    *out++ = u' ';
+    put(p.hour, 2);
+    *out++ = u':';
+    put(p.minute, 2);
+    *out++ = u':';
+    put(p.second, 2);
+    *out++ = u'.';
+    put(p.msec, 3);
+    return text;
 }
 
 QString DateToStoredDayText(TDateTime value)

@@ -60,11 +60,10 @@ struct Fields
     int value[3] = {0, 0, 0};
 };
 
-Fields splitFields(const QString &text, QChar separator)
+Fields splitFields(QStringView v, QChar separator)
 {
-    const qsizetype first = text.indexOf(separator);
-    const qsizetype last = text.lastIndexOf(separator);
-    const QStringView v(text);
+    const qsizetype first = v.indexOf(separator);
+    const qsizetype last = v.lastIndexOf(separator);
     Fields f;
     if (first < 0) {
         f.value[2] = fieldValue(v);
@@ -194,34 +193,70 @@ double FixedTextToFloat(const QByteArray &text, QChar current)
     return FixedTextToFloat(QString::fromLatin1(text), current);
 }
 
-TDateTime LocaleTextToTime(const QString &input, const TFormatSettings &fs)
-{
-    const QString text = input.toLower();
-    const QString pattern = fs.longTimeFormat.toLower();
+namespace {
 
+// The text in lower case, as QString::toLower gives it. Dates and times
+// are nearly always ASCII, which is lowered here without a new string.
+class LowerText
+{
+public:
+    explicit LowerText(QStringView text)
+    {
+        if (text.size() <= Small) {
+            bool ascii = true;
+            for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+                const char16_t c = text[i].unicode();
+                ascii = c < 0x80;
+                m_small[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            if (ascii) {
+                m_view = QStringView(m_small, text.size());
+                return;
+            }
+        }
+        m_other = text.toString().toLower();
+        m_view = m_other;
+    }
+    QStringView view() const { return m_view; }
+
+private:
+    static constexpr qsizetype Small = 64;
+    char16_t m_small[Small];
+    QString m_other;
+    QStringView m_view;
+};
+
+} // namespace
+
+TLocaleTimeReader::TLocaleTimeReader(const TFormatSettings &fs) : m_separator(fs.timeSeparator)
+{
+    const QString pattern = fs.longTimeFormat.toLower();
     // AM/PM: each later token that the pattern holds overrides the earlier.
-    bool hasMarker = false;
-    bool am = true;
     if (pattern.contains(QLatin1String("am/pm"))) {
-        hasMarker = true;
-        am = text.contains(QLatin1String("am"));
+        m_hasMarker = true;
+        m_amNeedle = QStringLiteral("am");
     }
     if (pattern.contains(QLatin1String("a/p"))) {
-        hasMarker = true;
-        am = text.contains(QLatin1Char('a'));
+        m_hasMarker = true;
+        m_amNeedle = QStringLiteral("a");
     }
     if (pattern.contains(QLatin1String("ampm"))) {
-        hasMarker = true;
-        am = text.contains(fs.amString.toLower());
+        m_hasMarker = true;
+        m_amNeedle = fs.amString.toLower();
     }
+    m_hourField = fieldIndexOf(pattern, m_separator, findToken(pattern, {"hh", "h"}));
+    m_minuteField = fieldIndexOf(pattern, m_separator, findToken(pattern, {"nn", "n", "mm", "m"}));
+}
 
-    const QChar sep = fs.timeSeparator;
-    const Fields fields = splitFields(text, sep);
-    int hour = fields.value[fieldIndexOf(pattern, sep, findToken(pattern, {"hh", "h"}))];
-    const int minute =
-        fields.value[fieldIndexOf(pattern, sep, findToken(pattern, {"nn", "n", "mm", "m"}))];
-
-    if (hasMarker) {
+TDateTime TLocaleTimeReader::read(QStringView input) const
+{
+    const LowerText lower(input);
+    const QStringView text = lower.view();
+    const bool am = m_hasMarker && text.contains(m_amNeedle);
+    const Fields fields = splitFields(text, m_separator);
+    int hour = fields.value[m_hourField];
+    const int minute = fields.value[m_minuteField];
+    if (m_hasMarker) {
         if (am && hour == 12)
             hour = 0;
         else if (!am && hour < 12)
@@ -233,18 +268,23 @@ TDateTime LocaleTextToTime(const QString &input, const TFormatSettings &fs)
     return result;
 }
 
-TDateTime LocaleTextToDate(const QString &input, const TFormatSettings &fs)
+TLocaleDateReader::TLocaleDateReader(const TFormatSettings &fs) : m_separator(fs.dateSeparator)
 {
-    const QString text = input.toLower();
     const QString pattern = fs.shortDateFormat.toLower();
-    const QChar sep = fs.dateSeparator;
-    const Fields fields = splitFields(text, sep);
+    m_dayField = fieldIndexOf(pattern, m_separator, findToken(pattern, {"dd", "d"}));
+    m_monthField = fieldIndexOf(pattern, m_separator, findToken(pattern, {"mm", "m"}));
+    m_fourDigits = pattern.contains(QLatin1String("yyyy"));
+    m_yearField = fieldIndexOf(pattern, m_separator, findToken(pattern, {"yyyy", "yy"}));
+}
 
-    const int day = fields.value[fieldIndexOf(pattern, sep, findToken(pattern, {"dd", "d"}))];
-    const int month = fields.value[fieldIndexOf(pattern, sep, findToken(pattern, {"mm", "m"}))];
-    const bool fourDigits = pattern.contains(QLatin1String("yyyy"));
-    int year = fields.value[fieldIndexOf(pattern, sep, findToken(pattern, {"yyyy", "yy"}))];
-    if (!fourDigits) {
+TDateTime TLocaleDateReader::read(QStringView input) const
+{
+    const LowerText lower(input);
+    const Fields fields = splitFields(lower.view(), m_separator);
+    const int day = fields.value[m_dayField];
+    const int month = fields.value[m_monthField];
+    int year = fields.value[m_yearField];
+    if (!m_fourDigits) {
         if (year >= 1 && year <= 80)
             year += 2000;
         else if (year >= 81 && year <= 99)
@@ -254,6 +294,16 @@ TDateTime LocaleTextToDate(const QString &input, const TFormatSettings &fs)
     if (!TryEncodeDate(year, month, day, result))
         return 0;
     return result;
+}
+
+TDateTime LocaleTextToTime(const QString &text, const TFormatSettings &fs)
+{
+    return TLocaleTimeReader(fs).read(text);
+}
+
+TDateTime LocaleTextToDate(const QString &text, const TFormatSettings &fs)
+{
+    return TLocaleDateReader(fs).read(text);
 }
 
 QString CutToStorageLength(const QString &text, int limit)

@@ -36,6 +36,36 @@ TDateTime LocaleTextToTime(const QString &text, const TFormatSettings &fs);
 // date. A two-digit year 1..80 is 2001..2080, 81..99 is 1981..1999.
 TDateTime LocaleTextToDate(const QString &text, const TFormatSettings &fs);
 
+// The two readers above with the format taken apart once, for a file of
+// many dates; read() answers as the function does.
+class TLocaleTimeReader
+{
+public:
+    explicit TLocaleTimeReader(const TFormatSettings &fs);
+    TDateTime read(QStringView text) const;
+
+private:
+    QChar m_separator;
+    int m_hourField = 0;
+    int m_minuteField = 0;
+    bool m_hasMarker = false;
+    QString m_amNeedle; // lower case; found in the text means AM
+};
+
+class TLocaleDateReader
+{
+public:
+    explicit TLocaleDateReader(const TFormatSettings &fs);
+    TDateTime read(QStringView text) const;
+
+private:
+    QChar m_separator;
+    int m_dayField = 0;
+    int m_monthField = 0;
+    int m_yearField = 0;
+    bool m_fourDigits = false;
+};
+
 // The longest leading part of the text whose weighted length stays below
 // `limit`; characters of code 128 and above weigh 2, others 1. Subjects are
 // stored with their column length as the limit.

@@ -3,6 +3,7 @@
 #include "core/datetime/texthelpers.h"
 
 #include <QStringDecoder>
+#include <cstring>
 #include <limits>
 
 namespace CsvFormat {
@@ -38,6 +39,8 @@ void FieldCounter::step(QChar c)
     case Bare:
         if (c == QLatin1Char(','))
             m_state = AfterComma;
+        else if (c.unicode() == 0)
+            ++m_count; // ends the field and, being no blank, starts the next
         else if (c.unicode() <= ' ')
             m_state = AfterField;
         break;
@@ -113,32 +116,44 @@ std::optional<TDateTime> readClockTime(QStringView text)
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 } // namespace
 
-std::optional<TDateTime> ReadDate(const QString &text, const TFormatSettings &fs)
+namespace {
+std::optional<TDateTime> readDate(QStringView text, const TLocaleDateReader &reader)
 {
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     if (const auto iso = readIsoDate(trimmed))
         return iso;
     // The locale reader answers 0 for "no date"; 30 December 1899 itself is
     // written as yyyy-mm-dd, so nothing is lost.
-    const TDateTime day = LocaleTextToDate(trimmed, fs);
+    const TDateTime day = reader.read(trimmed);
     if (day == 0)
         return std::nullopt;
     return day;
 }
 
-TDateTime ReadTime(const QString &text, const TFormatSettings &fs)
+TDateTime readTime(QStringView text, const TLocaleTimeReader &reader)
 {
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0; // no time given, not noon by an absent PM mark
     if (const auto clock = readClockTime(trimmed))
         return *clock;
-    const TDateTime t = LocaleTextToTime(trimmed, fs);
+    const TDateTime t = reader.read(trimmed);
     if (t < 0 || t >= 1.0)
         return 0;
     int h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(t, h, m, s, ms);
     return EncodeTime(h, m);
+}
+} // namespace
+
+std::optional<TDateTime> ReadDate(const QString &text, const TFormatSettings &fs)
+{
+    return readDate(text, TLocaleDateReader(fs));
+}
+
+TDateTime ReadTime(const QString &text, const TFormatSettings &fs)
+{
+    return readTime(text, TLocaleTimeReader(fs));
 }
 
 QString DateText(TDateTime day, const TFormatSettings &fs)
@@ -198,18 +213,24 @@ QStringList SplitFields(QStringView text)
     while (i < n) {
         QString field;
         if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+            // Copied a run at a time: up to the closing quote, or to each
+            // doubled one, which stands for itself.
+            qsizetype from = ++i;
+            for (;;) {
+                const qsizetype quote = text.indexOf(u'"', from);
+                if (quote < 0) {
+                    field += text.sliced(from);
+                    i = n;
                     break;
                 }
-                field += text[i++];
+                if (quote + 1 < n && text[quote + 1] == QLatin1Char('"')) {
+                    field += text.sliced(from, quote + 1 - from);
+                    from = quote + 2;
+                    continue;
+                }
+                field += text.sliced(from, quote - from);
+                i = quote + 1;
+                break;
             }
         } else {
             // The first character belongs to the field even when it is a
@@ -260,7 +281,7 @@ QStringList SplitLines(const QByteArray &file)
 }
 
 TRecordBuilder::TRecordBuilder(const TFormatSettings &fs, qsizetype maxRecordChars)
-    : m_fs(fs), m_maxChars(maxRecordChars)
+    : m_maxChars(maxRecordChars), m_dates(fs), m_times(fs)
 {
 }
 
@@ -288,13 +309,25 @@ bool TRecordBuilder::setHeader(QStringView line)
 TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
 {
     if (m_lines == 0) {
-        m_counter = {};
-        m_text.clear();
         m_firstLine = lineNumber;
-    } else {
-        m_counter.feed(u"\r\n");
-        m_text += QStringLiteral("\r\n");
+        if (line.size() > m_maxChars)
+            return Feed::TooLong;
+        // Nearly every record is one line: split it where it lies, and only
+        // a record that wants more fields is copied to be joined.
+        m_record.fields = SplitFields(line);
+        if (m_record.fields.size() >= m_wanted) {
+            m_lines = 1;
+            build();
+            return Feed::Complete;
+        }
+        m_counter = {};
+        m_counter.feed(line);
+        m_text = line.toString();
+        m_lines = 1;
+        return Feed::Pending;
     }
+    m_counter.feed(u"\r\n");
+    m_text += QStringLiteral("\r\n");
     if (m_text.size() + line.size() > m_maxChars) {
         m_lines = 0;
         return Feed::TooLong;
@@ -304,6 +337,7 @@ TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
     ++m_lines;
     if (m_counter.count() < m_wanted)
         return Feed::Pending;
+    m_record.fields = SplitFields(m_text);
     build();
     return Feed::Complete;
 }
@@ -311,16 +345,16 @@ TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
 void TRecordBuilder::build()
 {
     Record &r = m_record;
-    r.fields = SplitFields(m_text);
-    auto field = [&](int col) { return col >= 0 && col < r.fields.size() ? r.fields[col] : QString(); };
-    r.subject = field(m_subject);
-    r.description = field(m_description);
-    const QString endText = field(m_endDate);
-    const std::optional<TDateTime> startDay = ReadDate(field(m_startDate), m_fs);
-    const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : ReadDate(endText, m_fs);
+    const qsizetype count = r.fields.size();
+    auto field = [&](int col) { return col >= 0 && col < count ? QStringView(r.fields[col]) : QStringView(); };
+    r.subject = m_subject < count ? r.fields[m_subject] : QString();
+    r.description = m_description >= 0 && m_description < count ? r.fields[m_description] : QString();
+    const QStringView endText = field(m_endDate);
+    const std::optional<TDateTime> startDay = readDate(field(m_startDate), m_dates);
+    const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : readDate(endText, m_dates);
     r.datesRead = startDay && endDay;
-    r.start = startDay.value_or(0) + ReadTime(field(m_startTime), m_fs);
-    r.end = endDay.value_or(0) + ReadTime(field(m_endTime), m_fs);
+    r.start = startDay.value_or(0) + readTime(field(m_startTime), m_times);
+    r.end = endDay.value_or(0) + readTime(field(m_endTime), m_times);
     r.allDay = field(m_allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     r.line = m_firstLine;
     r.lineCount = m_lines;
@@ -355,9 +389,13 @@ bool TRecordReader::fill()
 {
     if (m_end)
         return false;
-    // Keep only the unread part before appending more.
+    // Keep only the unread part before appending more, moved to the front
+    // of the same memory.
     if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
+        const qsizetype rest = m_buffer.size() - m_pos;
+        QChar *data = m_buffer.data();
+        std::memmove(data, data + m_pos, static_cast<size_t>(rest) * sizeof(QChar));
+        m_buffer.resize(rest);
         m_scanned -= m_pos;
         m_pos = 0;
     }
@@ -376,7 +414,12 @@ bool TRecordReader::fill()
     if (m_encoding == Encoding::Latin1) {
         m_buffer += QLatin1StringView(bytes);
     } else {
-        m_buffer += m_decoder.decode(bytes);
+        // Decoded into the buffer itself: a new string per chunk would be
+        // fresh memory from the system each time.
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + m_decoder.requiredSpace(bytes.size()));
+        const QChar *end = m_decoder.appendToBuffer(m_buffer.data() + old, bytes);
+        m_buffer.resize(end - m_buffer.constData());
         if (m_decoder.hasError())
             m_badEncoding = true;
     }

@@ -2,6 +2,7 @@
 
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
+#include "core/datetime/texthelpers.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -109,10 +110,12 @@ public:
     int firstLine() const { return m_firstLine; }
 
 private:
+    // Reads the record's fields, split into m_record.fields already.
     void build();
 
-    const TFormatSettings &m_fs;
     qsizetype m_maxChars;
+    TLocaleDateReader m_dates;
+    TLocaleTimeReader m_times;
     qsizetype m_wanted = 0;
     int m_subject = -1, m_startDate = -1, m_startTime = -1, m_description = -1, m_endDate = -1, m_endTime = -1,
         m_allDay = -1;

@@ -68,17 +68,34 @@ namespace {
 
 using CsvFormat::TRecordReader;
 
+// What a kept record costs beside its texts, counted in characters.
+constexpr qsizetype KeptRecordChars = 64;
+
 // One pass over a CSV file: the records counted and the first previewed.
 // Reports through `badEncoding` that UTF-8 reading met other bytes.
 TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const TFormatSettings &fs,
                 const TImportLimits &limits, TImportContent &content, bool &badEncoding)
 {
+    // Taken before reading: a change while it reads shows at the import.
+    const QFileInfo info(fileName);
+    content.csvSize = info.size();
+    content.csvModified = info.lastModified();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
     TRecordReader reader(file, encoding, fs, limits.maxCsvRecordChars, limits.csvChunkBytes);
     content.csvPreview.clear();
     content.csvRecords = 0;
+    content.csvKept.clear();
+    content.csvKeptAll = false;
+    bool keep = true;
+    qsizetype keptChars = 0;
+    // Room for as many records as the file may hold, within the budget: the
+    // pages are taken only as they fill, and growing would copy them all.
+    // A file line takes a few dozen bytes at least.
+    const qint64 likelyRecords = std::min<qint64>(content.csvSize / 32 + 16, limits.maxCsvKeptChars / KeptRecordChars);
+    content.csvKept.reserve(static_cast<size_t>(std::max<qint64>(likelyRecords, 0)));
+    content.csvPreview.reserve(std::min<qint64>(likelyRecords, limits.maxCsvPreviewLines));
     const bool header = reader.readHeader();
     CsvFormat::Record r;
     while (header && reader.next(r)) {
@@ -86,14 +103,31 @@ TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const
             break;
         ++content.csvRecords;
         if (content.csvPreview.size() < limits.maxCsvPreviewLines) {
-            auto field = [&](int i) { return i < r.fields.size() ? r.fields[i] : QString(); };
-            const QString text = field(0).trimmed().isEmpty() ? field(3) : field(0);
-            content.csvPreview.append(QStringLiteral("  ") + field(1) + QStringLiteral(" -  ") + text);
+            const qsizetype count = r.fields.size();
+            const QStringView subject = count > 0 ? QStringView(r.fields[0]) : QStringView();
+            const QStringView body = count > 3 ? QStringView(r.fields[3]) : QStringView();
+            const QStringView text = subject.trimmed().isEmpty() ? body : subject;
+            const QStringView date = count > 1 ? QStringView(r.fields[1]) : QStringView();
+            QString line;
+            line.reserve(6 + date.size() + text.size());
+            line.append(u"  ").append(date).append(u" -  ").append(text);
+            content.csvPreview.append(std::move(line));
+        }
+        if (keep) {
+            keptChars += r.subject.size() + r.description.size() + KeptRecordChars;
+            keep = keptChars <= limits.maxCsvKeptChars;
+            if (keep) {
+                r.fields.clear();
+                content.csvKept.push_back(std::move(r));
+            } else {
+                std::vector<CsvFormat::Record>().swap(content.csvKept);
+            }
         }
     }
     badEncoding = encoding == TRecordReader::Encoding::Utf8 && reader.badEncoding();
     if (badEncoding)
         return {};
+    content.csvKeptAll = keep && !reader.failed();
     if (reader.failed())
         return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
     if (!header)
@@ -404,35 +438,12 @@ private:
     QString m_error;
 };
 
-// The whole import is one transaction. While SQLite's page cache holds it,
-// no page is written to the log before the commit (and again at it); the
-// default cache of 2 MB spills a few thousand notes in. The old size comes
-// back afterwards, and with it the memory.
-class ImportCacheSize
+// The CSV file still has the size and time it had when it was previewed.
+bool unchanged(const TImportContent &content)
 {
-public:
-    explicit ImportCacheSize(SqliteDatabase &db) : m_db(db)
-    {
-        SqliteStatement q = m_db.prepare(QStringLiteral("PRAGMA cache_size"));
-        if (q.step() != SqliteStatement::Step::Row)
-            return;
-        m_old = q.columnInt(0);
-        q.reset();
-        m_set = static_cast<bool>(m_db.exec(QStringLiteral("PRAGMA cache_size = -65536"))); // in KiB
-    }
-    ~ImportCacheSize()
-    {
-        if (m_set)
-            (void)m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_old));
-    }
-    ImportCacheSize(const ImportCacheSize &) = delete;
-    ImportCacheSize &operator=(const ImportCacheSize &) = delete;
-
-private:
-    SqliteDatabase &m_db;
-    int m_old = 0;
-    bool m_set = false;
-};
+    const QFileInfo info(content.csvFile);
+    return info.exists() && info.size() == content.csvSize && info.lastModified() == content.csvModified;
+}
 
 TResult failure(const QString &reason)
 {
@@ -445,7 +456,6 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             TImportOutcome &outcome, const std::function<void(int, int)> &progress)
 {
     outcome = {};
-    const ImportCacheSize cache(db);
     SqliteTransaction tx(db, SqliteTransaction::Kind::Immediate);
     if (!tx.began() && !db.inTransaction())
         return failure(db.lastError());
@@ -511,20 +521,12 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     };
 
     if (csv && options.notes) {
-        QFile file(content.csvFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
-        TRecordReader reader(file, content.csvEncoding, content.csvFormats, content.csvMaxRecordChars);
-        if (!reader.readHeader())
-            return failure(reader.failed() ? reader.error()
-                                           : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
-        CsvFormat::Record r;
-        while (reader.next(r)) {
+        auto importRecord = [&](const CsvFormat::Record &r) {
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
                     outcome.firstUnreadableLine = r.line;
                 advance(r.lineCount);
-                continue;
+                return true;
             }
             SqliteStatement *lookup = nullptr;
             if (!newLayer && options.duplicates != TImportOptions::Allow) {
@@ -543,11 +545,31 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 ++(id == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
-                return failure(w.error());
+                return false;
             advance(r.lineCount);
+            return true;
+        };
+        if (content.csvKeptAll && unchanged(content)) {
+            for (const CsvFormat::Record &r : content.csvKept) {
+                if (!importRecord(r))
+                    return failure(w.error());
+            }
+        } else {
+            QFile file(content.csvFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
+            TRecordReader reader(file, content.csvEncoding, content.csvFormats, content.csvMaxRecordChars);
+            if (!reader.readHeader())
+                return failure(reader.failed() ? reader.error()
+                                               : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
+            CsvFormat::Record r;
+            while (reader.next(r)) {
+                if (!importRecord(r))
+                    return failure(w.error());
+            }
+            if (reader.failed())
+                return failure(reader.error());
         }
-        if (reader.failed())
-            return failure(reader.error());
     } else if (!csv) {
         auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
             for (const TExchangeNote &n : notes) {

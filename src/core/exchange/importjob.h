@@ -6,6 +6,7 @@
 #include "core/exchange/exchangedata.h"
 #include "core/exchange/icalformat.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -31,6 +32,14 @@ struct TImportContent
     int csvRecords = 0;
     int csvLines = 0;                        // file lines after the header
     QStringList csvPreview;
+    // Csv: the records as the preview read them (without their raw fields),
+    // when all of them fitted TImportLimits::maxCsvKeptChars. The import
+    // takes them while the file keeps the size and time it had then, and
+    // reads the file again otherwise.
+    std::vector<CsvFormat::Record> csvKept;
+    bool csvKeptAll = false;
+    qint64 csvSize = -1;
+    QDateTime csvModified;
 
     int noteCount() const;
     int taskCount() const;
@@ -51,6 +60,10 @@ struct TImportLimits
     qsizetype csvChunkBytes = 256 * 1024;
     // Preview lines kept for a CSV file; the rest are counted.
     int maxCsvPreviewLines = 100000;
+    // Characters of subjects and descriptions (and a few dozen for each
+    // record) of a CSV file kept from the preview for the import, which
+    // spares it a second reading; a larger file is read again.
+    qsizetype maxCsvKeptChars = 16 * 1024 * 1024;
 };
 
 struct TImportOptions

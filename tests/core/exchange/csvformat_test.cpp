@@ -33,6 +33,16 @@ TEST(CsvFormat, FieldsBothWays)
     const QStringList withNul{QStringLiteral("a"), QString::fromUtf16(u"\0b", 2), QStringLiteral("c")};
     EXPECT_EQ(SplitFields(QStringView(u"a\0b,c", 5)), withNul);
     EXPECT_EQ(SplitFields(QStringView(u"\0", 1)), QStringList{QString::fromUtf16(u"\0", 1)});
+
+    // A line whose fields are all there is read as a record at once, one
+    // short waits for the next line: both decisions must count alike.
+    const QStringView lines[] = {u"a,b", u"\"a\"\"b\",c", u"  ,", u"a ,", u"\"x\"y,z", u"\"open, still", u"", u",,",
+                                 u"\"\"", u"a \"b\" c", QStringView(u"a\0b,\0", 6), u"\"q\"  ,  \"r\"  "};
+    for (const QStringView line : lines) {
+        FieldCounter counter;
+        counter.feed(line);
+        EXPECT_EQ(counter.count(), SplitFields(line).size()) << qPrintable(line.toString());
+    }
 }
 
 TEST(CsvFormat, RecordsAcrossLinesByColumnName)

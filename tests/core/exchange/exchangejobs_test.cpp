@@ -396,6 +396,38 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
     EXPECT_EQ(content.kind, TImportContent::None);
 }
 
+TEST(ExchangeJobs, CsvImportTakesThePreviewsRecordsOnlyWhileTheFileIsUnchanged)
+{
+    TempEnv env;
+    const QString file = env.filePath("changing.csv");
+    auto write = [&](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const QByteArray before = "Description,Subject,\"Start Date\"\r\n\"two\r\nlines\",A,1/5/2008\r\nx,B,1/6/2008\r\n";
+    const QByteArray after = "Subject,\"Start Date\"\r\nC,1/7/2008\r\nD,1/8/2008\r\nE,1/9/2008\r\n";
+    // Kept records, none kept (too many characters), or some and then not.
+    for (const qsizetype keptChars : {qsizetype(1) << 20, qsizetype(0), qsizetype(70)}) {
+        for (const bool rewrite : {false, true}) {
+            write(before);
+            TImportLimits limits;
+            limits.maxCsvKeptChars = keptChars;
+            TImportContent content;
+            ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), limits).ok());
+            if (rewrite)
+                write(after);
+            StoreTestDb dest;
+            TImportOptions io;
+            io.newLayerName = QStringLiteral("changing");
+            TImportOutcome outcome;
+            ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome).ok());
+            const QStringList expected = rewrite ? QStringList{"C|", "D|", "E|"} : QStringList{"A|two\r\nlines", "B|x"};
+            EXPECT_EQ(column(dest, "SELECT Subject, Text FROM NOTES ORDER BY ID"), expected) << keptChars << rewrite;
+        }
+    }
+}
+
 TEST(ExchangeJobs, CsvFileThatIsNotUtf8IsReadAsLatin1)
 {
     TempEnv env;
