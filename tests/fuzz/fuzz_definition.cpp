@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // No folder: the bitmaps are not looked for, everything else is read.
     if (!def.LoadFromText(xml, QString(), QStringLiteral("Fuzz"), {}, &error))
         return 0;
-    ApplyDefinition(def);
+    const TAppliedDefinition applied = ApplyDefinition(def);
+    for (int i = 0; i < applied.pictures.count; ++i)
+        applied.pictures.picture(i);
     YearHeaderLayout(def, 2024);
     for (int k = 0; k < 12; ++k) {
         def.SignName(k);

@@ -457,18 +457,24 @@ TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def)
     for (int j = 0; j < 12; ++j)
         a.tooltips[size_t(j)] = def.SignAt(j).hint;
 
-    const QImage pictures = def.PictureBitmap();
     const int pw = def.Pictures().width, ph = def.Pictures().height;
-    if (!pictures.isNull() && pw > 0 && ph > 0) {
-        for (int i = 0; i < 12; ++i) {
-            QImage part = pictures.copy(i * pw, 0, pw, ph);
-            if (part.size() != QSize(SignPictureWidth, SignPictureHeight))
-                part = part.scaled(SignPictureWidth, SignPictureHeight, Qt::IgnoreAspectRatio,
-                                   Qt::SmoothTransformation);
-            a.pictures.append(part);
-        }
+    if (pw > 0 && ph > 0) {
+        a.pictures.strip = def.PictureBitmap();
+        a.pictures.size = QSize(pw, ph);
+        a.pictures.count = a.pictures.strip.isNull() ? 0 : 12;
     }
     return a;
+}
+
+QImage TSignPictures::picture(int index) const
+{
+    if (index < 0 || index >= count)
+        return {};
+    // Outside the strip the copy is filled (black), as a short strip always showed.
+    QImage part = strip.copy(index * size.width(), 0, size.width(), size.height());
+    if (part.size() != QSize(SignPictureWidth, SignPictureHeight))
+        part = part.scaled(SignPictureWidth, SignPictureHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return part;
 }
 
 TYearHeader YearHeaderLayout(const TZodiacDefinition &def, int shownZodiacYear, int buttonWidth)

@@ -164,10 +164,22 @@ QString StoredCalendarValue(const TDefinitionList &list);
 TZodiacDefinition LoadChosenDefinition(const QString &folder, TDefinitionList &list,
                                        const QSet<QString> &reserved, QStringList *messages);
 
+// The definition's twelve pictures, kept as its strip holds them side by
+// side: one is cut out (and stretched to 400 x 300) only when it is shown,
+// since cutting all twelve up front cost start-up about as much again as
+// decoding the strip, for the same memory.
+struct TSignPictures
+{
+    QImage strip;
+    QSize size;      // one picture in the strip
+    int count = 0;   // 12 with a usable strip, else 0
+    // Picture `index`, 400 x 300; null when there is none.
+    QImage picture(int index) const;
+};
+
 // What applying a definition gives the window: glyph images (mask applied as
 // transparency) for the normal and hot looks, whether there are hot glyphs,
-// the twelve tooltips, the twelve 400 x 300 pictures and the navigation
-// tooltips.
+// the twelve tooltips, the twelve pictures and the navigation tooltips.
 struct TAppliedDefinition
 {
     QSize glyphSize;
@@ -175,7 +187,7 @@ struct TAppliedDefinition
     QList<QImage> hotGlyphs;      // empty when the strip holds fewer than 24 glyphs
     bool hasHotGlyphs = false;
     std::array<QString, 12> tooltips;   // empty: no tooltip
-    QList<QImage> pictures;       // pictures[i] is picture i, 400 x 300
+    TSignPictures pictures;
     bool isSignCalendar = true;
     QString previousTooltip;      // "Previous Sign" or "Previous Month"
     QString nextTooltip;

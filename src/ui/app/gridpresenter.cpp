@@ -373,8 +373,8 @@ void TGridPresenter::showSignTexts(int k)
         viewer->clear();
         break;
     }
-    if (texts.pictureIndex >= 0 && texts.pictureIndex < m_pictures.size())
-        m_widgets.picture->setPixmap(QPixmap::fromImage(m_pictures[texts.pictureIndex]));
+    if (const QImage picture = m_pictures.picture(texts.pictureIndex); !picture.isNull())
+        m_widgets.picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 // ------------------------------------------------------------------ what the user does

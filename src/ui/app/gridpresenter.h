@@ -2,6 +2,7 @@
 
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/standarddescriptions.h"
+#include "core/calendar/zodiacdefinition.h"
 #include "core/datetime/datetime.h"
 #include "core/recurrence/notesearch.h"
 #include "core/store/currententry.h"
@@ -146,7 +147,7 @@ private:
     TSLVColorScheme m_colors;
     QSet<QString> m_reserved;
     QList<QAction *> m_calendarItems;
-    QList<QImage> m_pictures;   // made into pixmaps when shown
+    TSignPictures m_pictures;   // one made into a pixmap when shown
     TCurrentEntry m_current;
     TNoteSearch m_search;
     QString m_weekdayCaption0;

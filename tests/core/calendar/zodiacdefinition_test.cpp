@@ -305,9 +305,12 @@ TEST_F(DefinitionFolder, ApplyCutsGlyphsWithMasksTooltipsAndPictures)
     EXPECT_EQ(a.tooltips[0], QStringLiteral("First"));
     EXPECT_TRUE(a.tooltips[1].isEmpty());
 
-    ASSERT_EQ(a.pictures.size(), 12);
-    EXPECT_EQ(a.pictures[4].size(), QSize(400, 300));
-    EXPECT_EQ(a.pictures[4].pixel(200, 150), qRgb(80, 0, 0));
+    ASSERT_EQ(a.pictures.count, 12);
+    const QImage fifth = a.pictures.picture(4);
+    EXPECT_EQ(fifth.size(), QSize(400, 300));
+    EXPECT_EQ(fifth.pixel(200, 150), qRgb(80, 0, 0));
+    EXPECT_TRUE(a.pictures.picture(12).isNull());
+    EXPECT_TRUE(a.pictures.picture(-1).isNull());
 }
 
 TEST_F(DefinitionFolder, TwelveGlyphStripGivesNoHotGlyphs)
@@ -362,7 +365,8 @@ TEST(ShippedDefinitions, LoadAndApply)
         const TAppliedDefinition a = ApplyDefinition(def);
         EXPECT_EQ(a.normalGlyphs.size(), 12) << c.id;
         EXPECT_TRUE(a.hasHotGlyphs) << c.id;
-        EXPECT_EQ(a.pictures.size(), 12) << c.id;
+        EXPECT_EQ(a.pictures.count, 12) << c.id;
+        EXPECT_EQ(a.pictures.picture(11).size(), QSize(400, 300)) << c.id;
         for (const QString &tip : a.tooltips)
             EXPECT_FALSE(tip.isEmpty()) << c.id;
         // The glyph's centre is drawn, its corner transparent.
@@ -397,5 +401,6 @@ TEST(ShippedDefinitions, LoadAndApply)
     }
     const TAppliedDefinition a = ApplyDefinition(builtIn);
     EXPECT_EQ(a.normalGlyphs.size(), 12);
-    EXPECT_EQ(a.pictures.size(), 12);
+    EXPECT_EQ(a.pictures.count, 12);
+    EXPECT_EQ(a.pictures.picture(0).size(), QSize(400, 300));
 }
