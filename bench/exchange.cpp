@@ -8,6 +8,12 @@
 // The machine is shared with other builds, so every case reports CPU time
 // beside wall time; child processes report theirs in the child_cpu_ms counter
 // (the agenda: medians per run, see BM_AgendaProcess).
+//
+// For the agenda, SELVANE_BENCH_HOME=<folder> keeps its home (with the 50k
+// file) there for reuse and for a profiler, and SELVANE_BENCH_PROGRAM=<file>
+// runs another build of the program, e.g.
+//   SELVANE_BENCH_HOME=/tmp/agenda bench_exchange --benchmark_filter=Agenda
+//   HOME=/tmp/agenda perf record -g -- selvane agenda --days 42
 #include "calendargenerator.h"
 
 #include "core/datetime/formatsettings.h"
