@@ -82,7 +82,7 @@ TResult TOpenCalendar::Open(const QString &dataFolder, const QString &resourceFo
     const QString dataFile = QDir(dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
     const QString templateFile
         = QDir(resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
-    TResult opened = m_db.Open(dataFile, templateFile);
+    TResult opened = m_db.Open(dataFile, templateFile, ZodiacDB::StructureCheck::Deferred);
     if (opened)
         opened = m_db.CheckSchema();
     if (!opened) {
@@ -91,6 +91,18 @@ TResult TOpenCalendar::Open(const QString &dataFolder, const QString &resourceFo
     }
     m_open = std::make_unique<Loaded>(m_db.connection(), m_clock, m_prompt);
     return {};
+}
+
+void TOpenCalendar::StartStructureCheck()
+{
+    // The verdict comes on the checking thread; the signal goes out on
+    // this object's (a queued call is dropped once the calendar is gone,
+    // and Close waits for the thread).
+    m_db.StartStructureCheck([this](const TResult &verdict) {
+        if (!verdict)
+            QMetaObject::invokeMethod(this, [this, message = verdict.error()] { emit dataFileDamaged(message); },
+                                      Qt::QueuedConnection);
+    });
 }
 
 void TOpenCalendar::Close()

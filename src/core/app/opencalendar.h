@@ -64,7 +64,11 @@ public:
     // Opens data.zdb of the data folder (made from the resource folder's
     // template when missing), checks its schema and loads the layers, the
     // entries of the shown layers and the tasks.
+    // The check of every page of the file is deferred (see ZodiacDB): call
+    // StartStructureCheck once the window is up; a damaged file is then
+    // announced by dataFileDamaged and nothing more is written to it.
     TResult Open(const QString &dataFolder, const QString &resourceFolder);
+    void StartStructureCheck();
     // Everything built on the database goes, then the database closes.
     void Close();
     bool IsOpen() const { return m_open != nullptr; }
@@ -97,6 +101,9 @@ signals:
     void layersChanged();
     // Another definition is in use (before the grid moves to it).
     void definitionChanged();
+    // The deferred check found the data file damaged; `message` is the
+    // open failure's text. Every further commit is refused.
+    void dataFileDamaged(const QString &message);
 
 private:
     struct Loaded;

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 #include <limits>
 #include <sqlite3.h>
 #include <string_view>
@@ -23,14 +26,129 @@ QString nameOf(const ColumnDef &c)
 
 // ---------------------------------------------------------------- open
 
-TResult ZodiacDB::fail(const QString &reason)
+namespace {
+// A cheap structural check of every page's b-tree (no index contents): the
+// reason the file is damaged, empty when it is sound.
+TResult quickCheck(SqliteDatabase &db, bool &damaged)
 {
-    m_db.close();
-    return TResult::Failure(QStringLiteral("The data file %1 cannot be opened: %2")
-                                .arg(QDir::toNativeSeparators(m_path), reason));
+    damaged = false;
+    SqliteStatement check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check.isValid())
+        return TResult::Failure(db.lastError());
+    if (check.step() != SqliteStatement::Step::Row)
+        return TResult::Failure(check.lastError());
+    const QString verdict = check.columnText(0);
+    if (verdict != QLatin1String("ok")) {
+        damaged = true;
+        return TResult::Failure(QStringLiteral("the file is damaged (%1)").arg(verdict));
+    }
+    return {};
+}
 }
 
-TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
+// The check of every page, run later on its own read-only connection. The
+// connection in use asks for the verdict at every commit (the commit hook):
+// it waits while the check runs, runs it itself when nobody has started
+// it, and refuses the commit when the file is damaged. Before the verdict
+// nothing reaches the file: in write-ahead mode pages reach the log only
+// with a commit, and the file itself only from the log.
+struct ZodiacDB::DeferredCheck
+{
+    enum class State { Waiting, Running, Settled };
+
+    QString path;
+    std::function<QString(const QString &)> failureText;
+    QMutex mutex;
+    QWaitCondition settledCondition;
+    State state = State::Waiting;
+    TResult verdict;
+    sqlite3 *running = nullptr; // the worker's connection, to interrupt it
+    bool interrupted = false; // closed before the verdict
+    std::unique_ptr<QThread> worker;
+
+    // Runs the check unless another thread does; true when this call ran it.
+    bool runIfWaiting()
+    {
+        {
+            QMutexLocker lock(&mutex);
+            if (state != State::Waiting)
+                return false;
+            state = State::Running;
+        }
+        TResult result;
+        SqliteDatabase db;
+        db.setFailureReporter([](const QString &) {}); // the verdict says it
+        if (TResult opened = db.open(path, SqliteDatabase::Mode::ReadOnly); !opened) {
+            result = TResult::Failure(failureText(opened.error()));
+        } else {
+            {
+                QMutexLocker lock(&mutex);
+                running = interrupted ? nullptr : db.handle();
+                if (interrupted)
+                    sqlite3_interrupt(db.handle());
+            }
+            bool damaged = false;
+            result = quickCheck(db, damaged);
+            if (!result)
+                result = TResult::Failure(failureText(result.error()));
+            QMutexLocker lock(&mutex);
+            running = nullptr;
+        }
+        db.close();
+        QMutexLocker lock(&mutex);
+        verdict = result;
+        state = State::Settled;
+        settledCondition.wakeAll();
+        return true;
+    }
+
+    TResult await()
+    {
+        runIfWaiting();
+        QMutexLocker lock(&mutex);
+        while (state != State::Settled)
+            settledCondition.wait(&mutex);
+        return verdict;
+    }
+
+    // Stops a running check and waits for the worker.
+    void stop()
+    {
+        {
+            QMutexLocker lock(&mutex);
+            interrupted = state != State::Settled;
+            if (running)
+                sqlite3_interrupt(running);
+        }
+        if (worker)
+            worker->wait();
+    }
+
+    static int commitGate(void *self)
+    {
+        return static_cast<DeferredCheck *>(self)->await() ? 0 : 1;
+    }
+};
+
+ZodiacDB::ZodiacDB() = default;
+
+ZodiacDB::~ZodiacDB()
+{
+    Close();
+}
+
+QString ZodiacDB::failureText(const QString &reason) const
+{
+    return QStringLiteral("The data file %1 cannot be opened: %2").arg(QDir::toNativeSeparators(m_path), reason);
+}
+
+TResult ZodiacDB::fail(const QString &reason)
+{
+    Close();
+    return TResult::Failure(failureText(reason));
+}
+
+TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile, StructureCheck check)
 {
     Close();
     m_path = dataFile;
@@ -77,7 +195,7 @@ TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
             QFile::remove(dataFile);
         return fail(opened.error());
     }
-    if (const TResult readable = verifyReadable(); !readable) {
+    if (const TResult readable = verifyReadable(created ? StructureCheck::Now : check); !readable) {
         // Only a file made just now is removed; the user's own file stays
         // exactly as it was.
         if (created) {
@@ -90,19 +208,65 @@ TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile)
     // the journal's and the file's, and the command line may read the file
     // while the window writes. synchronous=FULL flushes the log on every
     // commit, so a saved note survives a power cut. A file system without
-    // shared memory keeps its journal; that is not an error.
+    // shared memory keeps its journal; that is not an error. Switching
+    // writes the file's header, so a deferred check is taken first; a
+    // journal that stays (no shared memory) writes the file before any
+    // commit, so its check is never deferred.
+    if (m_deferred) {
+        SqliteStatement mode = m_db.prepare(QStringLiteral("PRAGMA journal_mode"));
+        const bool wal = mode.step() == SqliteStatement::Step::Row
+                         && mode.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode = {};
+        if (!wal) {
+            const TResult verdict = StructureVerdict();
+            m_deferred.reset();
+            if (!verdict) {
+                Close();
+                return verdict;
+            }
+        }
+    }
     (void)m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     (void)m_db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (m_deferred)
+        sqlite3_commit_hook(m_db.handle(), &DeferredCheck::commitGate, m_deferred.get());
     return {};
 }
 
-TResult ZodiacDB::verifyReadable()
+TResult ZodiacDB::verifyReadable(StructureCheck check)
 {
     if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
         return fail(QStringLiteral("the file is read-only"));
     if (const TResult schema = readSchema(); !schema)
         return schema;
-    return checkStructure();
+    if (check == StructureCheck::Now)
+        return checkStructure();
+    m_deferred = std::make_unique<DeferredCheck>();
+    m_deferred->path = m_path;
+    m_deferred->failureText = [this](const QString &reason) { return failureText(reason); };
+    return {};
+}
+
+void ZodiacDB::StartStructureCheck(std::function<void(const TResult &)> settled)
+{
+    if (!m_deferred || m_deferred->worker)
+        return;
+    DeferredCheck *check = m_deferred.get();
+    check->worker.reset(QThread::create([check, settled = std::move(settled)] {
+        // The verdict may come from a commit that ran the check first.
+        const TResult verdict = check->await();
+        QMutexLocker lock(&check->mutex);
+        const bool interrupted = check->interrupted; // closing: no verdict to tell
+        lock.unlock();
+        if (settled && !interrupted)
+            settled(verdict);
+    }));
+    check->worker->start(QThread::LowPriority);
+}
+
+TResult ZodiacDB::StructureVerdict()
+{
+    return m_deferred ? m_deferred->await() : TResult();
 }
 
 TResult ZodiacDB::readSchema()
@@ -123,16 +287,10 @@ TResult ZodiacDB::readSchema()
 
 TResult ZodiacDB::checkStructure()
 {
-    // A cheap structural check of every page's b-tree (no index contents).
     // A damaged file is reported now rather than made worse by writing to it.
-    SqliteStatement check = m_db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
-    if (!check.isValid())
-        return fail(m_db.lastError());
-    if (check.step() != SqliteStatement::Step::Row)
-        return fail(check.lastError());
-    const QString verdict = check.columnText(0);
-    if (verdict != QLatin1String("ok"))
-        return fail(QStringLiteral("the file is damaged (%1)").arg(verdict));
+    bool damaged = false;
+    if (const TResult checked = quickCheck(m_db, damaged); !checked)
+        return fail(checked.error());
     return {};
 }
 
@@ -163,7 +321,20 @@ TResult ZodiacDB::OpenForReading(const QString &dataFile, bool checkStructure)
 
 void ZodiacDB::Close()
 {
+    if (m_deferred) {
+        m_deferred->stop();
+        // The last connection to close folds the log into the file: not
+        // into a damaged one, nor one whose check never finished.
+        bool sound = false;
+        {
+            QMutexLocker lock(&m_deferred->mutex);
+            sound = m_deferred->state == DeferredCheck::State::Settled && m_deferred->verdict;
+        }
+        if (!sound && m_db.isOpen())
+            sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     m_db.close();
+    m_deferred.reset();
 }
 
 bool ZodiacDB::ExecuteStatement(const QString &sql)
@@ -200,6 +371,10 @@ TResult ZodiacDB::CheckSchema(bool createDefaultLayer)
         if (!tablePresent(t.name, ok)) {
             if (!ok)
                 return fail(m_db.lastError());
+            if (const TResult sound = StructureVerdict(); !sound) {
+                Close();
+                return sound;
+            }
             if (const TResult created = m_db.exec(QString::fromLatin1(t.createSql)); !created)
                 return fail(QStringLiteral("the table %1 cannot be created: %2")
                                 .arg(nameOf(t), created.error()));
@@ -207,8 +382,13 @@ TResult ZodiacDB::CheckSchema(bool createDefaultLayer)
             if (t.indexSql)
                 (void)m_db.exec(QString::fromLatin1(t.indexSql));
         }
-        if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer())
+        if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer()) {
+            if (const TResult sound = StructureVerdict(); !sound) {
+                Close();
+                return sound;
+            }
             return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(lastError()));
+        }
     }
     return {};
 }
@@ -223,6 +403,8 @@ bool ZodiacDB::ensureDefaultLayer()
     case SqliteStatement::Step::Error: return rowFailed(st.lastError());
     case SqliteStatement::Step::Done: break;
     }
+    if (const TResult sound = StructureVerdict(); !sound)
+        return rowFailed(sound.error());
     StoredRow layer = StoredRow::ForTable(ZodiacTable::Layers);
     layer.setText("Name", QStringLiteral("Primary"));
     layer.setBoolean("Visible", true);

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,8 +30,11 @@ public:
     static constexpr char DataFileName[] = "data.zdb";
     static constexpr char TemplateFileName[] = "Res/default.zdb";
 
-    ZodiacDB() = default;
-    ~ZodiacDB() = default;
+    // When Open checks every page of the file (see StructureCheck).
+    enum class StructureCheck { Now, Deferred };
+
+    ZodiacDB();
+    ~ZodiacDB();
     ZodiacDB(const ZodiacDB &) = delete;
     ZodiacDB &operator=(const ZodiacDB &) = delete;
 
@@ -39,7 +44,24 @@ public:
     // by reading its schema before anything is written, so a file that is not
     // a database, or a damaged one, is left exactly as it was. A failure
     // says "The data file <path> cannot be opened: <reason>".
-    TResult Open(const QString &dataFile, const QString &templateFile);
+    //
+    // The check of every page takes a while on a large file. Deferred, Open
+    // reads only the header and the schema, and the check runs later on a
+    // second connection (StartStructureCheck). Until its verdict every
+    // commit on this connection waits for it, and after a damaged verdict
+    // every commit is refused (rolled back) for as long as the file is open,
+    // so nothing is written to a damaged file either way. Writes Open itself
+    // must make (a journal that is not yet write-ahead) take the check first.
+    TResult Open(const QString &dataFile, const QString &templateFile,
+                 StructureCheck check = StructureCheck::Now);
+    // Starts the deferred check on a worker thread, once; `settled` is then
+    // called on that thread with the verdict (also when a commit ran the
+    // check first). Nothing without a deferred check.
+    void StartStructureCheck(std::function<void(const TResult &)> settled = {});
+    // The verdict of the deferred check, waiting for it, or running it here
+    // when it has not started; success when nothing is deferred. A damaged
+    // file gives Open's message: "... cannot be opened: the file is damaged (...)".
+    TResult StructureVerdict();
     // Opens an existing data file for reading only: nothing is created or
     // copied, and the connection refuses every change (query_only; it is
     // still opened for writing so that closing it tidies the log files as
@@ -98,15 +120,20 @@ public:
 
 private:
     TResult fail(const QString &reason);
-    TResult verifyReadable();
+    struct DeferredCheck;
+
+    TResult verifyReadable(StructureCheck check);
     TResult readSchema();
     TResult checkStructure();
+    QString failureText(const QString &reason) const;
     bool tablePresent(const char *table, bool &ok);
     bool ensureDefaultLayer();
     bool rowFailed(const QString &error);
 
     SqliteDatabase m_db;
     QString m_path;
+    // Set while a structure check is deferred; its commit gate points here.
+    std::unique_ptr<DeferredCheck> m_deferred;
     // Workers share this object; their failures may land here at any time.
     mutable QMutex m_errorMutex;
     QString m_lastError;

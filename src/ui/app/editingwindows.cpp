@@ -20,12 +20,40 @@ TEditingWindows::TEditingWindows(const Context &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
     createTasksTab();
-    createNoteEditor();
+    wireNoteCommands();
 
     m_layersForm = new TLayersForm(layers(), m_context.prompt, m_context.window);
     m_layersForm->bindCommands(m_context.actions.Import, m_context.actions.Export);
-    m_settingsForm = new TSettingsForm(m_context.window);
-    m_settingsForm->setSchemeAccess(m_context.colorScheme, m_context.applyColorScheme);
+}
+
+TNotesDetailsForm *TEditingWindows::notesForm()
+{
+    createNoteEditor();
+    return m_notesForm;
+}
+
+TNoteEditing *TEditingWindows::noteEditing()
+{
+    createNoteEditor();
+    return m_noteEditing.get();
+}
+
+TSettingsForm *TEditingWindows::settingsForm()
+{
+    if (!m_settingsForm) {
+        m_settingsForm = new TSettingsForm(m_context.window);
+        m_settingsForm->setSchemeAccess(m_context.colorScheme, m_context.applyColorScheme);
+        for (const auto &attach : m_settingsFormAttach)
+            attach(*m_settingsForm);
+    }
+    return m_settingsForm;
+}
+
+void TEditingWindows::whenSettingsFormBuilt(std::function<void(TSettingsForm &)> attach)
+{
+    if (m_settingsForm)
+        attach(*m_settingsForm);
+    m_settingsFormAttach.push_back(std::move(attach));
 }
 
 TEditingWindows::~TEditingWindows() = default;
@@ -77,9 +105,18 @@ void TEditingWindows::createTasksTab()
     connect(a.Settings, &QAction::triggered, this, &TEditingWindows::SettingsExecute);
 }
 
-void TEditingWindows::createNoteEditor()
+void TEditingWindows::wireNoteCommands()
 {
     const TMainActions &a = m_context.actions;
+    connect(a.NewNote, &QAction::triggered, this, &TEditingWindows::NewNoteExecute);
+    connect(a.NewAlarm, &QAction::triggered, this, &TEditingWindows::NewAlarmExecute);
+    connect(a.EditNoteAlarm, &QAction::triggered, this, &TEditingWindows::EditNoteAlarmExecute);
+}
+
+void TEditingWindows::createNoteEditor()
+{
+    if (m_notesForm)
+        return;
     m_notesForm = new TNotesDetailsForm(layers(), m_context.prompt, m_context.window);
     if (m_context.fixedFormats) {
         const TFormatSettings formats = *m_context.fixedFormats;
@@ -94,10 +131,6 @@ void TEditingWindows::createNoteEditor()
     hooks.suspendOutlookRefresh = [this](bool suspend) { suspendOutlookRefresh(suspend); };
     hooks.editorSuspended = [this] { emit noteEditorSuspended(); };
     m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.calendar, hooks);
-
-    connect(a.NewNote, &QAction::triggered, this, &TEditingWindows::NewNoteExecute);
-    connect(a.NewAlarm, &QAction::triggered, this, &TEditingWindows::NewAlarmExecute);
-    connect(a.EditNoteAlarm, &QAction::triggered, this, &TEditingWindows::EditNoteAlarmExecute);
 }
 
 // The external calendar's refresh does not run while a new entry is being
@@ -143,19 +176,19 @@ void TEditingWindows::reloadTasks()
 // New note for the selected day.
 void TEditingWindows::NewNoteExecute()
 {
-    m_noteEditing->NewNote();
+    noteEditing()->NewNote();
 }
 
 // New standalone alarm; the command's menu items are hidden.
 void TEditingWindows::NewAlarmExecute()
 {
-    m_noteEditing->NewAlarm();
+    noteEditing()->NewAlarm();
 }
 
 // The selected note or alarm in the editor.
 void TEditingWindows::EditNoteAlarmExecute()
 {
-    m_noteEditing->Edit();
+    noteEditing()->Edit();
 }
 
 // ------------------------------------------------------------------ tasks
@@ -192,7 +225,7 @@ void TEditingWindows::LayersExecute()
 void TEditingWindows::SettingsExecute()
 {
     ProgramSettings settings = m_context.programSettings();
-    if (!m_settingsForm->Execute(settings))
+    if (!settingsForm()->Execute(settings))
         return;
     emit settingsAccepted(settings);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Clock;
 class QTabWidget;
@@ -62,10 +63,15 @@ public:
     ~TEditingWindows() override;
 
     TTasksTab *tasksTab() const { return m_tasksTab; }
-    TNotesDetailsForm *notesForm() const { return m_notesForm; }
-    TNoteEditing *noteEditing() const { return m_noteEditing.get(); }
+    // The note editor and the settings dialog are built on first use, so
+    // that start-up does not pay for them.
+    TNotesDetailsForm *notesForm();
+    TNoteEditing *noteEditing();
     TLayersForm *layersForm() const { return m_layersForm; }
-    TSettingsForm *settingsForm() const { return m_settingsForm; }
+    TSettingsForm *settingsForm();
+    // Runs `attach` on the settings dialog once it is built (at once when it
+    // is already).
+    void whenSettingsFormBuilt(std::function<void(TSettingsForm &)> attach);
 
     // The settings these windows follow: task grouping and the external
     // calendar's refresh period.
@@ -102,6 +108,7 @@ private:
     TLayerList &layers() const;
     TaskList &tasks() const;
     void createTasksTab();
+    void wireNoteCommands();
     void createNoteEditor();
     void pageChanged(int index);
     void suspendOutlookRefresh(bool suspend);
@@ -112,5 +119,6 @@ private:
     std::unique_ptr<TNoteEditing> m_noteEditing;
     TLayersForm *m_layersForm = nullptr;
     TSettingsForm *m_settingsForm = nullptr;
+    std::vector<std::function<void(TSettingsForm &)>> m_settingsFormAttach;
     bool m_outlookRefreshWasActive = false;
 };

@@ -10,6 +10,7 @@
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
 #include "ui/alarms/alarmcontroller.h"
+#include "ui/app/afterfirstpaint.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/gridpresenter.h"
 #include "ui/app/helpcommands.h"
@@ -173,6 +174,15 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_alarmTimer.start();
     m_busy->SetActivity(TBusyState::ActivityIdle);
     m_startedUp = true;
+
+    // The check of every page of the data file waits for the first paint
+    // (or two seconds in the tray); a damaged file is reported and ends the
+    // program, nothing more being written to it.
+    connect(m_calendar.get(), &TOpenCalendar::dataFileDamaged, this, [this](const QString &message) {
+        m_prompt->Error(ProductInfo::Name(), message);
+        ExitCommand();
+    });
+    TAfterFirstPaint::Install(*this, 2000, [this] { m_calendar->StartStructureCheck(); });
 }
 
 // The commands the shell and the grid carry out; the editing windows wire
@@ -360,7 +370,7 @@ void TMainForm::createOutlookLayer()
     env.resourceFolder = m_resourceFolder;
     env.programSettings = [this] { return m_settingsValues; };
     m_outlook = std::make_unique<TOutlookController>(std::move(env));
-    m_outlook->AttachSourcesEdit(m_editing->settingsForm());
+    m_editing->whenSettingsFormBuilt([this](TSettingsForm &form) { m_outlook->AttachSourcesEdit(&form); });
     connect(m_outlook.get(), &TOutlookController::dataChanged, this, &TMainForm::ReloadData);
     connect(m_outlook.get(), &TOutlookController::jobEnded, this, &TMainForm::BackgroundJobEnded);
     connect(this, &TMainForm::removeOutlookLayerRequested, m_outlook.get(),

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -253,6 +255,67 @@ TEST_F(ZodiacDBTest, BadDataFileIsReportedAndLeftUntouched)
         EXPECT_EQ(readAll(dataFile()), c.bytes);
         EXPECT_EQ(QFileInfo(dataFile()).lastModified(), modified);
         EXPECT_EQ(QDir(QFileInfo(dataFile()).absolutePath()).entryList(QDir::Files), QStringList{"data.zdb"});
+    }
+}
+
+// With the page check deferred, a commit before the verdict waits for it:
+// a sound file takes the write, a damaged one refuses it and every later
+// one, and is left byte for byte; the verdict reaches the started check's
+// callback.
+TEST_F(ZodiacDBTest, DeferredCheckGatesEveryCommitOnItsVerdict)
+{
+    makeDataFile();
+    const QByteArray good = readAll(dataFile());
+    QByteArray damaged = good;
+    // The last page holds notes; the schema and the layers stay readable.
+    for (qsizetype i = damaged.size() - 4096; i < damaged.size(); ++i)
+        damaged[i] = char(0xA5);
+
+    struct Case { const char *what; QByteArray bytes; bool started; };
+    const Case cases[] = {
+        {"sound, written before the check started", good, false},
+        {"sound, check running", good, true},
+        {"damaged, written before the check started", damaged, false},
+        {"damaged, check running", damaged, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool sound = c.bytes == good;
+        writeAll(dataFile(), c.bytes);
+        ZodiacDB db;
+        db.connection().setFailureReporter([](const QString &) {});
+        ASSERT_TRUE(db.Open(dataFile(), buildTemplate(), ZodiacDB::StructureCheck::Deferred));
+        ASSERT_TRUE(db.CheckSchema());
+        QMutex mutex;
+        std::optional<TResult> reported;
+        if (c.started)
+            db.StartStructureCheck([&](const TResult &verdict) {
+                QMutexLocker lock(&mutex);
+                reported = verdict;
+            });
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            StoredRow note = StoredRow::ForTable("NOTES");
+            note.setText("Subject", "late");
+            EXPECT_EQ(db.InsertRow(note) != 0, sound);
+        }
+        const TResult verdict = db.StructureVerdict();
+        EXPECT_EQ(bool(verdict), sound);
+        if (!sound) {
+            EXPECT_TRUE(verdict.error().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
+                                                  + " cannot be opened: the file is damaged"))
+                << qPrintable(verdict.error());
+        }
+        db.Close();
+        if (c.started) {
+            QMutexLocker lock(&mutex);
+            ASSERT_TRUE(reported.has_value());
+            EXPECT_EQ(bool(*reported), sound);
+        }
+        if (sound)
+            EXPECT_NE(readAll(dataFile()), good);
+        else
+            EXPECT_EQ(readAll(dataFile()), damaged);
+        EXPECT_FALSE(QFileInfo::exists(dataFile() + "-wal") && QFileInfo(dataFile() + "-wal").size() > 0);
     }
 }
 
