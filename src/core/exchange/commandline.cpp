@@ -205,7 +205,11 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     if (!QFileInfo::exists(fileName))
         throw Failure{QStringLiteral("The file %1 does not exist.").arg(fileName)};
     TImportContent content;
-    const TResult loaded = ImportJob::Load(fileName, TFormatSettings::system(), content);
+    // Nobody sees a preview here.
+    TImportLimits limits;
+    limits.maxCsvPreviewLines = 0;
+    const TResult loaded =
+        ImportJob::Load(fileName, TFormatSettings::system(), content, QTimeZone::systemTimeZone(), limits);
     if (!loaded)
         throw Failure{loaded.error()};
 

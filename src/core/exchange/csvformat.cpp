@@ -8,6 +8,11 @@
 
 namespace CsvFormat {
 
+namespace {
+// SplitFields into a list that keeps its room from record to record.
+void splitFieldsInto(QStringView text, QStringList &out);
+} // namespace
+
 void FieldCounter::feed(QStringView text)
 {
     for (const QChar c : text)
@@ -206,6 +211,14 @@ QString JoinFields(const QStringList &fields)
 QStringList SplitFields(QStringView text)
 {
     QStringList out;
+    splitFieldsInto(text, out);
+    return out;
+}
+
+namespace {
+void splitFieldsInto(QStringView text, QStringList &out)
+{
+    out.clear();
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isBlank(text[i]))
@@ -243,7 +256,7 @@ QStringList SplitFields(QStringView text)
                 ++i;
             field = text.sliced(from, i - from).toString();
         }
-        out.append(field);
+        out.append(std::move(field));
         while (i < n && isBlank(text[i]))
             ++i;
         if (i < n && text[i] == QLatin1Char(',')) {
@@ -254,8 +267,8 @@ QStringList SplitFields(QStringView text)
             while (i < n && isBlank(text[i]));
         }
     }
-    return out;
 }
+} // namespace
 
 QStringList SplitLines(const QByteArray &file)
 {
@@ -314,7 +327,9 @@ TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
             return Feed::TooLong;
         // Nearly every record is one line: split it where it lies, and only
         // a record that wants more fields is copied to be joined.
-        m_record.fields = SplitFields(line);
+        m_record.fields.clear();
+        m_record.fields.reserve(m_wanted);
+        splitFieldsInto(line, m_record.fields);
         if (m_record.fields.size() >= m_wanted) {
             m_lines = 1;
             build();
@@ -337,7 +352,7 @@ TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
     ++m_lines;
     if (m_counter.count() < m_wanted)
         return Feed::Pending;
-    m_record.fields = SplitFields(m_text);
+    splitFieldsInto(m_text, m_record.fields);
     build();
     return Feed::Complete;
 }

@@ -8,7 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
+#include <algorithm>
+#include <array>
 
 int TImportContent::noteCount() const
 {
@@ -438,6 +441,53 @@ private:
     QString m_error;
 };
 
+// GUIDs for the notes of one import: as random as any new one, but handed
+// out in ascending order, so the GUID index grows at its end. Inserted at
+// random places, the index of tens of thousands of notes outgrows SQLite's
+// page cache and the import writes and reads its pages over and over.
+class GuidSupply
+{
+public:
+    explicit GuidSupply(qsizetype count) : m_raw(static_cast<size_t>(std::max<qsizetype>(count, 0)))
+    {
+        if (m_raw.empty())
+            return;
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(m_raw[0].data()),
+                                             reinterpret_cast<quint32 *>(m_raw[0].data()) + 4 * m_raw.size());
+        for (Raw &g : m_raw) {
+            g[6] = static_cast<uchar>((g[6] & 0x0F) | 0x40); // version 4: random
+            g[8] = static_cast<uchar>((g[8] & 0x3F) | 0x80); // the RFC 4122 variant
+        }
+        // The bytes in text order: sorted bytes are sorted texts.
+        std::sort(m_raw.begin(), m_raw.end());
+    }
+
+    // The next one; past the count, a new one as anywhere else.
+    QString next()
+    {
+        if (m_next >= m_raw.size())
+            return NewGuidText();
+        static constexpr char16_t Hex[] = u"0123456789ABCDEF";
+        const Raw &g = m_raw[m_next++];
+        QString text(38, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        *out++ = u'{';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *out++ = u'-';
+            *out++ = Hex[g[i] >> 4];
+            *out++ = Hex[g[i] & 0x0F];
+        }
+        *out = u'}';
+        return text;
+    }
+
+private:
+    using Raw = std::array<uchar, 16>;
+    std::vector<Raw> m_raw;
+    size_t m_next = 0;
+};
+
 // The CSV file still has the size and time it had when it was previewed.
 bool unchanged(const TImportContent &content)
 {
@@ -521,6 +571,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     };
 
     if (csv && options.notes) {
+        GuidSupply guids(content.csvRecords);
         auto importRecord = [&](const CsvFormat::Record &r) {
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
@@ -536,7 +587,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 lookup->bind(2, r.subject.isEmpty() ? StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength)
                                                     : StoredRow::StoredSubject(r.subject));
             }
-            QString guid = NewGuidText();
+            QString guid = guids.next();
             const int id = target(lookup, guid);
             if (id < 0) {
                 ++outcome.notesSkipped;

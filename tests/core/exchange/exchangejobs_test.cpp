@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTextStream>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -387,6 +389,15 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
     const QString sql = QStringLiteral("SELECT Subject, Text, StartDateTime, EndDateTime FROM NOTES WHERE Layer_ID = %1 "
                                        "ORDER BY ID");
     EXPECT_EQ(column(dest, sql.arg(outcome.layerId)), column(src, sql.arg(layer)));
+    // Every note gets a GUID of its own, braced upper-case random ones.
+    const QStringList guids = column(dest, QStringLiteral("SELECT GUID FROM NOTES WHERE Layer_ID = %1").arg(outcome.layerId));
+    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 40);
+    for (const QString &guid : guids) {
+        EXPECT_EQ(guid, guid.toUpper());
+        EXPECT_EQ(QUuid::fromString(guid).version(), QUuid::Random) << qPrintable(guid);
+        EXPECT_EQ(QUuid::fromString(guid).variant(), QUuid::DCE) << qPrintable(guid);
+        EXPECT_EQ(QUuid::fromString(guid).toString(QUuid::WithBraces).toUpper(), guid);
+    }
 
     // One record over the limit: refused with a message, nothing imported.
     small.maxCsvRecordChars = 93; // the header fits, the first record does not
