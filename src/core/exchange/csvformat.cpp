@@ -228,20 +228,27 @@ void splitFieldsInto(QStringView text, QStringList &out)
         if (text[i] == QLatin1Char('"')) {
             // Copied a run at a time: up to the closing quote, or to each
             // doubled one, which stands for itself.
+            // A field without doubled quotes is made at its exact size.
+            auto take = [&field](QStringView part) {
+                if (field.isEmpty())
+                    field = part.toString();
+                else
+                    field += part;
+            };
             qsizetype from = ++i;
             for (;;) {
                 const qsizetype quote = text.indexOf(u'"', from);
                 if (quote < 0) {
-                    field += text.sliced(from);
+                    take(text.sliced(from));
                     i = n;
                     break;
                 }
                 if (quote + 1 < n && text[quote + 1] == QLatin1Char('"')) {
-                    field += text.sliced(from, quote + 1 - from);
+                    take(text.sliced(from, quote + 1 - from));
                     from = quote + 2;
                     continue;
                 }
-                field += text.sliced(from, quote - from);
+                take(text.sliced(from, quote - from));
                 i = quote + 1;
                 break;
             }
