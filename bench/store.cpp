@@ -152,6 +152,10 @@ void BM_SaveEditedRecurringNote(benchmark::State &state)
         return;
     }
     SqliteDatabase &db = calendar.database().connection();
+    // The page check the window runs after its first paint is taken here
+    // first, so neither the journal switch nor the first save pays for it.
+    if (!calendar.database().StructureVerdict())
+        state.SkipWithError("the benchmark database is damaged");
     const bool wal = state.range(0) != 0;
     if (!db.exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL")
                      : QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")))
