@@ -319,6 +319,17 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The environment of a program run with `home` as its home, without a display.
+std::vector<std::string> homeEnvironment(const QString &home)
+{
+    return {
+        "HOME=" + home.toStdString(),
+        "XDG_DATA_HOME=" + (home + QStringLiteral("/.local/share")).toStdString(),
+        "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
+        "QT_QPA_PLATFORM=offscreen",
+    };
+}
+
 double monotonicMs()
 {
     timespec ts{};
@@ -361,12 +372,7 @@ QString agendaHome()
 void BM_AgendaProcess(benchmark::State &state, std::vector<std::string> from)
 {
     const QString home = agendaHome();
-    const std::vector<std::string> env = {
-        "HOME=" + home.toStdString(),
-        "XDG_DATA_HOME=" + (home + QStringLiteral("/.local/share")).toStdString(),
-        "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
-        "QT_QPA_PLATFORM=offscreen",
-    };
+    const std::vector<std::string> env = homeEnvironment(home);
     const std::string program = programPath();
     std::vector<double> cpu, wall;
     for (auto _ : state) {
@@ -405,12 +411,7 @@ void BM_ImportCsvProcess(benchmark::State &state)
     Fixture &fx = fixture();
     ensureExported(TExportOptions::Csv, fx.csv);
     const QString home = fx.dir.filePath(QStringLiteral("importhome"));
-    const std::vector<std::string> env = {
-        "HOME=" + home.toStdString(),
-        "XDG_DATA_HOME=" + (home + QStringLiteral("/.local/share")).toStdString(),
-        "XDG_CONFIG_HOME=" + (home + QStringLiteral("/.config")).toStdString(),
-        "QT_QPA_PLATFORM=offscreen",
-    };
+    const std::vector<std::string> env = homeEnvironment(home);
     const std::string program = programPath();
     double cpuMs = 0;
     for (auto _ : state) {

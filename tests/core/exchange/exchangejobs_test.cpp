@@ -633,6 +633,20 @@ TEST(Agenda, ReadingOnlyTheAskedDaysGivesTheLinesOfTheWholeCalendar)
     }
 }
 
+// Runs commands against one environment, keeping the last run's output.
+struct CommandRunner
+{
+    const CommandLine::Environment &cli;
+    QString out, err;
+    int operator()(const QStringList &args)
+    {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        return CommandLine::Run(args, cli, o, e);
+    }
+};
+
 TEST(CommandLine, CommandsOnAFreshHome)
 {
     TempEnv env;
@@ -719,13 +733,8 @@ TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
     FixedClock clock(D(2008, 1, 1));
     const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
                                        &clock, {}};
-    QString out, err;
-    auto run = [&](const QStringList &args) {
-        out.clear();
-        err.clear();
-        QTextStream o(&out), e(&err);
-        return CommandLine::Run(args, cli, o, e);
-    };
+    CommandRunner run{cli, {}, {}};
+    const QString &out = run.out, &err = run.err;
     const QString file = env.filePath("dates.csv");
     auto write = [&](const QByteArray &text) {
         QFile f(file);
@@ -757,13 +766,8 @@ TEST(CommandLine, ReadingCommandsLeaveTheFileAndReportDamage)
     FixedClock clock(D(2008, 1, 1));
     const QString folder = env.dataHome() + QStringLiteral("/Quillmark/Selvane");
     const CommandLine::Environment cli{folder, env.filePath("res"), &clock, {}};
-    QString out, err;
-    auto run = [&](const QStringList &args) {
-        out.clear();
-        err.clear();
-        QTextStream o(&out), e(&err);
-        return CommandLine::Run(args, cli, o, e);
-    };
+    CommandRunner run{cli, {}, {}};
+    const QString &out = run.out, &err = run.err;
     auto bytes = [](const QString &file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
