@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix, checks that every file of an
 # installed desktop program is there, and starts the installed program
-# headless with an empty home: it must find its resources beside bin/.
+# headless with an empty home: it must find its resources beside bin/ and
+# its window module in lib/selvane.
 # Usage: install-test.sh <build folder> <scratch folder> <iCalendar file>
 set -euo pipefail
 build=$1
@@ -15,7 +16,7 @@ mkdir -p "$home"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/selvane \
+for f in bin/selvane lib/selvane/libselvane-window.so \
          share/selvane/Planets.zdb share/selvane/DefaultAlarm.wav \
          share/selvane/Res/default.zdb share/selvane/Res/selvane.png share/selvane/Res/splash.png \
          share/selvane/XML/Zodiac.xml \
@@ -48,4 +49,20 @@ cd "$scratch"   # not the build tree: nothing may be found by accident
 [ -s "$XDG_DATA_HOME/Quillmark/Selvane/data.zdb" ] || fail "no data file was made"
 agenda=$("$prefix/bin/selvane" agenda --from 2030-07-10 --days 1)
 echo "$agenda" | grep -q "12:00	13:00	.*Lunch with Ada" || fail "the agenda lacks the imported note: $agenda"
+
+# The window comes from the installed module: it runs to its first paint.
+TMPDIR=$scratch/tmp && mkdir -p "$TMPDIR" && export TMPDIR   # apart from a running copy
+SELVANE_FIRST_PAINT_REPORT=$scratch/painted timeout 120 "$prefix/bin/selvane" \
+  || fail "the installed window did not start"
+[ -s "$scratch/painted" ] || fail "the installed window never painted"
+
+# A program without its module says so instead of starting nothing.
+mkdir -p "$scratch/alone/bin" && cp "$prefix/bin/selvane" "$scratch/alone/bin/"
+if "$scratch/alone/bin/selvane" 2>"$scratch/alone/err"; then
+  fail "the program without its window module exited with 0"
+else
+  code=$?
+fi
+[ "$code" -eq 1 ] || fail "the program without its window module exited with $code, not 1"
+grep -q "cannot load the window" "$scratch/alone/err" || fail "no message on a missing module: $(cat "$scratch/alone/err")"
 echo "installed program runs from $prefix"

@@ -1,95 +1,22 @@
+#include "core/app/instancesocket.h"
 #include "core/app/paths.h"
 #include "core/app/productinfo.h"
+#include "core/datetime/datetime.h"
 #include "core/exchange/commandline.h"
-#include "ui/app/firstpaintreport.h"
-#include "ui/app/mainform.h"
-#include "ui/app/screenshotter.h"
-#include "ui/app/singleinstance.h"
-#include "ui/app/splashform.h"
+#include "window/windowentry.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
-#include <QDir>
-#include <QMessageBox>
-#include <QSessionManager>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <csignal>
-#include <exception>
-#include <sys/socket.h>
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
-// SIGTERM and SIGHUP (the desktop session ending, a shutdown) reach the
-// event loop through this pipe, so the program saves like Exit instead of
-// dying with unsaved settings.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
-}
-
-void installTerminationHandler(TMainForm &form)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] const auto got = ::read(g_signalPipe[1], &byte, 1);
-        form.SessionEnding();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
-int run(QApplication &app)
-{
-    TSingleInstance instance;
-    if (!instance.Start())
-        return 0;   // the running instance has been brought up
-
-    TSplashForm splash(QDir(ResourceFolder()).filePath(QStringLiteral("Res/splash.png")));
-    splash.ShowNow();
-    const QString screenshots = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
-
-    TMainForm form;
-    if (!form.StartedUp())
-        return 1;
-
-    QObject::connect(&instance, &TSingleInstance::showRequested, &form, &TMainForm::ShowCalendar);
-    QObject::connect(&instance, &TSingleInstance::reloadRequested, &form, &TMainForm::ReloadData);
-    QObject::connect(&form, &TMainForm::exitConfirmed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
-                     [&form](QSessionManager &) { form.SessionEnding(); });
-    installTerminationHandler(form);
-    TFirstPaintReport::InstallIfWanted(form);
-
-    // The splash goes when the main window shows for the first time, or by
-    // its own timer when the program starts in the tray.
-    QObject::connect(&form, &TMainForm::firstShown, &splash, &QWidget::hide);
-    if (!screenshots.isEmpty()) {
-        TScreenshotter *shooter = new TScreenshotter(form, screenshots, &form);
-        shooter->Save(&splash, QStringLiteral("splash"));
-        shooter->Start();
-    }
-    if (form.ShowOnStart())
-        form.show();
-    else if (!form.TrayAvailable())
-        form.showMinimized();   // no tray to start in: keep a way back to the window
-    return app.exec();
-}
-// export, import and agenda run without a display and without the window.
+// export, import and agenda run without a display and without the window's
+// libraries: this executable links core only.
 int runCommandLine(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -97,10 +24,42 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QTextStream out(stdout), err(stderr);
     const CommandLine::Environment env{DataFolder(), ResourceFolder(), &SystemClock::instance(), [] {
-                                           TSingleInstance(TSingleInstance::DefaultName())
-                                               .SendRequest(TSingleInstance::ReloadRequest);
+                                           InstanceSocket::Send(InstanceSocket::DefaultName(),
+                                                                InstanceSocket::ReloadRequest);
                                        }};
     return CommandLine::Run(QCoreApplication::arguments().mid(1), env, out, err);
+}
+
+// The window module lies in ../lib/selvane beside the executable's folder,
+// in a build tree as in an installed one, wherever its prefix now lies.
+std::string windowModulePath()
+{
+    char self[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (size <= 0)
+        return SELVANE_WINDOW_MODULE;
+    std::string folder(self, size_t(size));
+    folder.erase(folder.rfind('/'));
+    return folder + "/../lib/selvane/" SELVANE_WINDOW_MODULE;
+}
+
+// The window and everything it links come in only now. The module is opened
+// RTLD_LOCAL and exports nothing but its entry point, so its copy of core
+// stays apart from this executable's.
+int runWindow(int argc, char **argv)
+{
+    const std::string path = windowModulePath();
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry = module ? reinterpret_cast<SelvaneWindowMain>(::dlsym(module, SelvaneWindowMainName))
+                              : nullptr;
+    if (!entry) {
+        const char *why = ::dlerror();
+        std::fprintf(stderr, "selvane: cannot load the window from %s: %s\n", path.c_str(),
+                     why ? why : "no entry point");
+        return 1;
+    }
+    // Never closed: Qt's registries point into the module until the process ends.
+    return entry(argc, argv);
 }
 } // namespace
 
@@ -111,18 +70,5 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (CommandLine::Wanted(arguments))
         return runCommandLine(argc, argv);
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(ProductInfo::Name());
-    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setApplicationDisplayName(ProductInfo::Name());
-    QApplication::setDesktopFileName(QStringLiteral("com.quillmark.Selvane"));
-    // The window lives on in the tray when it is closed; only Exit ends the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    try {
-        return run(app);
-    } catch (const std::exception &e) {
-        QMessageBox::critical(nullptr, ProductInfo::Name(), QString::fromLocal8Bit(e.what()));
-        return 1;
-    }
+    return runWindow(argc, argv);
 }

@@ -4,17 +4,10 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <unistd.h>
-
 namespace {
 // A request is one short line; a peer that sends more is not ours.
 constexpr qint64 MaxRequestBytes = 16;
 constexpr int PeerTimeoutMs = 2000;
-}
-
-QString TSingleInstance::DefaultName()
-{
-    return QStringLiteral("SelvaneMutex-") + QString::number(::getuid());
 }
 
 TSingleInstance::TSingleInstance(const QString &name, QObject *parent)
@@ -26,16 +19,7 @@ TSingleInstance::~TSingleInstance() = default;
 
 bool TSingleInstance::SendRequest(const char *request, int timeoutMs) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(QByteArray(request) + '\n');
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return written;
+    return InstanceSocket::Send(m_name, request, timeoutMs);
 }
 
 bool TSingleInstance::Start()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/instancesocket.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,15 +11,16 @@ class QLocalSocket;
 // The single-instance rule. The first instance listens on a local socket
 // that only its own user can reach; a later start connects, sends the one
 // request "show" and ends. The command line sends "reload" after it changed
-// the data file. Anything else a peer sends is ignored.
+// the data file. Anything else a peer sends is ignored. Requests go out
+// through core's InstanceSocket, the client the command line uses too.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
 public:
     // The socket name of this user's instance: "SelvaneMutex-<uid>".
-    static QString DefaultName();
-    static constexpr char ShowRequest[] = "show";
-    static constexpr char ReloadRequest[] = "reload";
+    static QString DefaultName() { return InstanceSocket::DefaultName(); }
+    static constexpr const char *ShowRequest = InstanceSocket::ShowRequest;
+    static constexpr const char *ReloadRequest = InstanceSocket::ReloadRequest;
 
     explicit TSingleInstance(const QString &name = DefaultName(), QObject *parent = nullptr);
     ~TSingleInstance() override;

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -18,6 +20,21 @@ namespace {
 QString uniqueName()
 {
     return QStringLiteral("SelvaneTest-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// What a crash leaves behind: the socket file with nobody listening on it.
+void bindLeftoverSocket(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
 }
 }
 
@@ -37,18 +54,8 @@ TEST(SingleInstance, SecondStartHandsOverAndStops)
 TEST(SingleInstance, LeftoverSocketOfACrashedRunIsTakenOver)
 {
     const QString name = uniqueName();
-    // A crash leaves the socket file behind with nobody listening on it; a
-    // fresh start must still become the first instance.
-    const QByteArray path = QDir(QDir::tempPath()).filePath(name).toLocal8Bit();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-    ::close(fd);
-    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
+    // A fresh start over a crashed run's socket must still become the first instance.
+    ASSERT_NO_FATAL_FAILURE(bindLeftoverSocket(QDir(QDir::tempPath()).filePath(name)));
 
     TSingleInstance next(name);
     EXPECT_TRUE(next.Start());
@@ -75,4 +82,41 @@ TEST(SingleInstance, OnlyTheShowRequestIsObeyed)
     EXPECT_EQ(shown.size(), 0);
     EXPECT_TRUE(first.SendShow());
     EXPECT_TRUE(shown.wait(2000));
+}
+
+// A command's reload notice goes out through core's plain socket client (the
+// command line links no QtNetwork); it must find the socket the window's
+// QLocalServer made, for a bare name (in TMPDIR) as for a full path.
+TEST(SingleInstance, CommandsReloadNoticeReachesTheRunningWindow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const QString &name : {uniqueName(), folder.filePath(QStringLiteral("instance"))}) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            QLocalServer server;
+            server.setSocketOptions(QLocalServer::UserAccessOption);
+            ASSERT_TRUE(server.listen(name));
+            EXPECT_EQ(InstanceSocket::PathOf(name), server.fullServerName());
+        }
+        TSingleInstance window(name);
+        ASSERT_TRUE(window.Start());
+        QSignalSpy reloaded(&window, &TSingleInstance::reloadRequested);
+        QSignalSpy shown(&window, &TSingleInstance::showRequested);
+        EXPECT_TRUE(InstanceSocket::Send(name, InstanceSocket::ReloadRequest));
+        EXPECT_TRUE(reloaded.wait(2000));
+        EXPECT_EQ(shown.size(), 0);
+    }
+}
+
+TEST(SingleInstance, NoticeWithNobodyListeningIsNotTaken)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString leftover = folder.filePath(QStringLiteral("crashed"));
+    ASSERT_NO_FATAL_FAILURE(bindLeftoverSocket(leftover));
+    for (const QString &name : {uniqueName(), leftover, QStringLiteral("/") + QString(200, u'x')}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(InstanceSocket::Send(name, InstanceSocket::ReloadRequest));
+    }
 }
