@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <dlfcn.h>
@@ -30,17 +31,16 @@ int runCommandLine(int argc, char **argv)
     return CommandLine::Run(QCoreApplication::arguments().mid(1), env, out, err);
 }
 
-// The window module lies in ../lib/selvane beside the executable's folder,
+// The window module lies in lib/selvane beside the executable's bin folder,
 // in a build tree as in an installed one, wherever its prefix now lies.
 std::string windowModulePath()
 {
     char self[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (size <= 0)
-        return SELVANE_WINDOW_MODULE;
-    std::string folder(self, size_t(size));
-    folder.erase(folder.rfind('/'));
-    return folder + "/../lib/selvane/" SELVANE_WINDOW_MODULE;
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self);
+    std::string prefix(self, size_t(size > 0 && size < ssize_t(sizeof self) ? size : 0));
+    for (int up = 0; up < 2; ++up)   // <prefix>/bin/selvane -> <prefix>
+        prefix.erase(std::min(prefix.size(), prefix.rfind('/')));
+    return prefix + "/lib/selvane/" SELVANE_WINDOW_MODULE;
 }
 
 // The window and everything it links come in only now. The module is opened
@@ -53,9 +53,9 @@ int runWindow(int argc, char **argv)
     const auto entry = module ? reinterpret_cast<SelvaneWindowMain>(::dlsym(module, SelvaneWindowMainName))
                               : nullptr;
     if (!entry) {
+        // dlerror() names the module's path and what went wrong.
         const char *why = ::dlerror();
-        std::fprintf(stderr, "selvane: cannot load the window from %s: %s\n", path.c_str(),
-                     why ? why : "no entry point");
+        std::fprintf(stderr, "selvane: cannot load the window: %s\n", why ? why : path.c_str());
         return 1;
     }
     // Never closed: Qt's registries point into the module until the process ends.
