@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 int TImportContent::noteCount() const
 {
@@ -300,8 +302,9 @@ public:
     explicit Writer(SqliteDatabase &db) : m_db(db) {}
 
     // `guidLookups`: the notes are looked up by GUID (exchange and
-    // iCalendar files; CSV records carry none).
-    bool prepare(bool guidLookups)
+    // iCalendar files; CSV records carry none). `replacing`: found notes are
+    // written over, their alarm and rule rows removed first.
+    bool prepare(bool guidLookups, bool replacing)
     {
         // Duplicate lookups by GUID run once per note; an index keeps them
         // from scanning the table. It changes no stored form. Without it the
@@ -311,6 +314,13 @@ public:
         if (guidLookups) {
             (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
             (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
+        }
+        // The rows of a replaced note are found by its ID and its alarms'
+        // IDs: without these, each replaced note scans both tables.
+        if (replacing) {
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Anote_index ON ALARMS ( Note_ID )"));
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Rnote_index ON REPEAT ( Note_ID )"));
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Ralarm_index ON REPEAT ( Alarm_ID )"));
         }
         insertNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
@@ -341,10 +351,6 @@ public:
         insertTask = m_db.prepare(QStringLiteral(
             "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
         byGuid = m_db.prepare(QStringLiteral("SELECT ID, GUID FROM NOTES WHERE GUID = ? ORDER BY ID LIMIT 1"));
-        bySubject = m_db.prepare(QStringLiteral(
-            "SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Subject = ? ORDER BY ID LIMIT 1"));
-        byText = m_db.prepare(
-            QStringLiteral("SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Text = ? ORDER BY ID LIMIT 1"));
         dropSnoozes = m_db.prepare(QStringLiteral(
             "DELETE FROM SNOOZE WHERE Alarm_ID IN (SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = "
             "(SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
@@ -354,7 +360,7 @@ public:
         dropAlarms = m_db.prepare(QStringLiteral(
             "DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
         for (const SqliteStatement *s : {&insertNote, &insertPlainNote, &insertPlainNotes, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
-                                         &byGuid, &bySubject, &byText, &dropSnoozes, &dropRules, &dropAlarms}) {
+                                         &byGuid, &dropSnoozes, &dropRules, &dropAlarms}) {
             if (!s->isValid())
                 return false;
         }
@@ -523,7 +529,7 @@ public:
     QString error() const { return m_error.isEmpty() ? m_db.lastError() : m_error; }
 
     SqliteStatement insertNote, insertPlainNote, insertPlainNotes, updateNote, linkNote, insertRule, insertAlarm, insertTask,
-        byGuid, bySubject, byText, dropSnoozes, dropRules, dropAlarms;
+        byGuid, dropSnoozes, dropRules, dropAlarms;
 
 private:
     static constexpr int PlainNotesPerInsert = 64;
@@ -541,6 +547,88 @@ private:
     SqliteDatabase &m_db;
     bool m_failed = false;
     QString m_error;
+};
+
+// Finds a layer's note by its stored subject or text as a query for the
+// lowest ID with that column would, without scanning the table for every
+// record (no index covers these columns): the layer's notes are read once
+// into hashes of both columns, and a hit is checked against its row, so a
+// note changed since (or a hash shared by another text) is passed over.
+class LayerKeys
+{
+public:
+    enum Column { Subject, Text };
+
+    LayerKeys(SqliteDatabase &db, int layerId) : m_db(db), m_layerId(layerId) {}
+
+    // The ID of the first note of the layer whose column holds `key` (with
+    // its GUID), 0 when none, -1 on a failure.
+    int find(Column column, const QString &key, QString &guid)
+    {
+        Ids &ids = m_ids[column];
+        if (!m_loaded[column] && !load(column))
+            return -1;
+        const auto found = ids.find(qHash(key));
+        if (found == ids.end())
+            return 0;
+        SqliteStatement &check = m_check[column];
+        for (const int id : found->second) {
+            check.reset();
+            check.bind(1, id).bind(2, m_layerId).bind(3, key);
+            const SqliteStatement::Step step = check.step();
+            if (step == SqliteStatement::Step::Error)
+                return -1;
+            if (step == SqliteStatement::Step::Row) {
+                guid = check.columnText(0);
+                return id;
+            }
+        }
+        return 0;
+    }
+
+    // A note of the layer now holds these (inserted, or written over).
+    void add(int id, const QString &subject, const QString &text)
+    {
+        for (const Column column : {Subject, Text}) {
+            if (!m_loaded[column])
+                continue;
+            std::vector<int> &ids = m_ids[column][qHash(column == Subject ? subject : text)];
+            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            if (at == ids.end() || *at != id)
+                ids.insert(at, id);
+        }
+    }
+
+    // Read again at the next lookup (after a rollback).
+    void forget()
+    {
+        for (Ids &ids : m_ids)
+            ids.clear();
+        m_loaded = {false, false};
+    }
+
+private:
+    using Ids = std::unordered_map<size_t, std::vector<int>>;
+
+    bool load(Column column)
+    {
+        const QString name = column == Subject ? QStringLiteral("Subject") : QStringLiteral("Text");
+        m_check[column] = m_db.prepare(
+            QStringLiteral("SELECT GUID FROM NOTES WHERE ID = ? AND Layer_ID = ? AND %1 = ?").arg(name));
+        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, %1 FROM NOTES WHERE Layer_ID = ? ORDER BY ID").arg(name));
+        q.bind(1, m_layerId);
+        SqliteStatement::Step step;
+        while ((step = q.step()) == SqliteStatement::Step::Row)
+            m_ids[column][qHash(q.columnText(1))].push_back(q.columnInt(0));
+        m_loaded[column] = step == SqliteStatement::Step::Done && m_check[column].isValid();
+        return m_loaded[column];
+    }
+
+    SqliteDatabase &m_db;
+    int m_layerId;
+    std::array<Ids, 2> m_ids;
+    std::array<SqliteStatement, 2> m_check;
+    std::array<bool, 2> m_loaded = {false, false};
 };
 
 // GUIDs for the notes of one import: as random as any new one, but handed
@@ -623,7 +711,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     if (!tx.began() && !db.inTransaction())
         return failure(db.lastError());
     Writer w(db);
-    if (!w.prepare(content.kind != TImportContent::Csv))
+    if (!w.prepare(content.kind != TImportContent::Csv,
+                   options.newLayerName.isEmpty() && options.duplicates == TImportOptions::Replace))
         return failure(db.lastError());
 
     const bool newLayer = !options.newLayerName.isEmpty();
@@ -672,21 +761,12 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     if (progress)
         progress(0, maximum);
 
-    // Decides what to do with one note: 0 to insert, the existing note's ID
-    // to replace it, -1 to skip.
-    auto target = [&](SqliteStatement *lookup, QString &guid) {
-        if (newLayer || options.duplicates == TImportOptions::Allow || !lookup)
-            return 0;
-        const int existing = w.find(*lookup, guid);
-        if (existing == 0)
-            return 0;
-        return options.duplicates == TImportOptions::Replace ? existing : -1;
-    };
-
     if (csv && options.notes) {
         // With nothing to look up, notes are inserted several to a statement.
         const bool lookups = !newLayer && options.duplicates != TImportOptions::Allow;
         GuidSupply guids(content.csvStreamed ? 0 : content.csvRecords);
+        LayerKeys keys(db, layerId);
+        QString lookupError;
         auto importRecord = [&](const CsvFormat::Record &r) {
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
@@ -700,18 +780,22 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 advance(r.lineCount);
                 return !w.failed();
             }
-            SqliteStatement *lookup = r.subject.isEmpty() ? &w.byText : &w.bySubject;
-            lookup->reset();
-            lookup->bind(1, layerId);
-            lookup->bind(2, r.subject.isEmpty() ? StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength)
-                                                : StoredRow::StoredSubject(r.subject));
+            // The texts as stored, which the lookup compares.
+            const QString subject = StoredRow::StoredSubject(r.subject);
+            const QString text = StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength);
             QString guid = guids.next();
-            const int id = target(lookup, guid);
-            if (id < 0) {
+            const int existing = keys.find(r.subject.isEmpty() ? LayerKeys::Text : LayerKeys::Subject,
+                                           r.subject.isEmpty() ? text : subject, guid);
+            if (existing < 0) {
+                lookupError = db.lastError();
+                return false;
+            }
+            if (existing > 0 && options.duplicates != TImportOptions::Replace) {
                 ++outcome.notesSkipped;
             } else {
-                w.writeNote(id, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end, false);
-                ++(id == 0 ? outcome.notesAdded : outcome.notesReplaced);
+                const int id = w.writeNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                keys.add(id, subject, text);
+                ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
                 return false;
@@ -738,7 +822,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     return {};
                 }
                 if (!importRecord(r))
-                    return failure(w.error());
+                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
             }
             if (reader.failed())
                 return failure(reader.error());
@@ -749,7 +833,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         if (content.csvKeptAll && unchanged(content)) {
             for (const CsvFormat::Record &r : content.csvKept) {
                 if (!importRecord(r))
-                    return failure(w.error());
+                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
             }
         } else if (!content.csvStreamed) {
             bool startOver = false;
@@ -763,6 +847,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 return read;
             if (startOver) {
                 w.dropQueuedNotes();
+                keys.forget();
                 if (const TResult done = db.exec(QStringLiteral("ROLLBACK TO csv_records")); !done)
                     return failure(done.error());
                 outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;

@@ -177,6 +177,62 @@ TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
     EXPECT_EQ(src.store.scalar("SELECT MAX(No) FROM TASKS").toInt(), 2);
 }
 
+// CSV records carry no GUID: into an existing layer they are found by
+// subject, or by text when the subject is empty, the lowest ID first, and
+// only in that layer; notes this import wrote or changed count as they now are.
+TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
+{
+    // Two Dentists, a note without a subject, and a Gym in another layer.
+    auto fill = [](StoreTestDb &store) {
+        const int layer = store.addLayer(QStringLiteral("Home"));
+        store.addNote(QStringLiteral("Dentist"), D(2008, 1, 1, 9), D(2008, 1, 1, 10), layer, false, "a");
+        store.addNote(QStringLiteral("Dentist"), D(2008, 1, 2, 9), D(2008, 1, 2, 10), layer, false, "b");
+        store.addNote(QString(), D(2008, 1, 3, 9), D(2008, 1, 3, 10), layer, false, "memo");
+        store.addNote(QStringLiteral("Gym"), D(2008, 1, 4, 9), D(2008, 1, 4, 10), store.primaryId(), false, "elsewhere");
+        return layer;
+    };
+    TempEnv env;
+    const QString file = env.filePath("dups.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\",Description\r\n"
+            "Dentist,1/5/2008,renewed\r\n"  // the first of the two Dentists
+            ",1/6/2008,memo\r\n"            // by its text
+            "Gym,1/7/2008,x\r\n"            // only in another layer: new
+            "Gym,1/8/2008,y\r\n"            // the Gym just imported
+            ",1/9/2008,memo\r\n"            // the memo again
+            ",1/10/2008,a\r\n");            // the first Dentist's text, unless it was replaced
+    f.close();
+
+    struct Case
+    {
+        TImportOptions::Duplicates mode;
+        int added, replaced, skipped;
+        QStringList notes; // the layer's subjects and texts afterwards, by ID
+    };
+    const Case cases[] = {
+        {TImportOptions::DoNotImport, 1, 0, 5, {"Dentist|a", "Dentist|b", "|memo", "Gym|x"}},
+        {TImportOptions::Replace, 2, 4, 0, {"Dentist|renewed", "Dentist|b", "|memo", "Gym|y", "|a"}},
+        {TImportOptions::Allow, 6, 0, 0,
+         {"Dentist|a", "Dentist|b", "|memo", "Dentist|renewed", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
+    };
+    for (const Case &c : cases) {
+        StoreTestDb store;
+        TImportOptions o;
+        o.targetLayerId = fill(store);
+        o.duplicates = c.mode;
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(store.db(), file, o, outcome).ok()) << c.mode;
+        EXPECT_EQ(outcome.notesAdded, c.added) << c.mode;
+        EXPECT_EQ(outcome.notesReplaced, c.replaced) << c.mode;
+        EXPECT_EQ(outcome.notesSkipped, c.skipped) << c.mode;
+        EXPECT_EQ(column(store, QStringLiteral("SELECT Subject, Text FROM NOTES WHERE Layer_ID = %1 ORDER BY ID")
+                                    .arg(o.targetLayerId)),
+                  c.notes)
+            << c.mode;
+    }
+}
+
 TEST(ExchangeJobs, FailedImportLeavesNothingBehind)
 {
     Source src;
