@@ -76,6 +76,22 @@ using CsvFormat::TRecordReader;
 // What a kept record costs beside its texts, counted in characters.
 constexpr qsizetype KeptRecordChars = 64;
 
+// What reading a CSV file's header (and maybe its records) comes to: a
+// message for the user, or the file and how to read it again.
+TResult takeCsvFile(const TRecordReader &reader, bool header, const QString &fileName, TRecordReader::Encoding encoding,
+                    const TFormatSettings &fs, const TImportLimits &limits, TImportContent &content)
+{
+    if (reader.failed())
+        return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
+    if (!header)
+        return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
+    content.csvFile = fileName;
+    content.csvEncoding = encoding;
+    content.csvFormats = fs;
+    content.csvMaxRecordChars = limits.maxCsvRecordChars;
+    return {};
+}
+
 // One pass over a CSV file: the records counted and the first previewed.
 // Reports through `badEncoding` that UTF-8 reading met other bytes.
 TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const TFormatSettings &fs,
@@ -133,16 +149,9 @@ TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const
     if (badEncoding)
         return {};
     content.csvKeptAll = keep && !reader.failed();
-    if (reader.failed())
-        return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
-    if (!header)
-        return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
-    content.csvFile = fileName;
-    content.csvEncoding = encoding;
-    content.csvFormats = fs;
-    content.csvMaxRecordChars = limits.maxCsvRecordChars;
+    const TResult taken = takeCsvFile(reader, header, fileName, encoding, fs, limits, content);
     content.csvLines = reader.linesRead() - 1;
-    return {};
+    return taken;
 }
 
 // The header only, for an import that reads the records as it writes them.
@@ -162,18 +171,11 @@ TResult readCsvHeader(const QString &fileName, const TFormatSettings &fs, const 
         const bool header = reader.readHeader();
         if (encoding == TRecordReader::Encoding::Utf8 && reader.badEncoding())
             continue;
-        if (reader.failed())
-            return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
-        if (!header)
-            return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
-        content.csvFile = fileName;
-        content.csvEncoding = encoding;
-        content.csvFormats = fs;
-        content.csvMaxRecordChars = limits.maxCsvRecordChars;
-        content.csvStreamed = true;
-        break;
+        const TResult taken = takeCsvFile(reader, header, fileName, encoding, fs, limits, content);
+        content.csvStreamed = taken.ok();
+        return taken;
     }
-    return {};
+    return {}; // not reached: Latin-1 takes any byte
 }
 
 } // namespace
