@@ -145,16 +145,22 @@ BENCHMARK(BM_ExportCsvWithOccurrences)->Unit(benchmark::kMillisecond)->Iteration
 enum class ImportPart { Both, Preview, Write };
 
 // Load and write into a fresh, empty calendar as a new layer, as a new user
-// bringing their file over would.
+// bringing their file over would; or, with `replace`, into a layer of the
+// 50k calendar itself, every record looked up and found notes replaced.
 void importBench(benchmark::State &state, TExportOptions::Format format, const QString &fileName,
-                 ImportPart part = ImportPart::Both)
+                 ImportPart part = ImportPart::Both, bool replace = false)
 {
     ensureExported(format, fileName);
     int round = 0;
-    int notes = 0;
+    int notes = 0, replaced = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = fixture().dir.filePath(QStringLiteral("import%1.zdb").arg(++round));
+        if (replace) {
+            if (!fixture().db->connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))
+                || !QFile::copy(fixture().file, target))
+                qFatal("cannot copy the benchmark database");
+        }
         auto db = std::make_unique<ZodiacDB>();
         if (!db->Open(target, QString()) || !db->CheckSchema())
             qFatal("cannot open the import target");
@@ -168,7 +174,12 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
         else if (part == ImportPart::Preview)
             state.PauseTiming();
         TImportOptions o;
-        o.newLayerName = QStringLiteral("Imported");
+        if (replace) {
+            o.targetLayerId = fixture().options.layerIds.value(1);
+            o.duplicates = TImportOptions::Replace;
+        } else {
+            o.newLayerName = QStringLiteral("Imported");
+        }
         o.tasks = format != TExportOptions::Csv;
         TImportOutcome outcome;
         if (result)
@@ -177,7 +188,8 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
             state.SkipWithError(result.error().toStdString().c_str());
             break;
         }
-        notes = outcome.notesAdded;
+        notes = outcome.notesAdded + outcome.notesReplaced;
+        replaced = outcome.notesReplaced;
 
         if (part != ImportPart::Preview)
             state.PauseTiming();
@@ -187,6 +199,8 @@ void importBench(benchmark::State &state, TExportOptions::Format format, const Q
         state.ResumeTiming();
     }
     state.counters["notes"] = notes;
+    if (replace)
+        state.counters["replaced"] = replaced;
 }
 
 void BM_ImportExchange(benchmark::State &state)
@@ -214,6 +228,14 @@ void BM_ImportCsvWrite(benchmark::State &state)
     importBench(state, TExportOptions::Csv, fixture().csv, ImportPart::Write);
 }
 BENCHMARK(BM_ImportCsvWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reading a backup into a layer of a full calendar: each record is looked
+// up by subject (or text) in that layer, and found notes are written over.
+void BM_ImportCsvReplacingIntoALayer(benchmark::State &state)
+{
+    importBench(state, TExportOptions::Csv, fixture().csv, ImportPart::Both, true);
+}
+BENCHMARK(BM_ImportCsvReplacingIntoALayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Runs a program to its end with the given extra environment; returns its
 // exit status and adds its CPU time (user + system) in ms.

@@ -308,6 +308,9 @@ TDateTime LocaleTextToDate(const QString &text, const TFormatSettings &fs)
 
 QString CutToStorageLength(const QString &text, int limit)
 {
+    // Each unit counts two at most: a text this short is never cut.
+    if (text.size() * 2 < limit)
+        return text;
     int count = 0;
     qsizetype i = 0;
     while (i < text.size()) {

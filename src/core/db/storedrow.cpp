@@ -170,7 +170,9 @@ bool StoredRow::boolean(QAnyStringView column) const
 
 QString StoredRow::CutToColumnLength(const QString &text, int length)
 {
-    if (length <= 0)
+    // No UTF-16 unit takes more than three bytes in UTF-8: a text this
+    // short fits without counting.
+    if (length <= 0 || text.size() * 3 <= length)
         return text;
     qsizetype pos = 0;
     int chars = 0;

@@ -205,9 +205,10 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     if (!QFileInfo::exists(fileName))
         throw Failure{QStringLiteral("The file %1 does not exist.").arg(fileName)};
     TImportContent content;
-    // Nobody sees a preview here.
+    // Nobody sees a preview here: a CSV file is read once, as it is written.
     TImportLimits limits;
     limits.maxCsvPreviewLines = 0;
+    limits.csvReadAhead = false;
     const TResult loaded =
         ImportJob::Load(fileName, TFormatSettings::system(), content, QTimeZone::systemTimeZone(), limits);
     if (!loaded)

@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 int TImportContent::noteCount() const
 {
@@ -74,6 +76,22 @@ using CsvFormat::TRecordReader;
 // What a kept record costs beside its texts, counted in characters.
 constexpr qsizetype KeptRecordChars = 64;
 
+// What reading a CSV file's header (and maybe its records) comes to: a
+// message for the user, or the file and how to read it again.
+TResult takeCsvFile(const TRecordReader &reader, bool header, const QString &fileName, TRecordReader::Encoding encoding,
+                    const TFormatSettings &fs, const TImportLimits &limits, TImportContent &content)
+{
+    if (reader.failed())
+        return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
+    if (!header)
+        return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
+    content.csvFile = fileName;
+    content.csvEncoding = encoding;
+    content.csvFormats = fs;
+    content.csvMaxRecordChars = limits.maxCsvRecordChars;
+    return {};
+}
+
 // One pass over a CSV file: the records counted and the first previewed.
 // Reports through `badEncoding` that UTF-8 reading met other bytes.
 TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const TFormatSettings &fs,
@@ -131,16 +149,33 @@ TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const
     if (badEncoding)
         return {};
     content.csvKeptAll = keep && !reader.failed();
-    if (reader.failed())
-        return TResult::Failure(QStringLiteral("The file %1 cannot be imported: %2").arg(fileName, reader.error()));
-    if (!header)
-        return TResult::Failure(QStringLiteral("The file %1 has no \"Subject\" column.").arg(fileName));
-    content.csvFile = fileName;
-    content.csvEncoding = encoding;
-    content.csvFormats = fs;
-    content.csvMaxRecordChars = limits.maxCsvRecordChars;
+    const TResult taken = takeCsvFile(reader, header, fileName, encoding, fs, limits, content);
     content.csvLines = reader.linesRead() - 1;
-    return {};
+    return taken;
+}
+
+// The header only, for an import that reads the records as it writes them.
+// Bytes that are not UTF-8 in the first chunk make it Latin-1 at once; later
+// ones are met by the import, which then starts over.
+TResult readCsvHeader(const QString &fileName, const TFormatSettings &fs, const TImportLimits &limits,
+                      TImportContent &content)
+{
+    const QFileInfo info(fileName);
+    content.csvSize = info.size();
+    content.csvModified = info.lastModified();
+    for (const TRecordReader::Encoding encoding : {TRecordReader::Encoding::Utf8, TRecordReader::Encoding::Latin1}) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
+        TRecordReader reader(file, encoding, fs, limits.maxCsvRecordChars, limits.csvChunkBytes);
+        const bool header = reader.readHeader();
+        if (encoding == TRecordReader::Encoding::Utf8 && reader.badEncoding())
+            continue;
+        const TResult taken = takeCsvFile(reader, header, fileName, encoding, fs, limits, content);
+        content.csvStreamed = taken.ok();
+        return taken;
+    }
+    return {}; // not reached: Latin-1 takes any byte
 }
 
 } // namespace
@@ -154,6 +189,14 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         return TResult::Failure(
             QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
                 .arg(fileName));
+    if (kind == TImportContent::Csv && !limits.csvReadAhead) {
+        if (const TResult read = readCsvHeader(fileName, fs, limits, content); !read) {
+            content = {};
+            return read;
+        }
+        content.kind = kind;
+        return {};
+    }
     if (kind == TImportContent::Csv) {
         // Read as UTF-8 unless bytes of another encoding turn up: then the
         // whole file is Latin-1.
@@ -260,13 +303,27 @@ class Writer
 public:
     explicit Writer(SqliteDatabase &db) : m_db(db) {}
 
-    bool prepare()
+    // `guidLookups`: the notes are looked up by GUID (exchange and
+    // iCalendar files; CSV records carry none). `replacing`: found notes are
+    // written over, their alarm and rule rows removed first.
+    bool prepare(bool guidLookups, bool replacing)
     {
         // Duplicate lookups by GUID run once per note; an index keeps them
         // from scanning the table. It changes no stored form. Without it the
         // import is only slower, so a failure (already reported) stops nothing.
-        (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
-        (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
+        // An import that never looks up a GUID does not make it: every note
+        // inserted would pay for one more index.
+        if (guidLookups) {
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
+        }
+        // The rows of a replaced note are found by its ID and its alarms'
+        // IDs: without these, each replaced note scans both tables.
+        if (replacing) {
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Anote_index ON ALARMS ( Note_ID )"));
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Rnote_index ON REPEAT ( Note_ID )"));
+            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Ralarm_index ON REPEAT ( Alarm_ID )"));
+        }
         insertNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
             "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?) RETURNING ID"));
@@ -275,6 +332,14 @@ public:
         insertPlainNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
             "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
+        // Plain notes go in several rows to a statement: each statement also
+        // reads and writes the table's AUTOINCREMENT counter.
+        QString rows;
+        for (int i = 0; i < PlainNotesPerInsert; ++i)
+            rows += i == 0 ? QStringLiteral(" (?, ?, ?, 0, 0, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, 0, 0, ?, ?, ?, ?)");
+        insertPlainNotes = m_db.prepare(QStringLiteral(
+            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
+            "GUID) VALUES") + rows);
         updateNote = m_db.prepare(QStringLiteral(
             "UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, Alarm_ID = 0, Repeat_ID = 0, AllDay = ?, "
             "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
@@ -288,10 +353,6 @@ public:
         insertTask = m_db.prepare(QStringLiteral(
             "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
         byGuid = m_db.prepare(QStringLiteral("SELECT ID, GUID FROM NOTES WHERE GUID = ? ORDER BY ID LIMIT 1"));
-        bySubject = m_db.prepare(QStringLiteral(
-            "SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Subject = ? ORDER BY ID LIMIT 1"));
-        byText = m_db.prepare(
-            QStringLiteral("SELECT ID, GUID FROM NOTES WHERE Layer_ID = ? AND Text = ? ORDER BY ID LIMIT 1"));
         dropSnoozes = m_db.prepare(QStringLiteral(
             "DELETE FROM SNOOZE WHERE Alarm_ID IN (SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = "
             "(SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
@@ -300,8 +361,8 @@ public:
             "(SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
         dropAlarms = m_db.prepare(QStringLiteral(
             "DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
-        for (const SqliteStatement *s : {&insertNote, &insertPlainNote, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
-                                         &byGuid, &bySubject, &byText, &dropSnoozes, &dropRules, &dropAlarms}) {
+        for (const SqliteStatement *s : {&insertNote, &insertPlainNote, &insertPlainNotes, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
+                                         &byGuid, &dropSnoozes, &dropRules, &dropAlarms}) {
             if (!s->isValid())
                 return false;
         }
@@ -349,6 +410,43 @@ public:
         }
         return runReturningId(q);
     }
+
+    // A new note whose id nobody needs, inserted with the next ones (all of
+    // them by `flushPlainNotes` at the latest). Only for imports that look
+    // nothing up in between: the queued notes are not in the table yet.
+    void queuePlainNote(const QString &guid, const QString &subject, const QString &text, int layerId, bool allDay,
+                        TDateTime start, TDateTime end)
+    {
+        const int first = m_queued * PlainNoteColumns;
+        SqliteStatement &q = insertPlainNotes;
+        if (m_queued == 0)
+            q.reset();
+        q.bind(first + 1, StoredRow::StoredSubject(subject));
+        q.bind(first + 2, StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength));
+        q.bind(first + 3, layerId);
+        q.bind(first + 4, BoolToStoredText(allDay));
+        q.bind(first + 5, DateTimeToStoredText(start));
+        q.bind(first + 6, DateTimeToStoredText(end));
+        q.bind(first + 7, guid);
+        m_queuedRows[static_cast<size_t>(m_queued)] = {subject, text, layerId, allDay, start, end, guid};
+        if (++m_queued == PlainNotesPerInsert) {
+            run(q);
+            m_queued = 0;
+        }
+    }
+
+    void flushPlainNotes()
+    {
+        // Fewer than a full statement's rows: one statement each.
+        for (int i = 0; i < m_queued; ++i) {
+            const QueuedNote &n = m_queuedRows[static_cast<size_t>(i)];
+            writeNote(0, n.guid, n.subject, n.text, n.layerId, n.allDay, n.start, n.end, false);
+        }
+        m_queued = 0;
+    }
+
+    // Queued notes are forgotten (a reading that starts over).
+    void dropQueuedNotes() { m_queued = 0; }
 
     int writeRule(int noteId, const TRepeatRule &r)
     {
@@ -432,41 +530,127 @@ public:
     bool failed() const { return m_failed; }
     QString error() const { return m_error.isEmpty() ? m_db.lastError() : m_error; }
 
-    SqliteStatement insertNote, insertPlainNote, updateNote, linkNote, insertRule, insertAlarm, insertTask, byGuid, bySubject,
-        byText, dropSnoozes, dropRules, dropAlarms;
+    SqliteStatement insertNote, insertPlainNote, insertPlainNotes, updateNote, linkNote, insertRule, insertAlarm, insertTask,
+        byGuid, dropSnoozes, dropRules, dropAlarms;
 
 private:
+    static constexpr int PlainNotesPerInsert = 64;
+    static constexpr int PlainNoteColumns = 7;
+    struct QueuedNote
+    {
+        QString subject, text;
+        int layerId = 0;
+        bool allDay = false;
+        TDateTime start = 0, end = 0;
+        QString guid;
+    };
+    std::array<QueuedNote, PlainNotesPerInsert> m_queuedRows;
+    int m_queued = 0;
     SqliteDatabase &m_db;
     bool m_failed = false;
     QString m_error;
+};
+
+// Finds a layer's note by its stored subject or text as a query for the
+// lowest ID with that column would, without scanning the table for every
+// record (no index covers these columns): the layer's notes are read once
+// into hashes of both columns, and a hit is checked against its row, so a
+// note changed since (or a hash shared by another text) is passed over.
+class LayerKeys
+{
+public:
+    enum Column { Subject, Text };
+
+    LayerKeys(SqliteDatabase &db, int layerId) : m_db(db), m_layerId(layerId) {}
+
+    // The ID of the first note of the layer whose column holds `key` (with
+    // its GUID), 0 when none, -1 on a failure.
+    int find(Column column, const QString &key, QString &guid)
+    {
+        Ids &ids = m_ids[column];
+        if (!m_loaded[column] && !load(column))
+            return -1;
+        const auto found = ids.find(qHash(key));
+        if (found == ids.end())
+            return 0;
+        SqliteStatement &check = m_check[column];
+        for (const int id : found->second) {
+            check.reset();
+            check.bind(1, id).bind(2, m_layerId).bind(3, key);
+            const SqliteStatement::Step step = check.step();
+            if (step == SqliteStatement::Step::Error)
+                return -1;
+            if (step == SqliteStatement::Step::Row) {
+                guid = check.columnText(0);
+                return id;
+            }
+        }
+        return 0;
+    }
+
+    // A note of the layer now holds these (inserted, or written over).
+    void add(int id, const QString &subject, const QString &text)
+    {
+        for (const Column column : {Subject, Text}) {
+            if (!m_loaded[column])
+                continue;
+            std::vector<int> &ids = m_ids[column][qHash(column == Subject ? subject : text)];
+            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            if (at == ids.end() || *at != id)
+                ids.insert(at, id);
+        }
+    }
+
+    // Read again at the next lookup (after a rollback).
+    void forget()
+    {
+        for (Ids &ids : m_ids)
+            ids.clear();
+        m_loaded = {false, false};
+    }
+
+private:
+    using Ids = std::unordered_map<size_t, std::vector<int>>;
+
+    bool load(Column column)
+    {
+        const QString name = column == Subject ? QStringLiteral("Subject") : QStringLiteral("Text");
+        m_check[column] = m_db.prepare(
+            QStringLiteral("SELECT GUID FROM NOTES WHERE ID = ? AND Layer_ID = ? AND %1 = ?").arg(name));
+        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, %1 FROM NOTES WHERE Layer_ID = ? ORDER BY ID").arg(name));
+        q.bind(1, m_layerId);
+        SqliteStatement::Step step;
+        while ((step = q.step()) == SqliteStatement::Step::Row)
+            m_ids[column][qHash(q.columnText(1))].push_back(q.columnInt(0));
+        m_loaded[column] = step == SqliteStatement::Step::Done && m_check[column].isValid();
+        return m_loaded[column];
+    }
+
+    SqliteDatabase &m_db;
+    int m_layerId;
+    std::array<Ids, 2> m_ids;
+    std::array<SqliteStatement, 2> m_check;
+    std::array<bool, 2> m_loaded = {false, false};
 };
 
 // GUIDs for the notes of one import: as random as any new one, but handed
 // out in ascending order, so the GUID index grows at its end. Inserted at
 // random places, the index of tens of thousands of notes outgrows SQLite's
 // page cache and the import writes and reads its pages over and over.
+// When the count is not known (0), they come in sorted blocks.
 class GuidSupply
 {
 public:
-    explicit GuidSupply(qsizetype count) : m_raw(static_cast<size_t>(std::max<qsizetype>(count, 0)))
-    {
-        if (m_raw.empty())
-            return;
-        QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(m_raw[0].data()),
-                                             reinterpret_cast<quint32 *>(m_raw[0].data()) + 4 * m_raw.size());
-        for (Raw &g : m_raw) {
-            g[6] = static_cast<uchar>((g[6] & 0x0F) | 0x40); // version 4: random
-            g[8] = static_cast<uchar>((g[8] & 0x3F) | 0x80); // the RFC 4122 variant
-        }
-        // The bytes in text order: sorted bytes are sorted texts.
-        std::sort(m_raw.begin(), m_raw.end());
-    }
+    explicit GuidSupply(qsizetype count) : m_known(count > 0) { fill(count); }
 
-    // The next one; past the count, a new one as anywhere else.
+    // The next one; past a known count, a new one as anywhere else.
     QString next()
     {
-        if (m_next >= m_raw.size())
-            return NewGuidText();
+        if (m_next >= m_raw.size()) {
+            if (m_known)
+                return NewGuidText();
+            fill(UnknownCountBlock);
+        }
         static constexpr char16_t Hex[] = u"0123456789ABCDEF";
         const Raw &g = m_raw[m_next++];
         QString text(38, Qt::Uninitialized);
@@ -483,7 +667,26 @@ public:
     }
 
 private:
+    static constexpr qsizetype UnknownCountBlock = 8192;
+
+    void fill(qsizetype count)
+    {
+        m_raw.resize(static_cast<size_t>(std::max<qsizetype>(count, 0)));
+        m_next = 0;
+        if (m_raw.empty())
+            return;
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(m_raw[0].data()),
+                                             reinterpret_cast<quint32 *>(m_raw[0].data()) + 4 * m_raw.size());
+        for (Raw &g : m_raw) {
+            g[6] = static_cast<uchar>((g[6] & 0x0F) | 0x40); // version 4: random
+            g[8] = static_cast<uchar>((g[8] & 0x3F) | 0x80); // the RFC 4122 variant
+        }
+        // The bytes in text order: sorted bytes are sorted texts.
+        std::sort(m_raw.begin(), m_raw.end());
+    }
+
     using Raw = std::array<uchar, 16>;
+    bool m_known;
     std::vector<Raw> m_raw;
     size_t m_next = 0;
 };
@@ -510,7 +713,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     if (!tx.began() && !db.inTransaction())
         return failure(db.lastError());
     Writer w(db);
-    if (!w.prepare())
+    if (!w.prepare(content.kind != TImportContent::Csv,
+                   options.newLayerName.isEmpty() && options.duplicates == TImportOptions::Replace))
         return failure(db.lastError());
 
     const bool newLayer = !options.newLayerName.isEmpty();
@@ -559,19 +763,12 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     if (progress)
         progress(0, maximum);
 
-    // Decides what to do with one note: 0 to insert, the existing note's ID
-    // to replace it, -1 to skip.
-    auto target = [&](SqliteStatement *lookup, QString &guid) {
-        if (newLayer || options.duplicates == TImportOptions::Allow || !lookup)
-            return 0;
-        const int existing = w.find(*lookup, guid);
-        if (existing == 0)
-            return 0;
-        return options.duplicates == TImportOptions::Replace ? existing : -1;
-    };
-
     if (csv && options.notes) {
-        GuidSupply guids(content.csvRecords);
+        // With nothing to look up, notes are inserted several to a statement.
+        const bool lookups = !newLayer && options.duplicates != TImportOptions::Allow;
+        GuidSupply guids(content.csvStreamed ? 0 : content.csvRecords);
+        LayerKeys keys(db, layerId);
+        QString lookupError;
         auto importRecord = [&](const CsvFormat::Record &r) {
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
@@ -579,48 +776,94 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 advance(r.lineCount);
                 return true;
             }
-            SqliteStatement *lookup = nullptr;
-            if (!newLayer && options.duplicates != TImportOptions::Allow) {
-                lookup = r.subject.isEmpty() ? &w.byText : &w.bySubject;
-                lookup->reset();
-                lookup->bind(1, layerId);
-                lookup->bind(2, r.subject.isEmpty() ? StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength)
-                                                    : StoredRow::StoredSubject(r.subject));
+            if (!lookups) {
+                w.queuePlainNote(guids.next(), r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                ++outcome.notesAdded;
+                advance(r.lineCount);
+                return !w.failed();
             }
+            // The texts as stored, which the lookup compares.
+            const QString subject = StoredRow::StoredSubject(r.subject);
+            const QString text = StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength);
             QString guid = guids.next();
-            const int id = target(lookup, guid);
-            if (id < 0) {
+            const int existing = keys.find(r.subject.isEmpty() ? LayerKeys::Text : LayerKeys::Subject,
+                                           r.subject.isEmpty() ? text : subject, guid);
+            if (existing < 0) {
+                lookupError = db.lastError();
+                return false;
+            }
+            if (existing > 0 && options.duplicates != TImportOptions::Replace) {
                 ++outcome.notesSkipped;
             } else {
-                w.writeNote(id, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end, false);
-                ++(id == 0 ? outcome.notesAdded : outcome.notesReplaced);
+                const int id = w.writeNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                keys.add(id, subject, text);
+                ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
                 return false;
             advance(r.lineCount);
             return true;
         };
-        if (content.csvKeptAll && unchanged(content)) {
-            for (const CsvFormat::Record &r : content.csvKept) {
-                if (!importRecord(r))
-                    return failure(w.error());
-            }
-        } else {
+        // Reads the file record by record. A file read only up to its header
+        // learns its encoding here: bytes that are not UTF-8 undo what it
+        // wrote and it is read again as Latin-1.
+        auto importFile = [&](TRecordReader::Encoding encoding, bool &startOver) -> TResult {
+            startOver = false;
             QFile file(content.csvFile);
             if (!file.open(QIODevice::ReadOnly))
                 return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
-            TRecordReader reader(file, content.csvEncoding, content.csvFormats, content.csvMaxRecordChars);
+            TRecordReader reader(file, encoding, content.csvFormats, content.csvMaxRecordChars);
             if (!reader.readHeader())
                 return failure(reader.failed() ? reader.error()
                                                : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
+            const bool mayStartOver = content.csvStreamed && encoding == TRecordReader::Encoding::Utf8;
             CsvFormat::Record r;
             while (reader.next(r)) {
+                if (mayStartOver && reader.badEncoding()) {
+                    startOver = true;
+                    return {};
+                }
                 if (!importRecord(r))
-                    return failure(w.error());
+                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
             }
             if (reader.failed())
                 return failure(reader.error());
+            if (mayStartOver && reader.badEncoding())
+                startOver = true;
+            return {};
+        };
+        if (content.csvKeptAll && unchanged(content)) {
+            for (const CsvFormat::Record &r : content.csvKept) {
+                if (!importRecord(r))
+                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
+            }
+        } else if (!content.csvStreamed) {
+            bool startOver = false;
+            if (const TResult read = importFile(content.csvEncoding, startOver); !read)
+                return read;
+        } else {
+            if (const TResult done = db.exec(QStringLiteral("SAVEPOINT csv_records")); !done)
+                return failure(done.error());
+            bool startOver = false;
+            if (const TResult read = importFile(content.csvEncoding, startOver); !read)
+                return read;
+            if (startOver) {
+                w.dropQueuedNotes();
+                keys.forget();
+                if (const TResult done = db.exec(QStringLiteral("ROLLBACK TO csv_records")); !done)
+                    return failure(done.error());
+                outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;
+                outcome.notesUnreadable = outcome.firstUnreadableLine = 0;
+                position = 0;
+                if (const TResult read = importFile(TRecordReader::Encoding::Latin1, startOver); !read)
+                    return read;
+            }
+            if (const TResult done = db.exec(QStringLiteral("RELEASE csv_records")); !done)
+                return failure(done.error());
         }
+        w.flushPlainNotes();
+        if (w.failed())
+            return failure(w.error());
     } else if (!csv) {
         auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
             for (const TExchangeNote &n : notes) {

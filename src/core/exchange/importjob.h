@@ -38,6 +38,10 @@ struct TImportContent
     // reads the file again otherwise.
     std::vector<CsvFormat::Record> csvKept;
     bool csvKeptAll = false;
+    // Csv: only the header was read (TImportLimits::csvReadAhead off), so
+    // the records are neither counted nor previewed, and their encoding is
+    // settled while they are imported.
+    bool csvStreamed = false;
     qint64 csvSize = -1;
     QDateTime csvModified;
 
@@ -64,6 +68,11 @@ struct TImportLimits
     // record) of a CSV file kept from the preview for the import, which
     // spares it a second reading; a larger file is read again.
     qsizetype maxCsvKeptChars = 16 * 1024 * 1024;
+    // The dialog reads a CSV file whole before the import (its preview, the
+    // count, the encoding). A caller that shows none of it (the command
+    // line) turns this off: Load then reads only the header, and the import
+    // reads the file once as it writes, holding one record at a time.
+    bool csvReadAhead = true;
 };
 
 struct TImportOptions

@@ -177,6 +177,62 @@ TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
     EXPECT_EQ(src.store.scalar("SELECT MAX(No) FROM TASKS").toInt(), 2);
 }
 
+// CSV records carry no GUID: into an existing layer they are found by
+// subject, or by text when the subject is empty, the lowest ID first, and
+// only in that layer; notes this import wrote or changed count as they now are.
+TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
+{
+    // Two Dentists, a note without a subject, and a Gym in another layer.
+    auto fill = [](StoreTestDb &store) {
+        const int layer = store.addLayer(QStringLiteral("Home"));
+        store.addNote(QStringLiteral("Dentist"), D(2008, 1, 1, 9), D(2008, 1, 1, 10), layer, false, "a");
+        store.addNote(QStringLiteral("Dentist"), D(2008, 1, 2, 9), D(2008, 1, 2, 10), layer, false, "b");
+        store.addNote(QString(), D(2008, 1, 3, 9), D(2008, 1, 3, 10), layer, false, "memo");
+        store.addNote(QStringLiteral("Gym"), D(2008, 1, 4, 9), D(2008, 1, 4, 10), store.primaryId(), false, "elsewhere");
+        return layer;
+    };
+    TempEnv env;
+    const QString file = env.filePath("dups.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\",Description\r\n"
+            "Dentist,1/5/2008,renewed\r\n"  // the first of the two Dentists
+            ",1/6/2008,memo\r\n"            // by its text
+            "Gym,1/7/2008,x\r\n"            // only in another layer: new
+            "Gym,1/8/2008,y\r\n"            // the Gym just imported
+            ",1/9/2008,memo\r\n"            // the memo again
+            ",1/10/2008,a\r\n");            // the first Dentist's text, unless it was replaced
+    f.close();
+
+    struct Case
+    {
+        TImportOptions::Duplicates mode;
+        int added, replaced, skipped;
+        QStringList notes; // the layer's subjects and texts afterwards, by ID
+    };
+    const Case cases[] = {
+        {TImportOptions::DoNotImport, 1, 0, 5, {"Dentist|a", "Dentist|b", "|memo", "Gym|x"}},
+        {TImportOptions::Replace, 2, 4, 0, {"Dentist|renewed", "Dentist|b", "|memo", "Gym|y", "|a"}},
+        {TImportOptions::Allow, 6, 0, 0,
+         {"Dentist|a", "Dentist|b", "|memo", "Dentist|renewed", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
+    };
+    for (const Case &c : cases) {
+        StoreTestDb store;
+        TImportOptions o;
+        o.targetLayerId = fill(store);
+        o.duplicates = c.mode;
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(store.db(), file, o, outcome).ok()) << c.mode;
+        EXPECT_EQ(outcome.notesAdded, c.added) << c.mode;
+        EXPECT_EQ(outcome.notesReplaced, c.replaced) << c.mode;
+        EXPECT_EQ(outcome.notesSkipped, c.skipped) << c.mode;
+        EXPECT_EQ(column(store, QStringLiteral("SELECT Subject, Text FROM NOTES WHERE Layer_ID = %1 ORDER BY ID")
+                                    .arg(o.targetLayerId)),
+                  c.notes)
+            << c.mode;
+    }
+}
+
 TEST(ExchangeJobs, FailedImportLeavesNothingBehind)
 {
     Source src;
@@ -348,8 +404,10 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
 {
     StoreTestDb src;
     const int layer = src.addLayer(QStringLiteral("Many"));
-    for (int i = 0; i < 40; ++i)
-        src.addNote(QStringLiteral("Note \u00e9 %1").arg(i), D(2008, 1, 1 + i % 28, 9, i), D(2008, 1, 1 + i % 28, 10, i),
+    // More than two of the import's multi-row statements, and a remainder.
+    constexpr int Count = 150;
+    for (int i = 0; i < Count; ++i)
+        src.addNote(QStringLiteral("Note \u00e9 %1").arg(i), D(2008, 1, 1 + i % 28, 9, i % 60), D(2008, 1, 1 + i % 28, 10, i % 60),
                     layer, false, QStringLiteral("first line\r\nsecond, \"quoted\""));
     const QString file = src.folder() + QStringLiteral("/Many.csv");
     TExportJob job(src.db(), TFormatSettings::us(), 0);
@@ -369,11 +427,11 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
     ASSERT_GT(QFileInfo(file).size(), 2 * small.maxWholeFile);
     TImportContent content;
     ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), small).ok());
-    EXPECT_EQ(content.noteCount(), 40);
+    EXPECT_EQ(content.noteCount(), Count);
     const QStringList preview = content.NotePreview(TFormatSettings::us());
     ASSERT_EQ(preview.size(), 4);
     EXPECT_EQ(preview[0], QStringLiteral("  1/1/2008 -  Note \u00e9 0"));
-    EXPECT_EQ(preview[3], QStringLiteral("  ... and 37 more"));
+    EXPECT_EQ(preview[3], QStringLiteral("  ... and %1 more").arg(Count - 3));
 
     StoreTestDb dest;
     TImportOptions io;
@@ -384,14 +442,25 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
                     lastPosition = position;
                     lastMaximum = maximum;
                 }).ok());
-    EXPECT_EQ(outcome.notesAdded, 40);
+    EXPECT_EQ(outcome.notesAdded, Count);
     EXPECT_EQ(lastPosition, lastMaximum);
     const QString sql = QStringLiteral("SELECT Subject, Text, StartDateTime, EndDateTime FROM NOTES WHERE Layer_ID = %1 "
                                        "ORDER BY ID");
     EXPECT_EQ(column(dest, sql.arg(outcome.layerId)), column(src, sql.arg(layer)));
+    // Read only up to its header first (as the command line does), the file
+    // is read once as it is written, to the same rows.
+    TImportLimits headerOnly = small;
+    headerOnly.csvReadAhead = false;
+    TImportContent streamed;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), streamed, QTimeZone::systemTimeZone(), headerOnly).ok());
+    StoreTestDb once;
+    TImportOutcome onceOutcome;
+    ASSERT_TRUE(ImportJob::Run(once.db(), streamed, io, onceOutcome).ok());
+    EXPECT_EQ(onceOutcome.notesAdded, Count);
+    EXPECT_EQ(column(once, sql.arg(onceOutcome.layerId)), column(src, sql.arg(layer)));
     // Every note gets a GUID of its own, braced upper-case random ones.
     const QStringList guids = column(dest, QStringLiteral("SELECT GUID FROM NOTES WHERE Layer_ID = %1").arg(outcome.layerId));
-    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 40);
+    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), Count);
     for (const QString &guid : guids) {
         EXPECT_EQ(guid, guid.toUpper());
         EXPECT_EQ(QUuid::fromString(guid).version(), QUuid::Random) << qPrintable(guid);
@@ -449,14 +518,21 @@ TEST(ExchangeJobs, CsvFileThatIsNotUtf8IsReadAsLatin1)
     f.write(QByteArray(300000, ' ')); // the foreign byte comes long after the first records
     f.write("\r\nCaf\xe9,1/6/2008\r\n");
     f.close();
-    TImportContent content;
-    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content).ok());
-    StoreTestDb dest;
-    TImportOptions io;
-    io.newLayerName = QStringLiteral("latin1");
-    TImportOutcome outcome;
-    ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome).ok());
-    EXPECT_EQ(column(dest, "SELECT Subject FROM NOTES ORDER BY ID"), (QStringList{"First", "Caf\u00e9"}));
+    // Read whole before the import, or only up to the header: then the
+    // import meets the byte after writing "First" and starts over.
+    for (const bool readAhead : {true, false}) {
+        TImportLimits limits;
+        limits.csvReadAhead = readAhead;
+        TImportContent content;
+        ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), limits).ok());
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("latin1");
+        TImportOutcome outcome;
+        ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome).ok());
+        EXPECT_EQ(column(dest, "SELECT Subject FROM NOTES ORDER BY ID"), (QStringList{"First", "Caf\u00e9"})) << readAhead;
+        EXPECT_EQ(outcome.notesAdded, 2) << readAhead;
+    }
 }
 
 TEST(ExchangeJobs, AnImportThatWritesNothingFailsAndLeavesNoNewLayer)
