@@ -377,6 +377,10 @@ void TRecordBuilder::build()
     r.datesRead = startDay && endDay;
     r.start = startDay.value_or(0) + readTime(field(m_startTime), m_times);
     r.end = endDay.value_or(0) + readTime(field(m_endTime), m_times);
+    // A file without end times would otherwise end its notes at midnight,
+    // before they start.
+    if (field(m_endTime).trimmed().isEmpty() && r.end < r.start)
+        r.end = r.start;
     r.allDay = field(m_allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     r.line = m_firstLine;
     r.lineCount = m_lines;

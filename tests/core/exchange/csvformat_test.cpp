@@ -135,11 +135,12 @@ TEST(CsvFormat, HeaderRules)
 
     // Another column order, a missing column and unreadable values: a date
     // that cannot be read marks the record, an unreadable time is 00:00 and
-    // a missing end date is the start's day.
+    // a missing end is the start.
     ASSERT_TRUE(ReadRecords({"\"All day event\",\"subject\",\"Start Date\",\"Start Time\"", "TRUE,Trip,junk,later",
-                             "false,Walk,05.01.08,noon", "false,Swim,5 Jan 2008,10:15"},
+                             "false,Walk,05.01.08,noon", "false,Swim,5 Jan 2008,10:15", "false,Run,05.01.08,10:15"},
                             fs, records));
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(DecodeDateTime(records[3].end), DecodeDateTime(D(2008, 1, 5, 10, 15)));
     EXPECT_EQ(records[0].subject, QStringLiteral("Trip"));
     EXPECT_TRUE(records[0].allDay);
     EXPECT_FALSE(records[0].datesRead);

@@ -391,8 +391,8 @@ TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
     TImportOutcome outcome;
     ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
     EXPECT_EQ(column(dest, "SELECT Subject, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"),
-              (QStringList{"Fine|2008-01-05 10:00:00.000|2008-01-05 00:00:00.000",
-                           "Open|2008-01-06 13:30:00.000|2008-01-06 00:00:00.000"}));
+              (QStringList{"Fine|2008-01-05 10:00:00.000|2008-01-05 10:00:00.000",
+                           "Open|2008-01-06 13:30:00.000|2008-01-06 13:30:00.000"}));
     EXPECT_EQ(outcome.notesAdded, 2);
     EXPECT_EQ(outcome.notesUnreadable, 2);
     EXPECT_EQ(outcome.firstUnreadableLine, 3);
