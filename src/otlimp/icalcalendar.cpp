@@ -100,6 +100,9 @@ QDateTime FromDayValue(double value, const QTimeZone &local)
 struct IcalCalendar::Event
 {
     icalcomponent *comp = nullptr;
+    QString source;
+    QString uid;
+    QString overrideKey; // the RECURRENCE-ID of an overriding event
     QString subject;
     QString body;
     bool allDay = false;
@@ -121,9 +124,9 @@ struct IcalCalendar::Data
     QTimeZone local;
     std::vector<IcalPtr> roots;
     std::vector<Event> events;
-    std::vector<icalcomponent *> todos;
+    std::vector<std::pair<icalcomponent *, QString>> todos;
 
-    void index(icalcomponent *calendar);
+    void index(icalcomponent *calendar, const QString &source);
     void addOccurrence(const Event &e, const icaltimetype &t, double from, double to,
                        QSet<qint64> &seen, std::vector<Appointment> &out) const;
 };
@@ -137,9 +140,14 @@ qint64 occurrenceKey(bool allDay, const QDate &date, const QDateTime &start)
     return allDay ? date.toJulianDay() : start.toMSecsSinceEpoch();
 }
 
+QString occurrenceKeyText(bool allDay, qint64 key)
+{
+    return (allDay ? QStringLiteral("D") : QStringLiteral("T")) + QString::number(key);
+}
+
 } // namespace
 
-void IcalCalendar::Data::index(icalcomponent *calendar)
+void IcalCalendar::Data::index(icalcomponent *calendar, const QString &source)
 {
     // Overridden occurrences by UID.
     QHash<QString, QSet<qint64>> overridden;
@@ -151,6 +159,7 @@ void IcalCalendar::Data::index(icalcomponent *calendar)
             continue;
         Event e;
         e.comp = c;
+        e.source = source;
         e.subject = text(icalcomponent_get_summary(c));
         e.body = text(icalcomponent_get_description(c));
         e.dtstart = icalcomponent_get_dtstart(c);
@@ -176,10 +185,13 @@ void IcalCalendar::Data::index(icalcomponent *calendar)
         }
 
         const QString uid = text(icalcomponent_get_uid(c));
+        e.uid = uid;
         if (icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
             const icaltimetype r = icalproperty_get_datetime_with_component(rid, c);
             const QDateTime at = absolute(r, zoneOfProperty(rid), local);
-            overridden[uid].insert(occurrenceKey(r.is_date, dateOf(r), at));
+            const qint64 ridKey = occurrenceKey(r.is_date, dateOf(r), at);
+            overridden[uid].insert(ridKey);
+            e.overrideKey = occurrenceKeyText(r.is_date, ridKey);
             if (r.is_date && !e.allDay)
                 overridden[uid].insert(dateOf(r).toJulianDay());
             if (isCancelled(c))
@@ -235,7 +247,7 @@ void IcalCalendar::Data::index(icalcomponent *calendar)
 
     for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT))
-        todos.push_back(c);
+        todos.emplace_back(c, source);
 }
 
 void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, double from, double to,
@@ -269,6 +281,9 @@ void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, do
     if (!overlaps)
         return;
     seen.insert(key);
+    // Without a UID the subject tells events of one source apart.
+    a.identity = e.source + u'\n' + (e.uid.isEmpty() ? QStringLiteral("S:") + e.subject : e.uid) + u'\n'
+        + (e.overrideKey.isEmpty() ? occurrenceKeyText(e.allDay, key) : e.overrideKey);
     out.push_back(std::move(a));
 }
 
@@ -281,7 +296,7 @@ IcalCalendar::IcalCalendar(const QTimeZone &local) : d(std::make_unique<Data>())
 
 IcalCalendar::~IcalCalendar() = default;
 
-bool IcalCalendar::addText(const QByteArray &bytes, QString *error)
+bool IcalCalendar::addText(const QByteArray &bytes, QString *error, const QString &source)
 {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -295,12 +310,12 @@ bool IcalCalendar::addText(const QByteArray &bytes, QString *error)
     IcalPtr owned(root);
     int calendars = 0;
     if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        d->index(root);
+        d->index(root, source);
         calendars = 1;
     } else {
         for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
              c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
-            d->index(c);
+            d->index(c, source);
             ++calendars;
         }
     }
@@ -377,10 +392,11 @@ std::vector<Appointment> IcalCalendar::appointments(double from, double to) cons
 std::vector<Task> IcalCalendar::tasks() const
 {
     std::vector<Task> out;
-    for (icalcomponent *c : d->todos) {
+    for (const auto &[c, source] : d->todos) {
         if (isCancelled(c))
             continue;
         Task t;
+        t.source = source;
         t.subject = text(icalcomponent_get_summary(c));
         // Its start, else its due date, else when it was written down.
         icalproperty *p = nullptr;

@@ -18,11 +18,15 @@ struct Appointment
     bool allDay = false;
     double start = 0; // local time
     double end = 0;
+    // Where the occurrence comes from, the same on every read: the source,
+    // the event's UID and its RECURRENCE-ID or occurrence start.
+    QString identity;
 };
 
 struct Task
 {
     QString subject;
+    QString source;
     double start = 0; // local time: start, due date or creation; 0 when it has none
     bool done = false;
 };
@@ -45,7 +49,8 @@ public:
 
     // Adds the calendars (VCALENDAR objects) of one text. False, with the
     // reason in `error`, when it holds none.
-    bool addText(const QByteArray &text, QString *error = nullptr);
+    // `source` names where the text comes from in the occurrences' identity.
+    bool addText(const QByteArray &text, QString *error = nullptr, const QString &source = QString());
     int calendarCount() const;
 
     // Every occurrence overlapping [from, to): recurrence rules, extra dates,

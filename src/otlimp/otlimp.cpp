@@ -6,6 +6,7 @@
 
 #include "otlimp/filtertext.h"
 #include "otlimp/icalcalendar.h"
+#include "otlimp/secretstore.h"
 #include "otlimp/sourcereader.h"
 
 #include <QDate>
@@ -116,7 +117,9 @@ Q_DECL_EXPORT int ImportAppointments(SelvaneOtlHost *host, const char16_t *filte
     if (!otl::ParseFilter(text(filter), formatsOf(host), QDate::currentDate().year(), from, to))
         return 0;
     for (const otl::Appointment &a : calendarFor(p, host).appointments(from, to)) {
-        const QString line = otl::JoinFields({a.subject, a.body, QString(), QString(), QString(),
+        // Field 2 carries where the occurrence comes from, so the host knows
+        // it again on the next pass whatever else changed.
+        const QString line = otl::JoinFields({a.subject, a.body, a.identity, QString(), QString(),
                                               a.allDay ? QStringLiteral("1") : QStringLiteral("0"),
                                               otl::NumberText(a.start), otl::NumberText(a.end)});
         sendLine(host, line, SelvaneOtlLineAppointment);
@@ -130,7 +133,7 @@ Q_DECL_EXPORT int ImportTasks(SelvaneOtlHost *host)
     QMutexLocker lock(&p.mutex);
     for (const otl::Task &t : calendarFor(p, host).tasks()) {
         const QString line = otl::JoinFields({t.subject, otl::NumberText(t.start),
-                                              t.done ? QStringLiteral("1") : QStringLiteral("0")});
+                                              t.done ? QStringLiteral("1") : QStringLiteral("0"), t.source});
         sendLine(host, line, SelvaneOtlLineTask);
     }
     return 1;
@@ -146,6 +149,19 @@ Q_DECL_EXPORT int SourcesAvailable(SelvaneOtlHost *host)
     const int available = p.available;
     p.calendar.reset();
     return available;
+}
+
+Q_DECL_EXPORT int StorePassword(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done,
+                                void *context)
+{
+    const QString k = text(key);
+    if (k.isEmpty())
+        return 0;
+    otl::SecretStore::instance().Write(k, text(password), [done, context](const QString &error) {
+        if (done)
+            done(context, error.isEmpty() ? nullptr : reinterpret_cast<const char16_t *>(error.utf16()));
+    });
+    return 1;
 }
 
 } // extern "C"

@@ -8,6 +8,13 @@
 //   int ImportAppointments(SelvaneOtlHost *host, const char16_t *filter)
 //   int ImportTasks(SelvaneOtlHost *host)
 //   int SourcesAvailable(SelvaneOtlHost *host)             sources that could be read (>= 0)
+//   int StorePassword(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done, void *context)
+//       keeps a network source's password in the desktop's secret store;
+//       `done` gets null or the reason it failed, on the provider's thread
+//
+// Appointment lines carry in field 2 where the occurrence comes from (the
+// source's name, the event's UID and its RECURRENCE-ID or start, one a
+// line); task lines carry the source's name in field 3.
 //
 // While a call runs, the plugin reports through host->send, which stands for
 // the main window's messages; the host answers each with 1.
@@ -66,6 +73,9 @@ typedef int (*SelvaneOtlPrepareFn)(int begin);
 typedef int (*SelvaneOtlImportAppointmentsFn)(SelvaneOtlHost *host, const char16_t *filter);
 typedef int (*SelvaneOtlImportTasksFn)(SelvaneOtlHost *host);
 typedef int (*SelvaneOtlSourcesAvailableFn)(SelvaneOtlHost *host);
+typedef void (*SelvaneOtlStoreDoneFn)(void *context, const char16_t *error);
+typedef int (*SelvaneOtlStorePasswordFn)(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done,
+                                         void *context);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 
 #include "otlimp/credentialkey.h"
 #include "otlimp/icalcalendar.h"
+#include "otlimp/secretstore.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -14,29 +15,29 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QXmlStreamReader>
-#include <qt6keychain/keychain.h>
 
 namespace otl {
 
 namespace {
 
-QString secretStorePassword(const QUrl &url)
-{
-    QKeychain::ReadPasswordJob job(CredentialService());
-    job.setAutoDelete(false);
-    job.setKey(CredentialKey(url));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
-}
-
 bool readSmallFile(const QString &path, QByteArray &data, QString &error)
 {
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        error = QStringLiteral("the link points to a file that does not exist");
+        return false;
+    }
+    if (!info.exists()) {
+        error = QStringLiteral("the file does not exist");
+        return false;
+    }
+    if (info.isDir()) {
+        error = QStringLiteral("it is a folder, not a file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+        error = QStringLiteral("the file cannot be read: ") + file.errorString();
         return false;
     }
     if (file.size() > SourceReader::MaxSize) {
@@ -86,30 +87,41 @@ std::vector<SourceReader::Outcome> SourceReader::load(const QStringList &sources
     return out;
 }
 
-SourceReader::Outcome SourceReader::loadFile(const QString &path, IcalCalendar &calendar)
+SourceReader::Outcome SourceReader::loadFile(const QString &path, IcalCalendar &calendar, const QString &source)
 {
     Outcome o{path, false, {}};
     QByteArray data;
     if (!readSmallFile(path, data, o.error))
         return o;
-    o.ok = calendar.addText(data, &o.error);
+    o.ok = calendar.addText(data, &o.error, source.isEmpty() ? SourceName(path) : source);
     return o;
 }
 
-// Every .ics file of the folder. A file that cannot be read makes the whole
-// source failed (its entries must not look deleted), but the others count.
+// Every .ics file of the folder, unreadable ones and broken links included:
+// a file that cannot be read makes the whole source failed, named with the
+// file, so its entries never look deleted. The host leaves a failed source's
+// entries as they are, so what the good files gave is not written either.
 SourceReader::Outcome SourceReader::loadFolder(const QString &path, IcalCalendar &calendar)
 {
     Outcome o{path, true, {}};
     const QDir dir(path);
+    const QFileInfo info(path);
+    if (!info.isReadable() || !info.isExecutable()) {
+        o.ok = false;
+        o.error = QStringLiteral("the folder cannot be read");
+        return o;
+    }
     const QStringList names = dir.entryList({QStringLiteral("*.ics"), QStringLiteral("*.ICS")},
-                                            QDir::Files | QDir::Readable, QDir::Name);
+                                            QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    QStringList failures;
     for (const QString &name : names) {
-        const Outcome one = loadFile(dir.filePath(name), calendar);
-        if (!one.ok) {
-            o.ok = false;
-            o.error = name + QStringLiteral(": ") + one.error;
-        }
+        const Outcome one = loadFile(dir.filePath(name), calendar, SourceName(path));
+        if (!one.ok)
+            failures.append(name + QStringLiteral(": ") + one.error);
+    }
+    if (!failures.isEmpty()) {
+        o.ok = false;
+        o.error = failures.join(QStringLiteral("; "));
     }
     return o;
 }
@@ -117,7 +129,7 @@ SourceReader::Outcome SourceReader::loadFolder(const QString &path, IcalCalendar
 SourceReader::Outcome SourceReader::loadUrl(const QString &source, IcalCalendar &calendar, int timeoutMs)
 {
     const QUrl url = NetworkUrl(source);
-    Outcome o{url.toString(QUrl::RemovePassword), false, {}};
+    Outcome o{SourceName(source), false, {}};
     if (!url.isValid() || url.host().isEmpty()) {
         o.error = QStringLiteral("not a valid address");
         return o;
@@ -143,7 +155,7 @@ SourceReader::Outcome SourceReader::loadUrl(const QString &source, IcalCalendar 
         answer = parts.join("\r\n");
         etag.clear(); // a collection's report has no ETag of its own
     }
-    if (!calendar.addText(answer, &o.error))
+    if (!calendar.addText(answer, &o.error, o.source))
         return o;
     if (status != 304) {
         cached.etag = etag;
@@ -171,15 +183,25 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
     }
     bool asked = false;
+    QString passwordProblem;
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, &manager,
                      [&](QNetworkReply *, QAuthenticator *auth) {
                          // Once: the same answer again would only be refused again.
-                         if (asked || url.userName().isEmpty())
+                         if (asked)
                              return;
                          asked = true;
-                         const QString password = url.password().isEmpty()
-                             ? (m_passwords ? m_passwords(url) : secretStorePassword(url))
-                             : url.password();
+                         if (url.userName().isEmpty()) {
+                             passwordProblem = QStringLiteral("the server asks for a login and the address has "
+                                                              "no user name");
+                             return;
+                         }
+                         QString password = url.password();
+                         if (password.isEmpty()) {
+                             password = m_passwords ? m_passwords(url)
+                                                    : SecretStore::instance().Read(CredentialKey(url), &passwordProblem);
+                             if (password.isEmpty() && passwordProblem.isEmpty())
+                                 passwordProblem = QStringLiteral("no password is kept for it");
+                         }
                          if (password.isEmpty())
                              return;
                          auth->setUser(url.userName());
@@ -220,12 +242,19 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
         answer.clear();
         return true;
     }
-    if (failure != QNetworkReply::NoError) {
-        error = reason;
+    if (failure == QNetworkReply::AuthenticationRequiredError || status == 401) {
+        error = !passwordProblem.isEmpty() ? QStringLiteral("the server asks for a login: ") + passwordProblem
+                                           : QStringLiteral("the server refused the login");
         return false;
     }
-    if (status < 200 || status >= 300) {
+    if (failure != QNetworkReply::NoError && status == 0) {
+        error = QStringLiteral("the server cannot be reached (") + reason + u')';
+        return false;
+    }
+    if (failure != QNetworkReply::NoError || status < 200 || status >= 300) {
         error = QStringLiteral("the server answered %1").arg(status);
+        if (failure != QNetworkReply::NoError && !reason.isEmpty())
+            error += QStringLiteral(" (") + reason + u')';
         return false;
     }
     ++m_downloads;

@@ -28,7 +28,8 @@ public:
     };
 
     // The password of a network source when the server asks for one (the
-    // user name comes from the address). Default: the desktop's secret store.
+    // user name comes from the address). Default: the desktop's secret
+    // store, asked on its own thread (SecretStore).
     using PasswordLookup = std::function<QString(const QUrl &url)>;
     void setPasswordLookup(PasswordLookup lookup) { m_passwords = std::move(lookup); }
 
@@ -47,7 +48,7 @@ private:
         QByteArray etag;
         QByteArray body;
     };
-    Outcome loadFile(const QString &path, IcalCalendar &calendar);
+    Outcome loadFile(const QString &path, IcalCalendar &calendar, const QString &source = QString());
     Outcome loadFolder(const QString &path, IcalCalendar &calendar);
     Outcome loadUrl(const QString &source, IcalCalendar &calendar, int timeoutMs);
     // One request; the body on success, the reason otherwise.

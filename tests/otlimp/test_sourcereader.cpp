@@ -1,15 +1,24 @@
+#include "otlimp/credentialkey.h"
 #include "otlimp/icalcalendar.h"
+#include "otlimp/secretstore.h"
 #include "otlimp/sourcereader.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using namespace otl;
 
@@ -184,4 +193,120 @@ TEST(SourceReader, NetworkFailuresAreReportedNotFatal)
         EXPECT_FALSE(o.ok) << o.source.toStdString();
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(out[5].source, lockedUrl);
+}
+
+TEST(SourceReader, FolderWithABrokenLinkOrUnreadableFileFailsNamingTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("cal"));
+    {
+        QFile f(dir.filePath(QStringLiteral("cal/a.ics")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sampleText("allday.ics"));
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("moved.ics")), dir.filePath(QStringLiteral("cal/b.ics"))));
+    SourceReader reader;
+    IcalCalendar c(QTimeZone("Europe/Berlin"));
+    auto out = reader.load({dir.filePath(QStringLiteral("cal"))}, c, 1000);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].ok);
+    EXPECT_TRUE(out[0].error.startsWith(QStringLiteral("b.ics: the link points to a file that does not exist")))
+        << out[0].error.toStdString();
+
+    // A file its owner may not read (root reads everything: nothing to see).
+    QFile::remove(dir.filePath(QStringLiteral("cal/b.ics")));
+    const QString locked = dir.filePath(QStringLiteral("cal/c.ics"));
+    {
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sampleText("overnight.ics"));
+    }
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (QFileInfo(locked).isReadable())
+        return;
+    IcalCalendar c2(QTimeZone("Europe/Berlin"));
+    out = reader.load({dir.filePath(QStringLiteral("cal"))}, c2, 1000);
+    EXPECT_FALSE(out[0].ok);
+    EXPECT_TRUE(out[0].error.startsWith(QStringLiteral("c.ics: the file cannot be read"))) << out[0].error.toStdString();
+}
+
+TEST(SourceReader, WebcalPasswordIsLookedUpUnderTheKeyItWasStoredWith)
+{
+    // The sources dialog keeps the address as typed; the reader asks over https.
+    const QString typed = QStringLiteral("webcal://ann@dav.example.org/cal/");
+    EXPECT_EQ(CredentialKey(typed), CredentialKey(NetworkUrl(typed)));
+    EXPECT_EQ(CredentialKey(QUrl(typed)), CredentialKey(NetworkUrl(typed)));
+    EXPECT_EQ(CredentialKey(typed), QStringLiteral("OTLSources/https://ann@dav.example.org/cal/"));
+    EXPECT_EQ(SourceName(QStringLiteral("webcal://ann:secret@dav.example.org/cal/")),
+              QStringLiteral("https://ann@dav.example.org/cal/"));
+}
+
+// Look-ups from several threads at once all run on the store's one thread;
+// with no secret service the answer is a reason, never a crash or a hang.
+TEST(SecretStore, LookupsFromManyThreadsRunOnOneThread)
+{
+    SecretStore &store = SecretStore::instance();
+    QMutex mutex;
+    QSet<QThread *> ranOn;
+    SecretStore::Backend recording;
+    recording.read = [&](const QString &key, std::function<void(QString, QString)> done) {
+        {
+            QMutexLocker lock(&mutex);
+            ranOn.insert(QThread::currentThread());
+        }
+        done(key == QStringLiteral("k") ? QStringLiteral("pw") : QString(), QString());
+    };
+    recording.write = [](const QString &, const QString &, std::function<void(QString)> done) { done({}); };
+    store.setBackend(recording);
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic_int right{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back(QThread::create([&] {
+            for (int n = 0; n < 20; ++n)
+                if (store.Read(QStringLiteral("k"), nullptr) == QStringLiteral("pw"))
+                    ++right;
+        }));
+        threads.back()->start();
+    }
+    QString error;
+    EXPECT_EQ(store.Read(QStringLiteral("k"), &error), QStringLiteral("pw"));
+    for (auto &t : threads)
+        t->wait();
+    EXPECT_EQ(right.load(), 80);
+    EXPECT_EQ(ranOn, QSet<QThread *>{store.thread()});
+
+    // The real secret store, where the test machine has no secret service.
+    store.setBackend(SecretStore::KeychainBackend());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/selvane-test-bus");
+    std::vector<std::unique_ptr<QThread>> real;
+    std::atomic_int answered{0};
+    for (int i = 0; i < 3; ++i) {
+        real.emplace_back(QThread::create([&] {
+            QString why;
+            const QString password = store.Read(CredentialKey(QStringLiteral("https://ann@127.0.0.1/cal/")), &why, 20000);
+            if (!password.isEmpty() || !why.isEmpty())
+                ++answered;
+        }));
+        real.back()->start();
+    }
+    const QString password = store.Read(CredentialKey(QStringLiteral("https://bob@127.0.0.1/cal/")), &error, 20000);
+    for (auto &t : real)
+        t->wait();
+    EXPECT_TRUE(password.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(answered.load(), 3);
+    bool stored = false;
+    QString storeError;
+    QSemaphore done;
+    store.Write(CredentialKey(QStringLiteral("https://bob@127.0.0.1/cal/")), QStringLiteral("pw"),
+                [&](const QString &e) {
+                    storeError = e;
+                    stored = true;
+                    done.release();
+                });
+    ASSERT_TRUE(done.tryAcquire(1, 20000));
+    EXPECT_TRUE(stored);
+    EXPECT_FALSE(storeError.isEmpty()) << "no secret service: the password cannot be kept";
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -4,7 +4,9 @@
 #include "core/exchange/csvformat.h"
 #include "core/settings/settingsstore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QUuid>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -74,6 +76,9 @@ bool ParseAppointmentLine(const QString &line, Appointment &out)
     out.allDay = okAllDay && allDay != 0;
     out.start = toNumber(f[6], okStart);
     out.end = toNumber(f[7], okEnd);
+    out.identity = f[2];
+    if (out.identity.isEmpty())
+        out.identity = u'\n' + f[0] + u'\n' + f[6].trimmed() + u',' + f[7].trimmed();
     return okStart && okEnd && std::isfinite(out.start) && std::isfinite(out.end);
 }
 
@@ -86,6 +91,7 @@ bool ParseTaskLine(const QString &line, Task &out)
     out.subject = f[0];
     out.start = toNumber(f[1], okStart);
     out.done = f[2].trimmed().toInt(&okDone) != 0;
+    out.source = f.size() > 3 ? f[3] : QString();
     return okStart && okDone && std::isfinite(out.start);
 }
 
@@ -107,6 +113,26 @@ void ClipToDay(const Appointment &a, TDateTime day, TDateTime &start, TDateTime 
 QString MatchKey(const QString &subject)
 {
     return CutToStorageLength(subject, 255).toLower();
+}
+
+QString SourceTag(const QString &sourceName)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(sourceName.toUtf8(), QCryptographicHash::Sha1).left(4).toHex().toUpper());
+}
+
+QString SourceTagOfGuid(const QString &guid)
+{
+    return guid.mid(1, 8).toUpper();
+}
+
+QString MirrorGuid(const Appointment &a, TDateTime day)
+{
+    static const QUuid space(QStringLiteral("{3b1f6f52-0c1e-4d8a-9a57-5d2f0e7c9a11}"));
+    const QUuid id = QUuid::createUuidV5(space, a.identity + u'\n' + QString::number(qint64(std::llround(day))));
+    QByteArray bytes = id.toRfc4122();
+    bytes.replace(0, 4, QByteArray::fromHex(SourceTag(a.sourceName()).toLatin1()));
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithBraces).toUpper();
 }
 
 QStringList DefaultSources()

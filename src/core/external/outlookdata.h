@@ -37,16 +37,22 @@ struct Appointment
     bool allDay = false;
     TDateTime start = 0;
     TDateTime end = 0;
+    // Where it comes from: the source's name, then the event's UID and its
+    // occurrence, one a line. A provider that gives none is identified by
+    // subject, start and end.
+    QString identity;
+    QString sourceName() const { return identity.section(u'\n', 0, 0); }
 };
 struct Task
 {
     QString subject;
     TDateTime start = 0;
     bool done = false;
+    QString source;
 };
-// Comma text: appointment fields 0 subject, 1 body, 5 all-day, 6 start, 7
-// end; task fields 0 subject, 1 start, 2 done. Numbers use '.'. False for a
-// line without the fields.
+// Comma text: appointment fields 0 subject, 1 body, 2 identity, 5 all-day,
+// 6 start, 7 end; task fields 0 subject, 1 start, 2 done, 3 source. Numbers
+// use '.'. False for a line without the fields.
 bool ParseAppointmentLine(const QString &line, Appointment &out);
 bool ParseTaskLine(const QString &line, Task &out);
 
@@ -57,6 +63,14 @@ void ClipToDay(const Appointment &a, TDateTime day, TDateTime &start, TDateTime 
 
 // What subjects are compared by: lower case, cut to the storage length 255.
 QString MatchKey(const QString &subject);
+
+// The GUID of a mirrored note: the same for the same occurrence on the same
+// day on every pass, so a refresh finds each of its notes again. Its first
+// group is the source's tag (SourceTag), so the notes of a source that
+// failed can be told apart without reading the source.
+QString MirrorGuid(const Appointment &a, TDateTime day);
+QString SourceTag(const QString &sourceName);
+QString SourceTagOfGuid(const QString &guid);
 
 // The setting "OTLSources": one source a line. Without the setting, the
 // desktop groupware's local calendar and task files.

@@ -30,6 +30,7 @@ bool TOutlookImportThread::Resume(const TOutlookPassRequest &request)
             return false;
         m_pending = request;
         m_running = true;
+        m_cancel = false;
         m_wake.wakeAll();
     }
     if (!isRunning())
@@ -41,6 +42,11 @@ bool TOutlookImportThread::isPassRunning() const
 {
     QMutexLocker lock(&m_mutex);
     return m_running;
+}
+
+void TOutlookImportThread::Cancel()
+{
+    m_cancel = true;
 }
 
 void TOutlookImportThread::Terminate()

@@ -31,6 +31,8 @@ public:
     // Starts the pass; false while one runs.
     bool Resume(const TOutlookPassRequest &request);
     bool isPassRunning() const;
+    // Ends the running pass between days, before it writes anything.
+    void Cancel();
     void Terminate();
 
 signals:

@@ -54,6 +54,8 @@ bool TOutlookLibrary::Load(const QStringList &candidates)
         m_functions.ImportTasks = reinterpret_cast<SelvaneOtlImportTasksFn>(m_library.resolve("ImportTasks"));
         m_functions.SourcesAvailable =
             reinterpret_cast<SelvaneOtlSourcesAvailableFn>(m_library.resolve("SourcesAvailable"));
+        m_functions.StorePassword =
+            reinterpret_cast<SelvaneOtlStorePasswordFn>(m_library.resolve("StorePassword"));
         m_error.clear();
         return true;
     }
@@ -97,6 +99,7 @@ int TOutlookMessages::Handle(unsigned message, uintptr_t wParam, intptr_t lParam
         const QString source = fromU16(wParam);
         const QString reason = fromU16(uintptr_t(lParam));
         m_failures.append(reason.isEmpty() ? source : source + QStringLiteral(" (") + reason + QStringLiteral(")"));
+        m_failedNames.append(source);
         break;
     }
     default:
@@ -123,6 +126,12 @@ QStringList TOutlookMessages::failedSources() const
     return m_failures;
 }
 
+QStringList TOutlookMessages::failedSourceNames() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failedNames;
+}
+
 void TOutlookMessages::ClearAppointmentLines()
 {
     QMutexLocker lock(&m_mutex);
@@ -139,6 +148,7 @@ void TOutlookMessages::ClearFailures()
 {
     QMutexLocker lock(&m_mutex);
     m_failures.clear();
+    m_failedNames.clear();
 }
 
 int TOutlookMessages::Send(void *context, unsigned message, uintptr_t wParam, intptr_t lParam)

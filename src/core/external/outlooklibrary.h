@@ -18,6 +18,7 @@ struct TOutlookFunctions
     SelvaneOtlImportAppointmentsFn ImportAppointments = nullptr;
     SelvaneOtlImportTasksFn ImportTasks = nullptr;
     SelvaneOtlSourcesAvailableFn SourcesAvailable = nullptr;
+    SelvaneOtlStorePasswordFn StorePassword = nullptr;
 
     bool complete() const { return PrepareDLL && ImportAppointments && ImportTasks; }
 };
@@ -63,7 +64,10 @@ public:
 
     QStringList appointmentLines() const;
     QStringList taskLines() const;
+    // "source (reason)" for each source that could not be read, and the
+    // sources' names alone.
     QStringList failedSources() const;
+    QStringList failedSourceNames() const;
     void ClearAppointmentLines();
     void ClearTaskLines();
     void ClearFailures();
@@ -76,6 +80,7 @@ private:
     QStringList m_appointments;
     QStringList m_tasks;
     QStringList m_failures;
+    QStringList m_failedNames;
 };
 
 // The host struct with the texts it points to, kept alive together.

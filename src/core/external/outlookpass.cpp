@@ -4,6 +4,10 @@
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
 #include "core/db/zodiacschema.h"
+#include "otlimp/credentialkey.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <cmath>
 #include <vector>
@@ -13,12 +17,22 @@ namespace {
 using OutlookData::Appointment;
 using OutlookData::Task;
 
-// An existing note as the refresh compares it: one entry per day it covers.
-struct ExistingNote
+// A note as the pass wants it on one day, and as the layer has it. Texts as
+// stored, so an unchanged note compares equal and is not written.
+struct NoteRow
 {
-    TDateTime day;
-    QString key;
-    int id;
+    int id = 0;
+    QString guid;
+    QString subject;
+    QString text;
+    bool allDay = false;
+    QString start;
+    QString end;
+
+    bool sameContent(const NoteRow &o) const
+    {
+        return subject == o.subject && text == o.text && allDay == o.allDay && start == o.start && end == o.end;
+    }
 };
 struct ExistingTask
 {
@@ -40,36 +54,38 @@ public:
     TOutlookPassOutcome run()
     {
         m_messages.ClearFailures();
+        if (m_request.mode == TOutlookPassRequest::CheckSources) {
+            m_outcome.providerMissing = !m_fn.SourcesAvailable;
+            if (m_fn.SourcesAvailable)
+                m_outcome.sourcesAvailable = m_fn.SourcesAvailable(m_host.get());
+            m_outcome.failedSources = m_messages.failedSources();
+            m_outcome.cancelled = cancelled();
+            return m_outcome;
+        }
         if (!m_fn.complete()) {
             // No provider: the pass imports nothing but completes.
             m_outcome.providerMissing = true;
             m_outcome.deletionsSkipped = true;
             return m_outcome;
         }
-        m_outcome.result = prepareStatements();
-        if (m_outcome.result) {
-            if (m_request.mode == TOutlookPassRequest::FirstImport)
-                firstImport();
-            else
-                refresh();
-        } else {
-            m_outcome.deletionsSkipped = true;
-        }
+        pass();
         m_outcome.failedSources = m_messages.failedSources();
         return m_outcome;
     }
 
 private:
-    TResult prepareStatements()
+    bool prepareStatements()
     {
         m_insertNote = m_db.prepare(QStringLiteral(
             "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
             "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
         m_insertTask = m_db.prepare(QStringLiteral(
             "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
-        if (!m_insertNote.isValid() || !m_insertTask.isValid())
-            return TResult::Failure(m_db.lastError());
-        return TResult();
+        m_updateNote = m_db.prepare(QStringLiteral("UPDATE NOTES SET Subject = ?, Text = ?, AllDay = ?, "
+                                                   "StartDateTime = ?, EndDateTime = ? WHERE ID = ? AND Layer_ID = ?"));
+        if (!m_insertNote.isValid() || !m_insertTask.isValid() || !m_updateNote.isValid())
+            return fail(m_db.lastError());
+        return true;
     }
 
     bool cancelled() const { return m_cancel && m_cancel->load(); }
@@ -99,21 +115,35 @@ private:
         return ok != 0;
     }
 
-    bool insertNote(const Appointment &a, TDateTime day)
+    bool insertNote(const NoteRow &n)
     {
-        TDateTime start = 0, end = 0;
-        OutlookData::ClipToDay(a, day, start, end);
         m_insertNote.reset();
-        m_insertNote.bind(1, StoredRow::StoredSubject(a.subject));
-        m_insertNote.bind(2, StoredRow::CutToColumnLength(a.body, ZodiacColumn::TextLength));
+        m_insertNote.bind(1, n.subject);
+        m_insertNote.bind(2, n.text);
         m_insertNote.bind(3, m_request.layerId);
-        m_insertNote.bind(4, BoolToStoredText(a.allDay));
-        m_insertNote.bind(5, DateTimeToStoredText(start));
-        m_insertNote.bind(6, DateTimeToStoredText(end));
-        m_insertNote.bind(7, NewGuidText());
+        m_insertNote.bind(4, BoolToStoredText(n.allDay));
+        m_insertNote.bind(5, n.start);
+        m_insertNote.bind(6, n.end);
+        m_insertNote.bind(7, n.guid);
         if (!m_insertNote.exec())
             return fail(m_insertNote.lastError());
         ++m_outcome.notesAdded;
+        return true;
+    }
+
+    bool updateNote(int id, const NoteRow &n)
+    {
+        m_updateNote.reset();
+        m_updateNote.bind(1, n.subject);
+        m_updateNote.bind(2, n.text);
+        m_updateNote.bind(3, BoolToStoredText(n.allDay));
+        m_updateNote.bind(4, n.start);
+        m_updateNote.bind(5, n.end);
+        m_updateNote.bind(6, id);
+        m_updateNote.bind(7, m_request.layerId);
+        if (!m_updateNote.exec())
+            return fail(m_updateNote.lastError());
+        ++m_outcome.notesUpdated;
         return true;
     }
 
@@ -146,159 +176,208 @@ private:
         return false;
     }
 
-    // Step 2 of both kinds of pass: every day of the window, in one
-    // transaction. `keep` decides for each appointment whether it is there
-    // already; otherwise a note is written for the day.
-    bool importDays(const std::function<bool(const Appointment &)> &keep)
+    // Everything the provider has for the window, read before anything is
+    // written: the network wait never holds the database.
+    void readProvider()
     {
-        SqliteTransaction tx(m_db, SqliteTransaction::Kind::Immediate);
-        if (!tx.began())
-            return fail(m_db.lastError());
+        m_fn.PrepareDLL(1);
+        m_messages.ClearTaskLines();
+        if (!m_fn.ImportTasks(m_host.get()))
+            m_incomplete = true;
+        m_taskLines = m_messages.taskLines();
+        m_messages.ClearTaskLines();
         const TDateTime first = m_request.window.firstDay();
         const int days = m_request.window.dayCount();
+        setMaximum(int(m_taskLines.size()) + days);
         for (int i = 0; i < days; ++i) {
             if (cancelled()) {
                 m_incomplete = true;
+                m_cancelled = true;
                 break;
             }
             const TDateTime day = first + i;
-            if (requestDay(day)) {
-                for (const QString &line : m_messages.appointmentLines()) {
-                    Appointment a;
-                    if (!OutlookData::ParseAppointmentLine(line, a))
-                        continue;
-                    if (keep && keep(a))
-                        continue;
-                    if (!insertNote(a, day))
-                        return false;
-                }
-            }
+            if (requestDay(day))
+                m_dayLines.push_back({day, m_messages.appointmentLines()});
             m_messages.ClearAppointmentLines();
             step();
         }
-        if (!tx.commit())
-            return fail(m_db.lastError());
-        return true;
+        m_fn.PrepareDLL(0);
+        m_failedNames = m_messages.failedSourceNames();
+        for (const QString &name : std::as_const(m_failedNames))
+            m_failedTags.insert(OutlookData::SourceTag(name));
     }
 
-    bool importTaskLines(const std::function<bool(const Task &)> &keep)
+    // The notes the provider's lines make, by GUID. A failed source gives
+    // none: what the layer has of it stays as it is.
+    std::vector<NoteRow> wantedNotes()
     {
-        SqliteTransaction tx(m_db, SqliteTransaction::Kind::Immediate);
-        if (!tx.began())
-            return fail(m_db.lastError());
-        for (const QString &line : m_messages.taskLines()) {
+        std::vector<NoteRow> out;
+        QSet<QString> seen;
+        for (const auto &[day, lines] : m_dayLines) {
+            for (const QString &line : lines) {
+                Appointment a;
+                if (!OutlookData::ParseAppointmentLine(line, a))
+                    continue;
+                if (m_failedTags.contains(OutlookData::SourceTag(a.sourceName())))
+                    continue;
+                NoteRow n;
+                n.guid = OutlookData::MirrorGuid(a, day);
+                if (seen.contains(n.guid))
+                    continue;
+                seen.insert(n.guid);
+                TDateTime start = 0, end = 0;
+                OutlookData::ClipToDay(a, day, start, end);
+                n.subject = StoredRow::StoredSubject(a.subject);
+                n.text = StoredRow::CutToColumnLength(a.body, ZodiacColumn::TextLength);
+                n.allDay = a.allDay;
+                n.start = DateTimeToStoredText(start);
+                n.end = DateTimeToStoredText(end);
+                out.push_back(std::move(n));
+            }
+        }
+        return out;
+    }
+
+    // A note that the provider no longer gives may go when its source was
+    // read whole in this pass; one of no source read now (an old mirror, a
+    // removed source) only when every source was read.
+    bool mayDeleteNote(const NoteRow &n) const
+    {
+        if (m_request.mode == TOutlookPassRequest::FirstImport || m_incomplete)
+            return false;
+        if (m_failedNames.isEmpty())
+            return true;
+        return m_readTags.contains(OutlookData::SourceTagOfGuid(n.guid));
+    }
+
+    void pass()
+    {
+        readProvider();
+        if (m_cancelled) {
+            m_outcome.cancelled = true;
+            m_outcome.deletionsSkipped = true;
+            return;
+        }
+        for (const QString &source : m_request.sources) {
+            const QString name = otl::SourceName(source);
+            if (!name.isEmpty() && !m_failedNames.contains(name))
+                m_readTags.insert(OutlookData::SourceTag(name));
+        }
+
+        // What to write, worked out before the transaction.
+        std::vector<NoteRow> existing;
+        std::vector<ExistingTask> tasks;
+        if (!listNotes(existing) || !listTasks(tasks)) {
+            m_outcome.deletionsSkipped = true;
+            return;
+        }
+        QHash<QString, qsizetype> byGuid;
+        std::vector<bool> matched(existing.size(), false);
+        for (qsizetype i = 0; i < qsizetype(existing.size()); ++i)
+            if (!existing[i].guid.isEmpty() && !byGuid.contains(existing[i].guid))
+                byGuid.insert(existing[i].guid, i);
+        std::vector<NoteRow> inserts;
+        std::vector<std::pair<int, NoteRow>> updates;
+        for (NoteRow &n : wantedNotes()) {
+            const auto it = byGuid.constFind(n.guid);
+            if (it == byGuid.constEnd()) {
+                inserts.push_back(std::move(n));
+                continue;
+            }
+            matched[*it] = true;
+            if (!existing[*it].sameContent(n))
+                updates.emplace_back(existing[*it].id, std::move(n));
+        }
+        std::vector<int> noteDeletes;
+        bool keptSome = false;
+        for (size_t i = 0; i < existing.size(); ++i) {
+            if (matched[i])
+                continue;
+            if (mayDeleteNote(existing[i]))
+                noteDeletes.push_back(existing[i].id);
+            else
+                keptSome = true;
+        }
+
+        const bool refresh = m_request.mode != TOutlookPassRequest::FirstImport;
+        std::vector<Task> taskInserts;
+        for (const QString &line : std::as_const(m_taskLines)) {
             Task t;
-            if (OutlookData::ParseTaskLine(line, t) && !(keep && keep(t)) && !insertTask(t))
-                return false;
+            if (OutlookData::ParseTaskLine(line, t) && !m_failedNames.contains(t.source)) {
+                bool found = false;
+                if (refresh) {
+                    const QString key = OutlookData::MatchKey(t.subject);
+                    for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+                        if (it->done == t.done && it->key == key) {
+                            tasks.erase(it);
+                            found = true;
+                            break;
+                        }
+                    }
+                }
+                if (!found)
+                    taskInserts.push_back(t);
+            }
             step();
         }
-        if (!tx.commit())
-            return fail(m_db.lastError());
-        m_messages.ClearTaskLines();
-        return true;
-    }
-
-    void firstImport()
-    {
-        m_fn.PrepareDLL(1);
-        m_messages.ClearTaskLines();
-        if (!m_fn.ImportTasks(m_host.get()))
-            m_incomplete = true;
-        setMaximum(int(m_messages.taskLines().size()) + m_request.window.dayCount());
-        const bool days = importDays({});
-        m_fn.PrepareDLL(0);
-        if (days)
-            importTaskLines({});
-        m_outcome.deletionsSkipped = true; // nothing to delete in a first import
-    }
-
-    void refresh()
-    {
-        std::vector<ExistingNote> notes;
-        if (!listNotes(notes))
-            return;
-        m_fn.PrepareDLL(1);
-        setMaximum(m_request.window.dayCount());
-        const bool days = importDays([&notes](const Appointment &a) {
-            const TDateTime startDay = DateOf(a.start);
-            const QString key = OutlookData::MatchKey(a.subject);
-            for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
-                if (it->day == startDay && it->key == key) {
-                    notes.erase(std::next(it).base());
-                    return true;
-                }
-            }
-            return false;
-        });
-        if (!days) {
-            m_fn.PrepareDLL(0);
-            m_outcome.deletionsSkipped = true;
-            return;
-        }
-        const bool mayDelete = [&] { return !m_incomplete && m_messages.failedSources().isEmpty(); }();
-        if (mayDelete)
-            deleteRows(QStringLiteral("DELETE FROM NOTES WHERE ID = ?"), idsOf(notes), m_outcome.notesDeleted);
-
-        std::vector<ExistingTask> tasks;
-        if (!listTasks(tasks)) {
-            m_fn.PrepareDLL(0);
-            m_outcome.deletionsSkipped = true;
-            return;
-        }
-        m_messages.ClearTaskLines();
-        if (!m_fn.ImportTasks(m_host.get()))
-            m_incomplete = true;
-        m_fn.PrepareDLL(0);
-        setMaximum(m_maximum + int(m_messages.taskLines().size()));
-        const bool taskLines = importTaskLines([&tasks](const Task &t) {
-            const QString key = OutlookData::MatchKey(t.subject);
-            for (auto it = tasks.begin(); it != tasks.end(); ++it) {
-                if (it->done == t.done && it->key == key) {
-                    tasks.erase(it);
-                    return true;
-                }
-            }
-            return false;
-        });
-        const bool mayDeleteTasks = taskLines && !m_incomplete && m_messages.failedSources().isEmpty();
-        if (mayDeleteTasks) {
-            std::vector<int> ids;
+        const bool mayDeleteTasks = refresh && !m_incomplete && m_failedNames.isEmpty();
+        std::vector<int> taskDeletes;
+        if (mayDeleteTasks)
             for (const ExistingTask &t : tasks)
-                ids.push_back(t.id);
-            deleteRows(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"), ids, m_outcome.tasksDeleted);
+                taskDeletes.push_back(t.id);
+        m_outcome.deletionsSkipped =
+            !refresh || m_incomplete || !m_failedNames.isEmpty() || keptSome || (!tasks.empty() && !mayDeleteTasks);
+
+        if (inserts.empty() && updates.empty() && noteDeletes.empty() && taskInserts.empty() && taskDeletes.empty())
+            return; // nothing changed: nothing is written
+
+        // One short transaction for all of it.
+        SqliteTransaction tx(m_db, SqliteTransaction::Kind::Immediate);
+        if (!tx.began()) {
+            fail(m_db.lastError());
+            return;
         }
-        m_outcome.deletionsSkipped = !mayDelete || !mayDeleteTasks;
+        bool ok = prepareStatements();
+        for (const NoteRow &n : inserts)
+            ok = ok && insertNote(n);
+        for (const auto &[id, n] : updates)
+            ok = ok && updateNote(id, n);
+        ok = ok && deleteRows(QStringLiteral("DELETE FROM NOTES WHERE ID = ? AND Layer_ID = ?"), noteDeletes,
+                              m_outcome.notesDeleted);
+        for (const Task &t : taskInserts)
+            ok = ok && insertTask(t);
+        ok = ok && deleteRows(QStringLiteral("DELETE FROM TASKS WHERE ID = ? AND Layer_ID = ?"), taskDeletes,
+                              m_outcome.tasksDeleted);
+        if (ok && !tx.commit())
+            ok = fail(m_db.lastError());
+        if (!ok) {
+            // Rolled back: nothing of it was written.
+            tx.rollback();
+            m_outcome.notesAdded = m_outcome.notesUpdated = m_outcome.notesDeleted = 0;
+            m_outcome.tasksAdded = m_outcome.tasksDeleted = 0;
+            m_outcome.deletionsSkipped = true;
+        }
     }
 
-    static std::vector<int> idsOf(const std::vector<ExistingNote> &notes)
+    // The layer's notes as they are stored.
+    bool listNotes(std::vector<NoteRow> &out)
     {
-        std::vector<int> ids;
-        for (const ExistingNote &n : notes)
-            if (std::find(ids.begin(), ids.end(), n.id) == ids.end())
-                ids.push_back(n.id);
-        return ids;
-    }
-
-    // The layer's notes, one entry for each day a note covers.
-    bool listNotes(std::vector<ExistingNote> &out)
-    {
-        SqliteStatement q = m_db.prepare(QStringLiteral(
-            "SELECT ID, Subject, StartDateTime, EndDateTime FROM NOTES WHERE Layer_ID = ? ORDER BY ID"));
+        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, GUID, Subject, Text, AllDay, StartDateTime, "
+                                                        "EndDateTime FROM NOTES WHERE Layer_ID = ? ORDER BY ID"));
         if (!q.isValid())
             return fail(m_db.lastError());
         q.bind(1, m_request.layerId);
         SqliteStatement::Step s;
         while ((s = q.step()) == SqliteStatement::Step::Row) {
-            const int id = q.columnInt(0);
-            const QString key = OutlookData::MatchKey(q.columnText(1));
-            const TDateTime first = DateOf(StoredTextToDateTime(q.columnText(2)));
-            TDateTime last = DateOf(StoredTextToDateTime(q.columnText(3)));
-            // A note is one day long when written here; a stray long one
-            // still gives a bounded number of entries.
-            if (last < first || last - first > 366)
-                last = first;
-            for (TDateTime d = first; d <= last; d += 1)
-                out.push_back({d, key, id});
+            NoteRow n;
+            n.id = q.columnInt(0);
+            n.guid = q.columnText(1).toUpper();
+            n.subject = q.columnText(2);
+            n.text = q.columnText(3);
+            n.allDay = StoredBooleanToBool(q.columnText(4));
+            n.start = q.columnText(5);
+            n.end = q.columnText(6);
+            out.push_back(std::move(n));
         }
         return s == SqliteStatement::Step::Done || fail(q.lastError());
     }
@@ -315,31 +394,22 @@ private:
         return s == SqliteStatement::Step::Done || fail(q.lastError());
     }
 
-    void deleteRows(const QString &sql, const std::vector<int> &ids, int &count)
+    bool deleteRows(const QString &sql, const std::vector<int> &ids, int &count)
     {
         if (ids.empty())
-            return;
-        SqliteTransaction tx(m_db, SqliteTransaction::Kind::Immediate);
+            return true;
         SqliteStatement q = m_db.prepare(sql);
-        if (!tx.began() || !q.isValid()) {
-            fail(m_db.lastError());
-            return;
-        }
-        int deleted = 0;
+        if (!q.isValid())
+            return fail(m_db.lastError());
         for (int id : ids) {
             q.reset();
             q.bind(1, id);
-            if (!q.exec()) {
-                fail(q.lastError());
-                return;
-            }
-            deleted += m_db.changes();
+            q.bind(2, m_request.layerId);
+            if (!q.exec())
+                return fail(q.lastError());
+            count += m_db.changes();
         }
-        if (!tx.commit()) {
-            fail(m_db.lastError());
-            return;
-        }
-        count += deleted;
+        return true;
     }
 
     SqliteDatabase &m_db;
@@ -350,7 +420,13 @@ private:
     const std::atomic_bool *m_cancel;
     TOutlookHost m_host;
     TOutlookPassOutcome m_outcome;
-    SqliteStatement m_insertNote, m_insertTask;
+    SqliteStatement m_insertNote, m_insertTask, m_updateNote;
+    QStringList m_taskLines;
+    std::vector<std::pair<TDateTime, QStringList>> m_dayLines;
+    QStringList m_failedNames;
+    QSet<QString> m_failedTags;
+    QSet<QString> m_readTags;
+    bool m_cancelled = false;
     int m_position = 0;
     int m_maximum = 0;
     int m_taskCount = -1;

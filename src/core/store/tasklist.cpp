@@ -5,6 +5,7 @@
 #include "core/datetime/texthelpers.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
+#include "core/store/userprompt.h"
 #include "core/db/storedrow.h"
 
 #include <algorithm>
@@ -132,8 +133,13 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
         .bind(4, DateTimeToStoredText(m_clock.now()))
         .bind(5, BoolToStoredText(false))
         .bind(6, no);
-    // A failing post is not reported; the list shows what is stored.
     const int id = static_cast<int>(q.execReturningId());
+    if (id == 0) {
+        // The caller keeps the typed text; the user learns why it was not added.
+        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
+                             QStringLiteral("The task could not be saved: %1").arg(m_db.lastError()));
+        return 0;
+    }
     RefreshTaskList();
     return id;
 }

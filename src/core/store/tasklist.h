@@ -73,7 +73,7 @@ public:
 
     // "Add Task": a task in the named layer ("Primary" when empty) after
     // every other task. Blank text adds nothing. The id of the new task, 0
-    // when nothing was added.
+    // when nothing was added; a failed write is reported through the prompt.
     static bool IsBlankTaskText(const QString &text) { return text.trimmed().isEmpty(); }
     int AddTask(const QString &text, const QString &layerName);
 

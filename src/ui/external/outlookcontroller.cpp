@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QToolButton>
 
 TOutlookController::TOutlookController(Environment env, QObject *parent)
     : QObject(parent), m_env(std::move(env)),
@@ -94,14 +95,14 @@ const TOutlookFunctions &TOutlookController::checkFunctions()
     return m_checkLibrary->functions();
 }
 
-bool TOutlookController::IsOutlookRunning()
+QString TOutlookController::NotRunningText(const QStringList &failedSources)
 {
-    const TOutlookFunctions &fn = checkFunctions();
-    if (!fn.SourcesAvailable)
-        return false;
-    TOutlookMessages messages;
-    TOutlookHost host(messages, OutlookData::ReadSources(*m_env.settings), *m_env.formats);
-    return fn.SourcesAvailable(host.get()) > 0;
+    QString text = QStringLiteral("Cannot enable Outlook support because no calendar source can be read.\r\n");
+    if (failedSources.isEmpty())
+        text += QStringLiteral("No calendar source is set up.\r\n");
+    for (const QString &failure : failedSources)
+        text += failure + QStringLiteral("\r\n");
+    return text + QStringLiteral("Please check the sources in the settings and try again.");
 }
 
 void TOutlookController::btnAddOutlookLayerClick()
@@ -117,20 +118,93 @@ void TOutlookController::btnAddOutlookLayerClick()
         form->UpdateOutlookButton();
         return;
     }
-    if (!m_env.calendar->busy().IsFree())
+    if (!m_env.calendar->busy().IsFree() || m_worker->isPassRunning())
         return;
-    if (!IsOutlookRunning()) {
-        m_env.prompt->Warning(ProductInfo::Name(), NotRunningText());
-        layers.LoadLayerList();
-        form->ShowLayerList(0);
+    // Reading the sources may wait on a server: the worker does it while
+    // the window goes on.
+    TOutlookPassRequest request;
+    request.mode = TOutlookPassRequest::CheckSources;
+    request.sources = OutlookData::ReadSources(*m_env.settings);
+    request.formats = *m_env.formats;
+    m_mode = request.mode;
+    m_cancelled = false;
+    showProgress(1);
+    m_env.calendar->busy().SetActivity(TBusyState::ActivityOutlookImport);
+    if (!m_worker->Resume(request)) {
+        closeProgress();
+        emit jobEnded(TBusyState::ActivityOutlookImport);
+    }
+}
+
+void TOutlookController::CancelPass()
+{
+    if (!m_worker->isPassRunning() || !m_showProgress)
+        return;
+    m_cancelled = true;
+    m_worker->Cancel();
+    if (m_mode == TOutlookPassRequest::CheckSources) {
+        // The check may sit in a network wait: the window is given back now
+        // and its answer is dropped when it comes.
+        closeProgress();
+        emit jobEnded(TBusyState::ActivityOutlookImport);
+    }
+}
+
+void TOutlookController::showProgress(int maximum)
+{
+    m_showProgress = true;
+    m_progress->SetCaption(ProgressCaption());
+    m_progress->SetMinimum(0);
+    m_progress->SetPosition(0);
+    m_progress->SetMaximum(maximum);
+    m_progress->Show();
+    if (!m_cancelButton && m_env.statusBar) {
+        m_cancelButton = new QToolButton(m_env.statusBar);
+        m_cancelButton->setObjectName(QStringLiteral("btnCancelOutlookImport"));
+        m_cancelButton->setText(QStringLiteral("Cancel"));
+        m_cancelButton->setToolTip(QStringLiteral("Stop reading the Outlook layer's sources"));
+        connect(m_cancelButton, &QToolButton::clicked, this, &TOutlookController::CancelPass);
+        m_env.statusBar->addPermanentWidget(m_cancelButton);
+    }
+    if (m_cancelButton)
+        m_cancelButton->show();
+}
+
+void TOutlookController::closeProgress()
+{
+    m_showProgress = false;
+    m_progress->Close();
+    if (m_cancelButton)
+        m_cancelButton->hide();
+}
+
+void TOutlookController::checkCompleted(const TOutlookPassOutcome &outcome)
+{
+    if (m_cancelled) {
+        m_cancelled = false;
+        emit passFinished(outcome);
+        return; // the window was given back when Cancel was pressed
+    }
+    closeProgress();
+    TLayersForm *form = m_env.layersForm;
+    TLayerList &layers = *m_env.calendar->layers();
+    if (outcome.sourcesAvailable <= 0 || layers.outlookLayerId() != 0) {
+        emit jobEnded(TBusyState::ActivityOutlookImport);
+        if (layers.outlookLayerId() == 0) {
+            m_env.prompt->Warning(ProductInfo::Name(), NotRunningText(outcome.failedSources));
+            layers.LoadLayerList();
+            form->ShowLayerList(0);
+        }
+        emit passFinished(outcome);
         return;
     }
     const int id = layers.AddLayer(TLayerList::OutlookName(), 1);
     layers.LoadLayerList();
     form->ShowLayerList(id);
     form->UpdateOutlookButton();
-    if (id != 0)
-        StartPass(TOutlookPassRequest::FirstImport);
+    if (id == 0 || !StartPass(TOutlookPassRequest::FirstImport))
+        emit jobEnded(TBusyState::ActivityOutlookImport);
+    emit passFinished(outcome);
 }
 
 // Refreshes wait for a better moment: without an Outlook layer, while it is
@@ -175,19 +249,15 @@ bool TOutlookController::StartPass(int mode)
     request.sources = OutlookData::ReadSources(*m_env.settings);
     request.formats = *m_env.formats;
     m_mode = mode;
-    m_showProgress = mode != TOutlookPassRequest::TimerRefresh;
-    if (m_showProgress) {
-        m_progress->SetCaption(ProgressCaption());
-        m_progress->SetMinimum(0);
-        m_progress->SetPosition(0);
-        m_progress->SetMaximum(request.window.dayCount());
-        m_progress->Show();
-    }
+    m_cancelled = false;
+    m_showProgress = false;
+    if (mode != TOutlookPassRequest::TimerRefresh)
+        showProgress(request.window.dayCount());
     m_env.calendar->busy().SetActivity(mode == TOutlookPassRequest::TimerRefresh
                                            ? TBusyState::ActivityOutlookRefresh
                                            : TBusyState::ActivityOutlookImport);
     if (!m_worker->Resume(request)) {
-        m_progress->Close();
+        closeProgress();
         emit jobEnded(m_env.calendar->busy().Activity());
         return false;
     }
@@ -205,6 +275,11 @@ void TOutlookController::setProgress(int position, int maximum)
 
 void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
 {
+    if (m_mode == TOutlookPassRequest::CheckSources) {
+        checkCompleted(outcome);
+        return;
+    }
+    m_cancelled = false;
     const bool shown = m_showProgress;
     if (shown)
         m_progress->SetPosition(m_progress->maximum());
@@ -218,11 +293,10 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     } else if (m_env.calendar->IsOpen()) {
         emit dataChanged();
     }
-    m_progress->Close();
+    closeProgress();
 
     if (layerId != 0)
         form->outlookRefreshTimer().start();
-    m_showProgress = false;
     // Every pass ends like the silent refresh: whatever waited for it (the
     // Outlook layer's removal, export, import, exit) is carried out, also
     // after a pass with the progress display.
@@ -251,9 +325,36 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     emit passFinished(outcome);
 }
 
+namespace {
+
+void storeDone(void *context, const char16_t *error)
+{
+    auto *done = static_cast<TOutlookSourcesEdit::StoreDone *>(context);
+    (*done)(error ? QString::fromUtf16(error) : QString());
+    delete done;
+}
+
+} // namespace
+
 void TOutlookController::AttachSourcesEdit(TSettingsForm *settingsForm)
 {
     m_sourcesEdit = new TOutlookSourcesEdit(settingsForm);
+    // Passwords are kept by the provider, on the one thread that talks to
+    // the secret store.
+    m_sourcesEdit->storePassword = [this](const QString &key, const QString &password,
+                                          TOutlookSourcesEdit::StoreDone done) {
+        const TOutlookFunctions &fn = checkFunctions();
+        if (!fn.StorePassword) {
+            done(QStringLiteral("the calendar provider is not installed"));
+            return;
+        }
+        auto *context = new TOutlookSourcesEdit::StoreDone(std::move(done));
+        if (!fn.StorePassword(reinterpret_cast<const char16_t *>(key.utf16()),
+                              reinterpret_cast<const char16_t *>(password.utf16()), &storeDone, context)) {
+            (*context)(QStringLiteral("the calendar provider refused it"));
+            delete context;
+        }
+    };
     settingsForm->addOutlookWidget(m_sourcesEdit);
     connect(m_sourcesEdit, &TOutlookSourcesEdit::aboutToShow, this,
             [this] { m_sourcesEdit->setSources(OutlookData::ReadSources(*m_env.settings)); });

@@ -11,6 +11,7 @@
 
 class Clock;
 class QLabel;
+class QToolButton;
 class QStatusBar;
 class SettingsStore;
 class TLayersForm;
@@ -48,11 +49,9 @@ public:
         std::function<ProgramSettings()> programSettings;
     };
 
-    static QString NotRunningText()
-    {
-        return QStringLiteral("Cannot enable Outlook support because Outlook is not started.\r\n"
-                              "Please start Outlook and try again.");
-    }
+    // The warning when no source can be read: each failed source with why
+    // ("<source> (<reason>)" as the provider reports it).
+    static QString NotRunningText(const QStringList &failedSources);
     static QString ProgressCaption() { return QStringLiteral("Importing Outlook data"); }
 
     explicit TOutlookController(Environment env, QObject *parent = nullptr);
@@ -61,14 +60,17 @@ public:
     // Tests hand in the provider's functions instead of the plugin.
     void setProviderFunctions(const TOutlookFunctions &functions);
 
-    // "Add Outlook Layer".
+    // "Add Outlook Layer": the sources are checked on the worker, with the
+    // progress display and Cancel; when one can be read, the layer is added
+    // and its first import runs.
     void btnAddOutlookLayerClick();
+    // Cancel of the progress display: a check or pass with progress stops
+    // and writes nothing.
+    void CancelPass();
     // The refresh timer: a silent pass unless skipped.
     void OutlookTimerTimer();
     // The Refresh command's part: a pass with progress unless skipped.
     void RefreshExecute();
-    // "Outlook is running": at least one source can be read.
-    bool IsOutlookRunning();
     // Starts a pass of `mode` (TOutlookPassRequest::Mode); false when the
     // worker is busy.
     bool StartPass(int mode);
@@ -82,7 +84,10 @@ public:
     TOutlookSourcesEdit *sourcesEdit() const { return m_sourcesEdit; }
 
     bool isPassRunning() const;
+    // A check of "Add Outlook Layer" is waiting for the worker.
+    bool isChecking() const { return m_mode == TOutlookPassRequest::CheckSources && m_worker->isPassRunning(); }
     int outlookLayerId() const;
+    QToolButton *cancelButton() const { return m_cancelButton; }
     TProgressForm &progress() const { return *m_progress; }
     // What the status bar says about the last pass's failed sources ("" when
     // none failed).
@@ -103,12 +108,17 @@ private:
     void setProgress(int position, int maximum);
     bool skipRefresh() const;
     void outlookLayerChanged(int id);
+    void showProgress(int maximum);
+    void closeProgress();
+    void checkCompleted(const TOutlookPassOutcome &outcome);
     const TOutlookFunctions &checkFunctions();
 
     Environment m_env;
     std::unique_ptr<TProgressForm> m_progress;
     std::unique_ptr<TOutlookImportThread> m_worker;
     std::unique_ptr<TOutlookLibrary> m_checkLibrary;
+    QPointer<QToolButton> m_cancelButton;
+    bool m_cancelled = false;
     std::optional<TOutlookFunctions> m_givenFunctions;
     int m_mode = 0;
     bool m_showProgress = false;

@@ -10,7 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qt6keychain/keychain.h>
+#include <QLabel>
+#include <QPointer>
 
 TOutlookAddressForm::TOutlookAddressForm(QWidget *parent) : QDialog(parent)
 {
@@ -87,6 +88,12 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
     QPushButton *addFile = button(QStringLiteral("Add File..."), "btnAddOTLFile");
     QPushButton *addFolder = button(QStringLiteral("Add Folder..."), "btnAddOTLFolder");
     QPushButton *addAddress = button(QStringLiteral("Add Address..."), "btnAddOTLAddress");
+    m_addAddress = addAddress;
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lblOTLSourceProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problem->hide();
     m_remove = button(QStringLiteral("Remove"), "btnRemoveOTLSource");
 
     auto *buttons = new QHBoxLayout;
@@ -99,6 +106,7 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
+    layout->addWidget(m_problem);
 
     chooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Calendar file"), QString(),
@@ -106,13 +114,6 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
     };
     chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of calendar files")); };
     runAddressForm = [](TOutlookAddressForm &form) { return form.exec() == QDialog::Accepted; };
-    storePassword = [](const QUrl &url, const QString &password) {
-        auto *job = new QKeychain::WritePasswordJob(otl::CredentialService());
-        job->setAutoDelete(true);
-        job->setKey(otl::CredentialKey(url));
-        job->setTextData(password);
-        job->start();
-    };
 
     connect(addFile, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnAddFileClick);
     connect(addFolder, &QPushButton::clicked, this, &TOutlookSourcesEdit::btnAddFolderClick);
@@ -174,9 +175,55 @@ void TOutlookSourcesEdit::btnAddAddressClick()
     if (address.isEmpty())
         return;
     const QString password = m_addressForm->password();
-    if (!password.isEmpty() && storePassword)
-        storePassword(QUrl(address), password);
-    add(address);
+    m_problem->hide();
+    m_problem->clear();
+    if (password.isEmpty()) {
+        add(address);
+        return;
+    }
+    // The source is only added once its password is kept: a source whose
+    // password is dropped would only fail later, far from where it was typed.
+    if (!storePassword) {
+        passwordStored(address, QStringLiteral("no secret store is available"));
+        return;
+    }
+    m_pendingAddress = address;
+    m_addAddress->setEnabled(false);
+    m_problem->setText(QStringLiteral("Keeping the password for %1...").arg(address));
+    m_problem->show();
+    QPointer<TOutlookSourcesEdit> self(this);
+    storePassword(otl::CredentialKey(address), password, [self, address](const QString &error) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, address, error] {
+                if (self)
+                    self->passwordStored(address, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOutlookSourcesEdit::passwordStored(const QString &address, const QString &error)
+{
+    m_pendingAddress.clear();
+    m_addAddress->setEnabled(true);
+    if (error.isEmpty()) {
+        m_problem->hide();
+        m_problem->clear();
+        add(address);
+        return;
+    }
+    m_problem->setText(QStringLiteral("The password for %1 cannot be kept in the desktop's secret store (%2), so "
+                                      "the address was not added.")
+                           .arg(address, error));
+    m_problem->show();
+}
+
+QString TOutlookSourcesEdit::problem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 void TOutlookSourcesEdit::btnRemoveClick()

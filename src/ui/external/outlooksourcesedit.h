@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -42,11 +43,19 @@ public:
     QStringList sources() const;
 
     // Choosers and the secret store; tests put their own here. An empty
-    // text means cancelled.
+    // text means cancelled. storePassword keeps a password under its key
+    // and calls `done` with "" or the reason it could not, on any thread;
+    // without one, no password can be kept.
     std::function<QString()> chooseFile;
     std::function<QString()> chooseFolder;
     std::function<bool(TOutlookAddressForm &)> runAddressForm;
-    std::function<void(const QUrl &, const QString &password)> storePassword;
+    using StoreDone = std::function<void(const QString &error)>;
+    std::function<void(const QString &key, const QString &password, StoreDone done)> storePassword;
+
+    // What went wrong with the last address ("" when nothing did).
+    QString problem() const;
+    // A password is being kept; its address is added when that succeeds.
+    bool isStoringPassword() const { return !m_pendingAddress.isEmpty(); }
 
     QListWidget *list() const { return m_list; }
     TOutlookAddressForm *addressForm() const { return m_addressForm; }
@@ -66,8 +75,12 @@ protected:
 private:
     void add(const QString &source);
     void updateButtons();
+    void passwordStored(const QString &address, const QString &error);
 
     QListWidget *m_list;
     QPushButton *m_remove;
+    QPushButton *m_addAddress;
+    QLabel *m_problem;
+    QString m_pendingAddress;
     TOutlookAddressForm *m_addressForm;
 };

@@ -364,7 +364,8 @@ void TTasksTab::Task_btnAddClick()
     if (TaskList::IsBlankTaskText(text))
         return;
     const QString layer = m_cmbLayer->currentIndex() >= 0 ? m_cmbLayer->currentText() : QString();
-    m_tasks.AddTask(text, layer);
+    if (m_tasks.AddTask(text, layer) == 0)
+        return; // not stored: the text stays for another try
     syncView(true);
     m_edAdd->clear();
     showAddLineState();

@@ -3,6 +3,7 @@
 #include "core/external/outlookpass.h"
 #include "support/storetestdb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
@@ -69,7 +70,7 @@ protected:
         r.layerId = outlook;
         // 24 February to 10 March 2026.
         r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
-        r.sources = {icsPath};
+        r.sources = sources.isEmpty() ? QStringList{icsPath} : sources;
         r.formats = TFormatSettings::german();
         SqliteDatabase db;
         EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
@@ -111,6 +112,8 @@ protected:
                               .toStdString());
         return out;
     }
+    // Changes whenever another connection commits to the file.
+    int dataVersion() { return store.scalar(QStringLiteral("PRAGMA data_version")).toInt(); }
     void expectOtherLayerUntouched()
     {
         EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Layer_ID = ?"), {other}).toInt(), 1);
@@ -123,6 +126,7 @@ protected:
     StoreTestDb store;
     int outlook = 0, other = 0, otherNote = 0, otherTask = 0;
     QString icsPath;
+    QStringList sources;
 };
 
 const QByteArray Dentist = event("d", "Dentist", ":20260302T090000", ":20260302T100000");
@@ -154,10 +158,10 @@ TEST_F(OutlookPassTest, FirstImportThenScriptedRefreshesMirrorTheCalendar)
     writeCalendar(Night + Holiday + Lunch + todo("s", "Buy stamps", false) + todo("t", "File taxes", true));
     o = pass(TOutlookPassRequest::RefreshCommand);
     ASSERT_TRUE(o.result) << o.result.error().toStdString();
-    // The second day of the night shift does not match by its start day: it
-    // is written again and its old copy deleted, as every refresh does.
-    EXPECT_EQ(o.notesAdded, 2);
-    EXPECT_EQ(o.notesDeleted, 2);
+    // Every day of the night shift is found again by where it comes from.
+    EXPECT_EQ(o.notesAdded, 1);
+    EXPECT_EQ(o.notesUpdated, 0);
+    EXPECT_EQ(o.notesDeleted, 1);
     EXPECT_EQ(o.tasksAdded, 1);
     EXPECT_EQ(o.tasksDeleted, 1);
     EXPECT_FALSE(o.deletionsSkipped);
@@ -168,12 +172,74 @@ TEST_F(OutlookPassTest, FirstImportThenScriptedRefreshesMirrorTheCalendar)
     EXPECT_THAT(tasks(), ElementsAre("Buy stamps open", "File taxes done"));
     expectOtherLayerUntouched();
 
-    // Unchanged: only the later day of the multi-day event is replaced.
+    // Unchanged: nothing is written at all.
+    const int version = dataVersion();
     o = pass(TOutlookPassRequest::TimerRefresh);
-    EXPECT_EQ(o.notesAdded, 1);
-    EXPECT_EQ(o.notesDeleted, 1);
-    EXPECT_EQ(o.tasksAdded + o.tasksDeleted, 0);
+    EXPECT_EQ(o.notesAdded + o.notesUpdated + o.notesDeleted + o.tasksAdded + o.tasksDeleted, 0);
+    EXPECT_EQ(dataVersion(), version) << "a pass over unchanged sources commits nothing";
     EXPECT_EQ(notes().size(), 4u);
+}
+
+// A two-day event beside a source that fails: refresh after refresh, the
+// layer keeps one note per day, and a changed event keeps its notes' IDs.
+TEST_F(OutlookPassTest, RefreshesWithAFailingSourceNeitherDuplicateNorDelete)
+{
+    const QByteArray conference = event("c", "Conference", ":20260303T090000", ":20260304T170000");
+    writeCalendar(conference + Dentist);
+    const QString missing = store.folder() + QStringLiteral("/gone.ics");
+    sources = {icsPath, missing};
+    ASSERT_TRUE(pass(TOutlookPassRequest::FirstImport).result);
+    const auto before = notes();
+    ASSERT_EQ(before.size(), 3u);
+    const QVariant conferenceId = store.scalar(
+        QStringLiteral("SELECT ID FROM NOTES WHERE Layer_ID = ? AND StartDateTime LIKE '2026-03-04%'"), {outlook});
+
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        const TOutlookPassOutcome o = pass(TOutlookPassRequest::TimerRefresh);
+        ASSERT_EQ(o.failedSources.size(), 1);
+        EXPECT_TRUE(o.failedSources[0].startsWith(missing + QStringLiteral(" (the file does not exist")))
+            << o.failedSources[0].toStdString();
+        EXPECT_EQ(o.notesAdded + o.notesDeleted + o.notesUpdated, 0) << refresh;
+        EXPECT_EQ(notes(), before) << refresh;
+    }
+
+    // The conference's second day now ends earlier; the dentist is gone,
+    // but its source did not fail, so only that note goes.
+    writeCalendar(event("c", "Conference", ":20260303T090000", ":20260304T120000"));
+    TOutlookPassOutcome o = pass(TOutlookPassRequest::TimerRefresh);
+    EXPECT_EQ(o.notesAdded, 0);
+    EXPECT_EQ(o.notesUpdated, 1);
+    EXPECT_EQ(o.notesDeleted, 1);
+    EXPECT_THAT(notes(), ElementsAre("Conference 2026-03-03 09:00:00.000 - 2026-03-03 23:59:59.999",
+                                     "Conference 2026-03-04 00:00:00.000 - 2026-03-04 12:00:00.000"));
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT ID FROM NOTES WHERE Layer_ID = ? AND StartDateTime LIKE "
+                                          "'2026-03-04%'"),
+                           {outlook}),
+              conferenceId)
+        << "updated in place";
+
+    // A folder source with a broken link fails as a whole: what its good
+    // file says is neither inserted nor does anything of it go.
+    const QString folder = store.folder() + QStringLiteral("/team");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(folder + QStringLiteral("/a.ics"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Head + Lunch + Tail);
+    }
+    sources = {icsPath, folder};
+    ASSERT_EQ(pass(TOutlookPassRequest::TimerRefresh).notesAdded, 1);
+    ASSERT_TRUE(QFile::link(store.folder() + QStringLiteral("/nowhere.ics"), folder + QStringLiteral("/b.ics")));
+    {
+        QFile f(folder + QStringLiteral("/a.ics"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Head + Outside + event("x", "Extra", ":20260307T120000", ":20260307T130000") + Tail);
+    }
+    o = pass(TOutlookPassRequest::TimerRefresh);
+    ASSERT_EQ(o.failedSources.size(), 1);
+    EXPECT_TRUE(o.failedSources[0].contains(QStringLiteral("b.ics"))) << o.failedSources[0].toStdString();
+    EXPECT_EQ(o.notesAdded + o.notesDeleted + o.notesUpdated, 0);
+    EXPECT_EQ(notes().size(), 3u);
 }
 
 TEST_F(OutlookPassTest, FailingSourceOrMissingProviderNeverDeletesLocalData)
@@ -191,7 +257,7 @@ TEST_F(OutlookPassTest, FailingSourceOrMissingProviderNeverDeletesLocalData)
     const Breakage breakages[] = {
         {"broken file", [&] { QFile f(icsPath); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("garbage"); }},
         {"missing file", [&] { ASSERT_TRUE(QFile::remove(icsPath)); }},
-        {"unreadable folder entry", [&] { QFile(icsPath).open(QIODevice::WriteOnly); }}, // empty file
+        {"empty file", [&] { QFile(icsPath).open(QIODevice::WriteOnly); }},
     };
     for (const Breakage &b : breakages) {
         b.apply();

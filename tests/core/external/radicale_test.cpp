@@ -1,4 +1,5 @@
 #include "core/db/sqlitedb.h"
+#include "core/external/outlookimportthread.h"
 #include "core/external/outlookpass.h"
 #include "support/storetestdb.h"
 
@@ -7,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/types.h>
 
 // A real CalDAV server on 127.0.0.1: Radicale with a throw-away storage
 // folder, started by the test.
@@ -83,11 +87,17 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        resume();
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             m_process.kill();
         m_process.waitForFinished(2000);
     }
+
+    // SIGSTOP: the server accepts connections (the kernel does) and never
+    // answers, like a hung server; SIGCONT lets it go on.
+    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
 
     QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
 
@@ -189,4 +199,113 @@ TEST(OutlookCalDav, PassesMirrorACalendarOnARealServer)
     EXPECT_TRUE(o.failedSources[0].startsWith(server.url(collection)));
     EXPECT_EQ(o.notesDeleted, 0);
     EXPECT_EQ(subjects(), QStringList{QStringLiteral("Planning")});
+}
+
+namespace {
+
+// A server with one calendar holding a two-day conference, and a layer.
+class PausedServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!server.start(why))
+            GTEST_SKIP() << "Radicale could not be started, so the CalDAV test is skipped: " << why.toStdString();
+        ASSERT_EQ(server.send("MKCOL", QStringLiteral("/ann/")), 201);
+        ASSERT_EQ(server.send("MKCALENDAR", collection), 201);
+        ASSERT_EQ(server.send("PUT", collection + QStringLiteral("c.ics"),
+                              eventItem("c", "Conference", "20260302T090000", "20260303T170000")),
+                  201);
+        layer = store.addLayer(QStringLiteral("[OUTLOOK]"), true, 1);
+        ASSERT_TRUE(library.Load({QStringLiteral(SELVANE_OTLIMP_PLUGIN)}));
+        localFile = store.folder() + QStringLiteral("/local.ics");
+        QFile f(localFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Selvane tests//EN\r\nBEGIN:VEVENT\r\nUID:t\r\n"
+                "DTSTAMP:20260101T000000Z\r\nDTSTART:20260304T090000\r\nDTEND:20260306T100000\r\n"
+                "SUMMARY:Trip\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+
+    TOutlookPassRequest request(int mode, int timeoutMs)
+    {
+        TOutlookPassRequest r;
+        r.mode = mode;
+        r.layerId = layer;
+        r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
+        r.sources = {server.url(collection), localFile};
+        r.formats = TFormatSettings::us();
+        r.networkTimeoutMs = timeoutMs;
+        return r;
+    }
+    TOutlookPassOutcome pass(int mode, int timeoutMs = 5000)
+    {
+        SqliteDatabase db;
+        EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
+        TOutlookMessages messages;
+        return OutlookPass::Run(db, library.functions(), messages, request(mode, timeoutMs));
+    }
+    int layerNotes()
+    {
+        return store.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Layer_ID = ?"), {layer}).toInt();
+    }
+
+    RadicaleServer server;
+    const QString collection = QStringLiteral("/ann/work/");
+    StoreTestDb store;
+    TOutlookLibrary library;
+    QString localFile;
+    int layer = 0;
+};
+
+} // namespace
+
+// Multi-day events of a source that reads well, beside a server that hangs:
+// refresh after refresh the layer keeps the same notes.
+TEST_F(PausedServerTest, RefreshesWhileAServerHangsKeepTheNoteCount)
+{
+    ASSERT_TRUE(pass(TOutlookPassRequest::FirstImport).failedSources.isEmpty());
+    ASSERT_EQ(layerNotes(), 2 + 3);
+    server.pause();
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        const TOutlookPassOutcome o = pass(TOutlookPassRequest::TimerRefresh, 500);
+        ASSERT_EQ(o.failedSources.size(), 1);
+        EXPECT_TRUE(o.failedSources[0].contains(QStringLiteral("cannot be reached"))) << o.failedSources[0].toStdString();
+        EXPECT_EQ(o.notesAdded + o.notesDeleted + o.notesUpdated, 0) << refresh;
+        EXPECT_EQ(layerNotes(), 5) << refresh;
+    }
+    server.resume();
+    const TOutlookPassOutcome o = pass(TOutlookPassRequest::TimerRefresh);
+    EXPECT_TRUE(o.failedSources.isEmpty());
+    EXPECT_EQ(o.notesAdded + o.notesDeleted + o.notesUpdated, 0);
+    EXPECT_EQ(layerNotes(), 5);
+}
+
+// While a pass waits on a hung server, the window's own writes go through
+// at once: the pass holds no lock on the file during the wait.
+TEST_F(PausedServerTest, WindowWritesDuringANetworkWaitAreNotBlocked)
+{
+    ASSERT_TRUE(pass(TOutlookPassRequest::FirstImport).failedSources.isEmpty());
+    const int other = store.addLayer(QStringLiteral("Work"));
+    server.pause();
+    TOutlookImportThread worker(store.folder() + QStringLiteral("/data.zdb"), {QStringLiteral(SELVANE_OTLIMP_PLUGIN)});
+    QSignalSpy completed(&worker, &TOutlookImportThread::passCompleted);
+    ASSERT_TRUE(worker.Resume(request(TOutlookPassRequest::TimerRefresh, 20000)));
+    QThread::msleep(500); // the worker is inside its request by now
+
+    // The window's write: its busy wait (5 s) ends long before the pass's
+    // network wait (20 s) would, had the pass locked the file.
+    SqliteStatement insert = store.db().prepare(QStringLiteral(
+        "INSERT INTO NOTES (Subject, Layer_ID, StartDateTime, EndDateTime) VALUES ('Typed', ?, "
+        "'2026-03-03 10:00:00.000', '2026-03-03 11:00:00.000')"));
+    insert.bind(1, other);
+    EXPECT_TRUE(insert.exec()) << store.db().lastError().toStdString();
+    EXPECT_TRUE(worker.isPassRunning()) << "the write did not wait for the pass";
+    server.resume();
+    ASSERT_TRUE(!completed.isEmpty() || completed.wait(30000));
+    const auto outcome = completed.takeFirst().at(0).value<TOutlookPassOutcome>();
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    EXPECT_TRUE(outcome.failedSources.isEmpty()) << outcome.failedSources.join(u'|').toStdString();
+    EXPECT_EQ(layerNotes(), 5);
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Layer_ID = ?"), {other}).toInt(), 1);
 }

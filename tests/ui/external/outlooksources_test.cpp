@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 TEST(OutlookSourcesEdit, AddsFilesFoldersAndAddressesWithoutPasswords)
 {
@@ -15,8 +16,11 @@ TEST(OutlookSourcesEdit, AddsFilesFoldersAndAddressesWithoutPasswords)
     QString next = QStringLiteral("/home/ann/b.ics");
     edit.chooseFile = [&] { return next; };
     edit.chooseFolder = [] { return QStringLiteral("/home/ann/calendars"); };
-    std::vector<std::pair<QUrl, QString>> stored;
-    edit.storePassword = [&](const QUrl &url, const QString &password) { stored.emplace_back(url, password); };
+    std::vector<std::pair<QString, QString>> stored;
+    edit.storePassword = [&](const QString &key, const QString &password, TOutlookSourcesEdit::StoreDone done) {
+        stored.emplace_back(key, password);
+        done(QString());
+    };
     QString typedAddress, typedUser, typedPassword;
     edit.runAddressForm = [&](TOutlookAddressForm &form) {
         form.edAddress->setText(typedAddress);
@@ -32,10 +36,12 @@ TEST(OutlookSourcesEdit, AddsFilesFoldersAndAddressesWithoutPasswords)
     edit.findChild<QPushButton *>(QStringLiteral("btnAddOTLFolder"))->click();
     typedAddress = QStringLiteral("webcal://ann:s3cret@dav.example.org/cal/");
     edit.btnAddAddressClick();
+    QTRY_VERIFY(!edit.isStoringPassword());
     typedAddress = QStringLiteral("https://dav.example.org/team/");
     typedUser = QStringLiteral("bob");
     typedPassword = QStringLiteral("hunter2");
     edit.btnAddAddressClick();
+    QTRY_VERIFY(!edit.isStoringPassword());
     typedAddress = QStringLiteral("not an address");
     edit.btnAddAddressClick();
 
@@ -44,7 +50,8 @@ TEST(OutlookSourcesEdit, AddsFilesFoldersAndAddressesWithoutPasswords)
                                            QStringLiteral("webcal://ann@dav.example.org/cal/"),
                                            QStringLiteral("https://bob@dav.example.org/team/")}));
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].first.userName(), QStringLiteral("ann"));
+    // Under the key the provider asks with (webcal:// is read over https://).
+    EXPECT_EQ(stored[0].first, QStringLiteral("OTLSources/https://ann@dav.example.org/cal/"));
     EXPECT_EQ(stored[0].second, QStringLiteral("s3cret"));
     EXPECT_EQ(stored[1].second, QStringLiteral("hunter2"));
     for (const QString &s : edit.sources())
@@ -76,4 +83,32 @@ TEST_F(MainFormTest, SettingsDialogEditsTheOutlookSources)
     dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
     EXPECT_EQ(OutlookData::ReadSources(settings),
               (QStringList{QStringLiteral("/home/ann/a.ics"), QStringLiteral("/home/ann/calendars")}));
+}
+
+// A password that cannot be kept is said in the dialog, and its address is
+// not added (it would only fail later with a login error).
+TEST_F(MainFormTest, PasswordThatCannotBeKeptIsSaidAndItsAddressNotAdded)
+{
+    // No secret service here, whatever the machine has.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/selvane-test-bus");
+    OutlookData::WriteSources(settings, {QStringLiteral("/home/ann/a.ics")});
+    makeForm();
+    TSettingsForm *dialog = form->editing()->settingsForm();
+    auto *edit = dialog->findChild<TOutlookSourcesEdit *>();
+    ASSERT_NE(edit, nullptr);
+    dialog->show();
+    edit->runAddressForm = [](TOutlookAddressForm &f) {
+        f.edAddress->setText(QStringLiteral("https://dav.example.org/cal/"));
+        f.edUser->setText(QStringLiteral("ann"));
+        f.edPassword->setText(QStringLiteral("s3cret"));
+        return true;
+    };
+    edit->btnAddAddressClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->isStoringPassword(), 30000);
+    EXPECT_EQ(edit->sources(), QStringList{QStringLiteral("/home/ann/a.ics")});
+    EXPECT_TRUE(edit->problem().contains(QStringLiteral("cannot be kept"))) << edit->problem().toStdString();
+    EXPECT_TRUE(edit->problem().contains(QStringLiteral("https://ann@dav.example.org/cal/")));
+    EXPECT_FALSE(edit->problem().contains(QStringLiteral("s3cret")));
+    dialog->reject();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

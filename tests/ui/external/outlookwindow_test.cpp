@@ -20,7 +20,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QToolButton>
+#include <atomic>
 #include <QStatusBar>
 
 namespace {
@@ -66,9 +70,12 @@ protected:
         QSignalSpy finished(outlook, &TOutlookController::passFinished);
         start();
         EXPECT_TRUE(outlook->isPassRunning());
-        EXPECT_TRUE(finished.wait(30000));
+        // "Add Outlook Layer" checks the sources first, then imports.
+        while (outlook->isPassRunning() && finished.wait(30000)) {
+        }
+        EXPECT_FALSE(outlook->isPassRunning());
         EXPECT_EQ(form->busy()->Activity(), TBusyState::ActivityIdle) << "the shell took the activity back";
-        return finished.isEmpty() ? TOutlookPassOutcome() : finished.takeFirst().at(0).value<TOutlookPassOutcome>();
+        return finished.isEmpty() ? TOutlookPassOutcome() : finished.takeLast().at(0).value<TOutlookPassOutcome>();
     }
 
     int outlookLayer() { return form->calendar().layers()->outlookLayerId(); }
@@ -97,15 +104,71 @@ protected:
     TOutlookController *outlook = nullptr;
 };
 
-TEST_F(OutlookWindowTest, AddOutlookLayerWithoutReadableSourceWarnsAndAddsNothing)
+TEST_F(OutlookWindowTest, AddOutlookLayerWithoutReadableSourceWarnsNamingItAndAddsNothing)
 {
     // The source file does not exist yet.
-    emit form->editing()->layersForm()->addOutlookLayerRequested();
+    runPass([&] { emit form->editing()->layersForm()->addOutlookLayerRequested(); });
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0], ProductInfo::Name() + u'|' + TOutlookController::NotRunningText());
+    const QString text = prompt.messages[0];
+    EXPECT_EQ(text, ProductInfo::Name() + u'|'
+                  + TOutlookController::NotRunningText({icsPath + QStringLiteral(" (the file does not exist)")}));
+    EXPECT_TRUE(text.contains(icsPath + QStringLiteral(" (the file does not exist)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Outlook is not started")));
     EXPECT_EQ(prompt.kinds[0], ScriptedPrompt::Kind::Warning);
     EXPECT_EQ(outlookLayer(), 0);
     EXPECT_FALSE(outlook->isPassRunning());
+}
+
+namespace {
+
+// A provider whose sources take as long as the test says: its check waits
+// until released.
+struct SlowProvider
+{
+    static inline QSemaphore release;
+    static inline std::atomic<QThread *> checkedOn{nullptr};
+    static int prepare(int) { return 1; }
+    static int appointments(SelvaneOtlHost *, const char16_t *) { return 1; }
+    static int tasks(SelvaneOtlHost *) { return 1; }
+    static int available(SelvaneOtlHost *)
+    {
+        checkedOn = QThread::currentThread();
+        release.tryAcquire(1, 10000);
+        return 1;
+    }
+    static TOutlookFunctions functions() { return {&prepare, &appointments, &tasks, &available, nullptr}; }
+};
+
+} // namespace
+
+// Reading the sources for "Add Outlook Layer" never holds up the window: it
+// runs on the worker with the progress display, and Cancel gives the window
+// back at once and adds no layer.
+TEST_F(OutlookWindowTest, AddOutlookLayerReadsOnTheWorkerAndCanBeCancelled)
+{
+    outlook->setProviderFunctions(SlowProvider::functions());
+    SlowProvider::checkedOn = nullptr;
+    QSignalSpy finished(outlook, &TOutlookController::passFinished);
+    emit form->editing()->layersForm()->addOutlookLayerRequested();
+    EXPECT_TRUE(outlook->isChecking());
+    EXPECT_TRUE(outlook->progress().isShown());
+    ASSERT_NE(outlook->cancelButton(), nullptr);
+    EXPECT_FALSE(outlook->cancelButton()->isHidden());
+    QTRY_VERIFY(SlowProvider::checkedOn.load() != nullptr);
+    EXPECT_NE(SlowProvider::checkedOn.load(), QThread::currentThread()) << "the check ran on the window's thread";
+
+    outlook->cancelButton()->click();
+    EXPECT_EQ(form->busy()->Activity(), TBusyState::ActivityIdle);
+    EXPECT_FALSE(outlook->progress().isShown());
+    SlowProvider::release.release();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(outlookLayer(), 0) << "a cancelled check adds no layer";
+    EXPECT_TRUE(prompt.messages.isEmpty());
+
+    // Not cancelled: the layer comes once the check has an answer.
+    SlowProvider::release.release();
+    runPass([&] { emit form->editing()->layersForm()->addOutlookLayerRequested(); });
+    EXPECT_NE(outlookLayer(), 0);
 }
 
 TEST_F(OutlookWindowTest, AddedLayerShowsTheEventsAndRefreshFollowsTheFile)

@@ -111,6 +111,27 @@ TEST_F(TasksTabTest, AddingTasks)
     EXPECT_TRUE(tab->addLine()->text().isEmpty());
 }
 
+// A task the file refuses (full disk, a lock that did not clear) stays in
+// the add line, and the user is told why.
+TEST_F(TasksTabTest, TaskThatCannotBeStoredKeepsItsTextAndSaysWhy)
+{
+    open();
+    ASSERT_TRUE(store.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON TASKS "
+                                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    tab->addLine()->setFocus();
+    QTest::keyClicks(tab->addLine(), "Call the bank");
+    QTest::keyClick(tab->addLine(), Qt::Key_Return);
+    EXPECT_EQ(tasks.count(), 0);
+    EXPECT_EQ(tab->addLine()->text(), "Call the bank");
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains("database or disk is full")) << prompt.messages[0].toStdString();
+
+    ASSERT_TRUE(store.db().exec("DROP TRIGGER refuse"));
+    QTest::keyClick(tab->addLine(), Qt::Key_Return);
+    EXPECT_EQ(shown(), QStringList{"<Primary> Call the bank"});
+    EXPECT_TRUE(tab->addLine()->text().isEmpty());
+}
+
 TEST_F(TasksTabTest, DoneMarksAndDrawing)
 {
     store.addTask("A", primary, 0, true);
