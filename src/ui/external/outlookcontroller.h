@@ -6,12 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
 class Clock;
 class QLabel;
-class QToolButton;
 class QStatusBar;
 class SettingsStore;
 class TLayersForm;

@@ -125,7 +125,7 @@ namespace {
 // until released.
 struct SlowProvider
 {
-    static inline QSemaphore release;
+    static inline QSemaphore release{0};
     static inline std::atomic<QThread *> checkedOn{nullptr};
     static int prepare(int) { return 1; }
     static int appointments(SelvaneOtlHost *, const char16_t *) { return 1; }
