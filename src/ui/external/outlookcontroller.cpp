@@ -286,7 +286,13 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     TLayersForm *form = m_env.layersForm;
     form->UpdateOutlookButton();
     const int layerId = outlookLayerId();
-    if (form->isVisible()) {
+    // A pass that wrote nothing leaves the window's copies as they are: an
+    // unchanged refresh costs the window nothing.
+    const bool wrote = outcome.notesAdded + outcome.notesUpdated + outcome.notesDeleted + outcome.tasksAdded
+            + outcome.tasksDeleted
+        > 0;
+    if (!wrote && m_mode != TOutlookPassRequest::FirstImport) {
+    } else if (form->isVisible()) {
         // The dialog reloads the layer when it closes.
         if (layerId != 0)
             form->state().AddReloadTarget(layerId);
