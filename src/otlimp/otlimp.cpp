@@ -67,8 +67,9 @@ otl::IcalCalendar &calendarFor(Provider &p, SelvaneOtlHost *host)
     const QStringList sources = text(field(host, &SelvaneOtlHost::sources, static_cast<const char16_t *>(nullptr)))
                                     .split(u'\n', Qt::SkipEmptyParts);
     const int timeout = field(host, &SelvaneOtlHost::networkTimeoutMs, 0);
+    const volatile int *cancel = field(host, &SelvaneOtlHost::cancel, static_cast<const volatile int *>(nullptr));
     p.available = 0;
-    for (const otl::SourceReader::Outcome &o : p.reader.load(sources, *p.calendar, timeout)) {
+    for (const otl::SourceReader::Outcome &o : p.reader.load(sources, *p.calendar, timeout, cancel)) {
         if (o.ok) {
             ++p.available;
             continue;

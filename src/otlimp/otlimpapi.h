@@ -67,6 +67,9 @@ typedef struct SelvaneOtlHost
     const char16_t *monthNames;
     // Time-out of one network request, in milliseconds (0: the default).
     int networkTimeoutMs;
+    // Non-zero while the host wants the running call to end soon (the user
+    // cancelled, the program ends): network waits stop at once. May be null.
+    const volatile int *cancel;
 } SelvaneOtlHost;
 
 typedef int (*SelvaneOtlPrepareFn)(int begin);

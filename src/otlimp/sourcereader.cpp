@@ -70,8 +70,9 @@ const QByteArray CalendarQuery =
 } // namespace
 
 std::vector<SourceReader::Outcome> SourceReader::load(const QStringList &sources, IcalCalendar &calendar,
-                                                      int timeoutMs)
+                                                      int timeoutMs, const volatile int *cancel)
 {
+    m_cancel = cancel;
     std::vector<Outcome> out;
     for (const QString &raw : sources) {
         const QString source = raw.trimmed();
@@ -215,6 +216,17 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
     // A second guard besides the transfer time-out: a server that trickles
     // bytes forever still ends the wait.
     QTimer::singleShot(timeoutMs * 3, &loop, [reply] { reply->abort(); });
+    bool cancelled = false;
+    QTimer cancelCheck;
+    if (m_cancel) {
+        QObject::connect(&cancelCheck, &QTimer::timeout, &loop, [&] {
+            if (*m_cancel && !reply->isFinished()) {
+                cancelled = true;
+                reply->abort();
+            }
+        });
+        cancelCheck.start(50);
+    }
     QByteArray data;
     bool tooLarge = false;
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
@@ -225,8 +237,11 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
             reply->abort();
         }
     });
-    if (!reply->isFinished())
+    if (m_cancel && *m_cancel)
+        cancelled = true;
+    else if (!reply->isFinished())
         loop.exec();
+    cancelCheck.stop();
     if (reply->isOpen())
         data += reply->readAll();
     status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -236,6 +251,10 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
     delete reply;
     if (tooLarge) {
         error = QStringLiteral("the answer is too large");
+        return false;
+    }
+    if (cancelled) {
+        error = QStringLiteral("cancelled");
         return false;
     }
     if (status == 304) {

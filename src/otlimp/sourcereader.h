@@ -37,7 +37,10 @@ public:
     static constexpr qint64 MaxSize = 64LL * 1024 * 1024;
     static constexpr int DefaultTimeoutMs = 20000;
 
-    std::vector<Outcome> load(const QStringList &sources, IcalCalendar &calendar, int timeoutMs);
+    // `cancel`, when it points to a non-zero value, ends network waits at
+    // once (those sources fail with "cancelled").
+    std::vector<Outcome> load(const QStringList &sources, IcalCalendar &calendar, int timeoutMs,
+                              const volatile int *cancel = nullptr);
 
     // Whole network answers downloaded so far (not answered "not modified").
     int downloads() const { return m_downloads; }
@@ -57,6 +60,7 @@ private:
 
     QHash<QString, Cached> m_cache;
     PasswordLookup m_passwords;
+    const volatile int *m_cancel = nullptr;
     int m_downloads = 0;
 };
 

@@ -31,6 +31,7 @@ bool TOutlookImportThread::Resume(const TOutlookPassRequest &request)
         m_pending = request;
         m_running = true;
         m_cancel = false;
+        m_abort = 0;
         m_wake.wakeAll();
     }
     if (!isRunning())
@@ -47,6 +48,7 @@ bool TOutlookImportThread::isPassRunning() const
 void TOutlookImportThread::Cancel()
 {
     m_cancel = true;
+    m_abort = 1;
 }
 
 void TOutlookImportThread::Terminate()
@@ -54,6 +56,7 @@ void TOutlookImportThread::Terminate()
     QMutexLocker lock(&m_mutex);
     m_terminate = true;
     m_cancel = true;
+    m_abort = 1;
     m_wake.wakeAll();
 }
 
@@ -77,6 +80,8 @@ void TOutlookImportThread::run()
             request = *m_pending;
             m_pending.reset();
         }
+        static_assert(sizeof(std::atomic_int) == sizeof(int) && std::atomic_int::is_always_lock_free);
+        request.abortFlag = reinterpret_cast<const volatile int *>(&m_abort);
         TOutlookPassOutcome outcome;
         SqliteDatabase db;
         if (db.open(m_databasePath, SqliteDatabase::Mode::ReadWrite)) {

@@ -52,5 +52,7 @@ private:
     bool m_running = false;
     bool m_terminate = false;
     std::atomic_bool m_cancel{false};
+    // The same, as the provider reads it during a network wait.
+    std::atomic_int m_abort{0};
     TOutlookMessages m_messages;
 };

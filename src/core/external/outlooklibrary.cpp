@@ -157,7 +157,7 @@ int TOutlookMessages::Send(void *context, unsigned message, uintptr_t wParam, in
 }
 
 TOutlookHost::TOutlookHost(TOutlookMessages &messages, const QStringList &sources, const TFormatSettings &fs,
-                           int networkTimeoutMs)
+                           int networkTimeoutMs, const volatile int *cancel)
     : m_sources(sources.join(u'\n')), m_date(fs.shortDateFormat), m_time(fs.shortTimeFormat), m_am(fs.amString),
       m_pm(fs.pmString)
 {
@@ -177,4 +177,5 @@ TOutlookHost::TOutlookHost(TOutlookMessages &messages, const QStringList &source
     m_host.pmString = u16(m_pm);
     m_host.monthNames = u16(m_months);
     m_host.networkTimeoutMs = networkTimeoutMs;
+    m_host.cancel = cancel;
 }

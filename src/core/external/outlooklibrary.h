@@ -88,7 +88,7 @@ class TOutlookHost
 {
 public:
     TOutlookHost(TOutlookMessages &messages, const QStringList &sources, const TFormatSettings &fs,
-                 int networkTimeoutMs = 0);
+                 int networkTimeoutMs = 0, const volatile int *cancel = nullptr);
     TOutlookHost(const TOutlookHost &) = delete;
     TOutlookHost &operator=(const TOutlookHost &) = delete;
     SelvaneOtlHost *get() { return &m_host; }

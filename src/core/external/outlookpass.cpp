@@ -47,7 +47,7 @@ public:
     Pass(SqliteDatabase &db, const TOutlookFunctions &fn, TOutlookMessages &messages, const TOutlookPassRequest &r,
          const std::function<void(int, int)> &progress, const std::atomic_bool *cancel)
         : m_db(db), m_fn(fn), m_messages(messages), m_request(r), m_progress(progress), m_cancel(cancel),
-          m_host(messages, r.sources, r.formats, r.networkTimeoutMs)
+          m_host(messages, r.sources, r.formats, r.networkTimeoutMs, r.abortFlag)
     {
     }
 

@@ -33,6 +33,8 @@ struct TOutlookPassRequest
     QStringList sources;
     TFormatSettings formats;
     int networkTimeoutMs = 0;
+    // Non-zero ends the provider's network waits at once (see SelvaneOtlHost).
+    const volatile int *abortFlag = nullptr;
 };
 
 struct TOutlookPassOutcome

@@ -309,3 +309,23 @@ TEST_F(PausedServerTest, WindowWritesDuringANetworkWaitAreNotBlocked)
     EXPECT_EQ(layerNotes(), 5);
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Layer_ID = ?"), {other}).toInt(), 1);
 }
+
+// Cancel (or the program's end) stops a pass that waits on a hung server at
+// once, not after the network time-out, and writes nothing.
+TEST_F(PausedServerTest, CancelEndsANetworkWaitAtOnce)
+{
+    ASSERT_TRUE(pass(TOutlookPassRequest::FirstImport).failedSources.isEmpty());
+    server.pause();
+    TOutlookImportThread worker(store.folder() + QStringLiteral("/data.zdb"), {QStringLiteral(SELVANE_OTLIMP_PLUGIN)});
+    QSignalSpy completed(&worker, &TOutlookImportThread::passCompleted);
+    ASSERT_TRUE(worker.Resume(request(TOutlookPassRequest::TimerRefresh, 60000)));
+    QThread::msleep(500);
+    worker.Cancel();
+    // Far less than the minute the request would otherwise wait.
+    ASSERT_TRUE(!completed.isEmpty() || completed.wait(10000));
+    const auto outcome = completed.takeFirst().at(0).value<TOutlookPassOutcome>();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.notesAdded + outcome.notesDeleted + outcome.notesUpdated, 0);
+    EXPECT_EQ(layerNotes(), 5);
+    server.resume();
+}
