@@ -116,13 +116,12 @@ struct Scene
                 // Spread over the 29 days; every tenth one lasts into the next day.
                 const QDate d = QDate(2026, 2, 24).addDays(i % 29);
                 const QByteArray day = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-                const QByteArray end =
-                    (i % 10 == 0 ? d.addDays(1) : d).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                const QByteArray end = (i % 10 == 0 ? d.addDays(1) : d).toString(QStringLiteral("yyyyMMdd")).toLatin1();
                 const QByteArray hour = QByteArray::number(8 + i % 12).rightJustified(2, '0');
                 text += "BEGIN:VEVENT\r\nUID:s" + QByteArray::number(s) + "e" + QByteArray::number(i)
-                    + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + day + "T" + hour + "0000\r\nDTEND:" + end + "T"
-                    + hour + "4500\r\nSUMMARY:Meeting " + QByteArray::number(i) + "\r\nDESCRIPTION:Agenda "
-                    + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+                        + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + day + "T" + hour + "0000\r\nDTEND:" + end + "T"
+                        + hour + "4500\r\nSUMMARY:Meeting " + QByteArray::number(i) + "\r\nDESCRIPTION:Agenda "
+                        + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
             }
             text += "END:VCALENDAR\r\n";
             QFile f(path);
@@ -197,11 +196,10 @@ void BM_UnchangedRefreshWindowThreadCpu(benchmark::State &state)
     for (auto _ : state) {
         TOutlookPassOutcome last;
         QEventLoop loop;
-        QObject::connect(&scene.outlook(), &TOutlookController::passFinished, &loop,
-                         [&](const TOutlookPassOutcome &o) {
-                             last = o;
-                             loop.quit();
-                         });
+        QObject::connect(&scene.outlook(), &TOutlookController::passFinished, &loop, [&](const TOutlookPassOutcome &o) {
+            last = o;
+            loop.quit();
+        });
         QElapsedTimer clock;
         clock.start();
         const double cpu = threadCpuSeconds();

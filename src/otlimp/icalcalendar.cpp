@@ -283,7 +283,7 @@ void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, do
     seen.insert(key);
     // Without a UID the subject tells events of one source apart.
     a.identity = e.source + u'\n' + (e.uid.isEmpty() ? QStringLiteral("S:") + e.subject : e.uid) + u'\n'
-        + (e.overrideKey.isEmpty() ? occurrenceKeyText(e.allDay, key) : e.overrideKey);
+                 + (e.overrideKey.isEmpty() ? occurrenceKeyText(e.allDay, key) : e.overrideKey);
     out.push_back(std::move(a));
 }
 

@@ -133,8 +133,8 @@ Q_DECL_EXPORT int ImportTasks(SelvaneOtlHost *host)
     Provider &p = provider();
     QMutexLocker lock(&p.mutex);
     for (const otl::Task &t : calendarFor(p, host).tasks()) {
-        const QString line = otl::JoinFields({t.subject, otl::NumberText(t.start),
-                                              t.done ? QStringLiteral("1") : QStringLiteral("0"), t.source});
+        const QString line = otl::JoinFields(
+            {t.subject, otl::NumberText(t.start), t.done ? QStringLiteral("1") : QStringLiteral("0"), t.source});
         sendLine(host, line, SelvaneOtlLineTask);
     }
     return 1;

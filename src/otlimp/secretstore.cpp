@@ -40,8 +40,8 @@ SecretStore::Backend SecretStore::KeychainBackend()
             else if (read->error() == QKeychain::EntryNotFound)
                 done(QString(), QStringLiteral("no password is kept for it"));
             else
-                done(QString(), QStringLiteral("the password cannot be read from the secret store: ")
-                                    + read->errorString());
+                done(QString(),
+                     QStringLiteral("the password cannot be read from the secret store: ") + read->errorString());
         });
         job->start();
     };

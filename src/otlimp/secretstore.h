@@ -23,8 +23,7 @@ public:
     struct Backend
     {
         std::function<void(const QString &key, std::function<void(QString password, QString error)> done)> read;
-        std::function<void(const QString &key, const QString &password, std::function<void(QString error)> done)>
-            write;
+        std::function<void(const QString &key, const QString &password, std::function<void(QString error)> done)> write;
     };
     void setBackend(Backend backend);
     static Backend KeychainBackend();

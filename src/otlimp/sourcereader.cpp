@@ -69,8 +69,8 @@ const QByteArray CalendarQuery =
 
 } // namespace
 
-std::vector<SourceReader::Outcome> SourceReader::load(const QStringList &sources, IcalCalendar &calendar,
-                                                      int timeoutMs, const volatile int *cancel)
+std::vector<SourceReader::Outcome> SourceReader::load(const QStringList &sources, IcalCalendar &calendar, int timeoutMs,
+                                                      const volatile int *cancel)
 {
     m_cancel = cancel;
     std::vector<Outcome> out;
@@ -198,8 +198,9 @@ bool SourceReader::request(const QUrl &url, const QByteArray &verb, const QByteA
                          }
                          QString password = url.password();
                          if (password.isEmpty()) {
-                             password = m_passwords ? m_passwords(url)
-                                                    : SecretStore::instance().Read(CredentialKey(url), &passwordProblem);
+                             password = m_passwords
+                                            ? m_passwords(url)
+                                            : SecretStore::instance().Read(CredentialKey(url), &passwordProblem);
                              if (password.isEmpty() && passwordProblem.isEmpty())
                                  passwordProblem = QStringLiteral("no password is kept for it");
                          }

@@ -263,13 +263,16 @@ TEST(OtlImpPlugin, AnswersTheHostsCallsWithLinesAndNamesFailedSources)
     const int holiday = int(day(2026, 2, 10));
     // Field 2 says where the occurrence comes from: source, UID, occurrence.
     const QString allday = sample(QStringLiteral("allday.ics")), taskFile = sample(QStringLiteral("tasks.ics"));
-    const QString identity = allday + QStringLiteral("\nholiday@selvane.test\nD%1").arg(QDate(2026, 2, 10).toJulianDay());
+    const QString identity =
+        allday + QStringLiteral("\nholiday@selvane.test\nD%1").arg(QDate(2026, 2, 10).toJulianDay());
     EXPECT_THAT(r.appointments,
                 ElementsAre(JoinFields({QStringLiteral("Holiday"), QString(), identity, QString(), QString(),
                                         QStringLiteral("1"), QString::number(holiday), QString::number(holiday + 1)})));
-    EXPECT_THAT(r.tasks, ElementsAre(QStringLiteral("\"Buy stamps\",%1,0,%2").arg(int(day(2026, 1, 20))).arg(taskFile),
-                                     QStringLiteral("\"File taxes\",%1,1,%2").arg(NumberText(at(2026, 1, 10, 9, 0)), taskFile),
-                                     QStringLiteral("\"Renew passport\",%1,1,%2").arg(NumberText(at(2026, 1, 1, 1, 0)), taskFile)));
+    EXPECT_THAT(
+        r.tasks,
+        ElementsAre(QStringLiteral("\"Buy stamps\",%1,0,%2").arg(int(day(2026, 1, 20))).arg(taskFile),
+                    QStringLiteral("\"File taxes\",%1,1,%2").arg(NumberText(at(2026, 1, 10, 9, 0)), taskFile),
+                    QStringLiteral("\"Renew passport\",%1,1,%2").arg(NumberText(at(2026, 1, 1, 1, 0)), taskFile)));
     // Sources are read once per pass: the two failures are named once.
     EXPECT_THAT(r.failures, ElementsAre(sample(QStringLiteral("missing.ics")), sample(QStringLiteral("broken.ics"))));
 

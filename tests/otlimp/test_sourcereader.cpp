@@ -10,14 +10,14 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
-#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace otl;
@@ -228,7 +228,8 @@ TEST(SourceReader, FolderWithABrokenLinkOrUnreadableFileFailsNamingTheFile)
     IcalCalendar c2(QTimeZone("Europe/Berlin"));
     out = reader.load({dir.filePath(QStringLiteral("cal"))}, c2, 1000);
     EXPECT_FALSE(out[0].ok);
-    EXPECT_TRUE(out[0].error.startsWith(QStringLiteral("c.ics: the file cannot be read"))) << out[0].error.toStdString();
+    EXPECT_TRUE(out[0].error.startsWith(QStringLiteral("c.ics: the file cannot be read")))
+        << out[0].error.toStdString();
 }
 
 TEST(SourceReader, WebcalPasswordIsLookedUpUnderTheKeyItWasStoredWith)
@@ -284,7 +285,8 @@ TEST(SecretStore, LookupsFromManyThreadsRunOnOneThread)
     for (int i = 0; i < 3; ++i) {
         real.emplace_back(QThread::create([&] {
             QString why;
-            const QString password = store.Read(CredentialKey(QStringLiteral("https://ann@127.0.0.1/cal/")), &why, 20000);
+            const QString password =
+                store.Read(CredentialKey(QStringLiteral("https://ann@127.0.0.1/cal/")), &why, 20000);
             if (!password.isEmpty() || !why.isEmpty())
                 ++answered;
         }));

@@ -6,8 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QUuid>
 #include <QStandardPaths>
+#include <QUuid>
 #include <cmath>
 
 namespace OutlookData {

@@ -54,8 +54,7 @@ bool TOutlookLibrary::Load(const QStringList &candidates)
         m_functions.ImportTasks = reinterpret_cast<SelvaneOtlImportTasksFn>(m_library.resolve("ImportTasks"));
         m_functions.SourcesAvailable =
             reinterpret_cast<SelvaneOtlSourcesAvailableFn>(m_library.resolve("SourcesAvailable"));
-        m_functions.StorePassword =
-            reinterpret_cast<SelvaneOtlStorePasswordFn>(m_library.resolve("StorePassword"));
+        m_functions.StorePassword = reinterpret_cast<SelvaneOtlStorePasswordFn>(m_library.resolve("StorePassword"));
         m_error.clear();
         return true;
     }

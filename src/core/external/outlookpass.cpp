@@ -342,12 +342,14 @@ private:
             ok = ok && insertNote(n);
         for (const auto &[id, n] : updates)
             ok = ok && updateNote(id, n);
-        ok = ok && deleteRows(QStringLiteral("DELETE FROM NOTES WHERE ID = ? AND Layer_ID = ?"), noteDeletes,
-                              m_outcome.notesDeleted);
+        ok = ok
+             && deleteRows(QStringLiteral("DELETE FROM NOTES WHERE ID = ? AND Layer_ID = ?"), noteDeletes,
+                           m_outcome.notesDeleted);
         for (const Task &t : taskInserts)
             ok = ok && insertTask(t);
-        ok = ok && deleteRows(QStringLiteral("DELETE FROM TASKS WHERE ID = ? AND Layer_ID = ?"), taskDeletes,
-                              m_outcome.tasksDeleted);
+        ok = ok
+             && deleteRows(QStringLiteral("DELETE FROM TASKS WHERE ID = ? AND Layer_ID = ?"), taskDeletes,
+                           m_outcome.tasksDeleted);
         if (ok && !tx.commit())
             ok = fail(m_db.lastError());
         if (!ok) {

@@ -3,10 +3,10 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/guid.h"
 #include "core/datetime/texthelpers.h"
+#include "core/db/storedrow.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
 #include "core/store/userprompt.h"
-#include "core/db/storedrow.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -288,8 +288,8 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
     const int layerId = outlookLayerId();
     // A pass that wrote nothing leaves the window's copies as they are: an
     // unchanged refresh costs the window nothing.
-    const bool wrote = outcome.notesAdded + outcome.notesUpdated + outcome.notesDeleted + outcome.tasksAdded
-            + outcome.tasksDeleted
+    const bool wrote =
+        outcome.notesAdded + outcome.notesUpdated + outcome.notesDeleted + outcome.tasksAdded + outcome.tasksDeleted
         > 0;
     if (!wrote && m_mode != TOutlookPassRequest::FirstImport) {
     } else if (form->isVisible()) {

@@ -6,12 +6,12 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QLabel>
-#include <QPointer>
 
 TOutlookAddressForm::TOutlookAddressForm(QWidget *parent) : QDialog(parent)
 {

@@ -4,8 +4,8 @@
 #include "otlimp/filtertext.h"
 
 #include <QLocale>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,8 +50,8 @@ TEST(OutlookFilterText, EveryLocaleRoundTripsThroughTheProvider)
             double from = 0, to = 0;
             const bool read = otl::ParseFilter(filter, formats, 2026, from, to);
             if (!read || std::fabs(from - day) > 1e-9 || std::fabs(to - (day + 1)) > 1e-9) {
-                ADD_FAILURE() << locale.name().toStdString() << " (" << locale.bcp47Name().toStdString()
-                              << "): \"" << filter.toStdString() << "\" read " << (read ? "as " : "not")
+                ADD_FAILURE() << locale.name().toStdString() << " (" << locale.bcp47Name().toStdString() << "): \""
+                              << filter.toStdString() << "\" read " << (read ? "as " : "not")
                               << (read ? std::to_string(from) + " .. " + std::to_string(to) : std::string())
                               << ", wanted " << day << " .. " << day + 1;
                 if (++failures > 20)

@@ -255,7 +255,12 @@ TEST_F(OutlookPassTest, FailingSourceOrMissingProviderNeverDeletesLocalData)
         std::function<void()> apply;
     };
     const Breakage breakages[] = {
-        {"broken file", [&] { QFile f(icsPath); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("garbage"); }},
+        {"broken file",
+         [&] {
+             QFile f(icsPath);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("garbage");
+         }},
         {"missing file", [&] { ASSERT_TRUE(QFile::remove(icsPath)); }},
         {"empty file", [&] { QFile(icsPath).open(QIODevice::WriteOnly); }},
     };

@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 // A real CalDAV server on 127.0.0.1: Radicale with a throw-away storage
@@ -270,7 +270,8 @@ TEST_F(PausedServerTest, RefreshesWhileAServerHangsKeepTheNoteCount)
     for (int refresh = 0; refresh < 3; ++refresh) {
         const TOutlookPassOutcome o = pass(TOutlookPassRequest::TimerRefresh, 500);
         ASSERT_EQ(o.failedSources.size(), 1);
-        EXPECT_TRUE(o.failedSources[0].contains(QStringLiteral("cannot be reached"))) << o.failedSources[0].toStdString();
+        EXPECT_TRUE(o.failedSources[0].contains(QStringLiteral("cannot be reached")))
+            << o.failedSources[0].toStdString();
         EXPECT_EQ(o.notesAdded + o.notesDeleted + o.notesUpdated, 0) << refresh;
         EXPECT_EQ(layerNotes(), 5) << refresh;
     }
@@ -295,9 +296,9 @@ TEST_F(PausedServerTest, WindowWritesDuringANetworkWaitAreNotBlocked)
 
     // The window's write: its busy wait (5 s) ends long before the pass's
     // network wait (20 s) would, had the pass locked the file.
-    SqliteStatement insert = store.db().prepare(QStringLiteral(
-        "INSERT INTO NOTES (Subject, Layer_ID, StartDateTime, EndDateTime) VALUES ('Typed', ?, "
-        "'2026-03-03 10:00:00.000', '2026-03-03 11:00:00.000')"));
+    SqliteStatement insert = store.db().prepare(
+        QStringLiteral("INSERT INTO NOTES (Subject, Layer_ID, StartDateTime, EndDateTime) VALUES ('Typed', ?, "
+                       "'2026-03-03 10:00:00.000', '2026-03-03 11:00:00.000')"));
     insert.bind(1, other);
     EXPECT_TRUE(insert.exec()) << store.db().lastError().toStdString();
     EXPECT_TRUE(worker.isPassRunning()) << "the write did not wait for the pass";

@@ -14,18 +14,18 @@
 
 #include <QAction>
 #include <QDir>
-#include <QTest>
-#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
-#include <QStatusBar>
 
 namespace {
 
@@ -71,8 +71,7 @@ protected:
         start();
         EXPECT_TRUE(outlook->isPassRunning());
         // "Add Outlook Layer" checks the sources first, then imports.
-        while (outlook->isPassRunning() && finished.wait(30000)) {
-        }
+        while (outlook->isPassRunning() && finished.wait(30000)) {}
         EXPECT_FALSE(outlook->isPassRunning());
         EXPECT_EQ(form->busy()->Activity(), TBusyState::ActivityIdle) << "the shell took the activity back";
         return finished.isEmpty() ? TOutlookPassOutcome() : finished.takeLast().at(0).value<TOutlookPassOutcome>();
@@ -111,7 +110,7 @@ TEST_F(OutlookWindowTest, AddOutlookLayerWithoutReadableSourceWarnsNamingItAndAd
     ASSERT_EQ(prompt.messages.size(), 1);
     const QString text = prompt.messages[0];
     EXPECT_EQ(text, ProductInfo::Name() + u'|'
-                  + TOutlookController::NotRunningText({icsPath + QStringLiteral(" (the file does not exist)")}));
+                        + TOutlookController::NotRunningText({icsPath + QStringLiteral(" (the file does not exist)")}));
     EXPECT_TRUE(text.contains(icsPath + QStringLiteral(" (the file does not exist)"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Outlook is not started")));
     EXPECT_EQ(prompt.kinds[0], ScriptedPrompt::Kind::Warning);
