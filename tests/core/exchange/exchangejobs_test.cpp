@@ -884,6 +884,55 @@ TEST(CommandLine, ReadingCommandsLeaveTheFileAndReportDamage)
     EXPECT_FALSE(QFile::exists(csv));
 }
 
+// On a fresh home the window never ran, so no repeating note's series has
+// been worked out yet: the reading commands work it out in memory and leave
+// the file as the import wrote it.
+TEST(CommandLine, ReadingCommandsAfterAnImportOfARepeatingEvent)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const QString folder = env.dataHome() + QStringLiteral("/Quillmark/Selvane");
+    const CommandLine::Environment cli{folder, env.filePath("res"), &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QString &out = run.out, &err = run.err;
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString ics = env.filePath("choir.ics");
+    {
+        QFile f(ics);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:choir-weekly\r\nDTSTAMP:20080101T000000Z\r\n"
+                "DTSTART:20080107T190000\r\nDTEND:20080107T210000\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=5\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"
+                "END:VCALENDAR\r\n");
+    }
+    ASSERT_EQ(run({"import", ics}), 0) << qPrintable(err);
+    const QString data = folder + QStringLiteral("/data.zdb");
+    const QByteArray imported = bytes(data);
+
+    ASSERT_EQ(run({"agenda", "--from", "2008-01-01", "--days", "60"}), 0) << qPrintable(err);
+    EXPECT_EQ(out, "2008-01-07\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-14\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-21\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-28\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-02-04\t19:00\t21:00\tchoir\tChoir\n");
+    EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
+
+    const QString csv = env.filePath("choir.csv");
+    ASSERT_EQ(run({"export", csv, "--from", "2008-01-01", "--to", "2008-12-31"}), 0) << qPrintable(err);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(QLatin1String("Choir,")), 5);
+    ASSERT_EQ(run({"export", env.filePath("choir.slv")}), 0) << qPrintable(err);
+    ASSERT_EQ(run({"export", env.filePath("choir2.ics")}), 0) << qPrintable(err);
+
+    EXPECT_EQ(bytes(data), imported);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"data.zdb"});
+}
+
 TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
 {
     // Qt's options for a window, with one dash or two, start the window;
