@@ -375,11 +375,11 @@ void TRecordBuilder::build()
     const std::optional<TDateTime> startDay = readDate(field(m_startDate), m_dates);
     const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : readDate(endText, m_dates);
     r.datesRead = startDay && endDay;
-    r.start = startDay.value_or(0) + readTime(field(m_startTime), m_times);
-    r.end = endDay.value_or(0) + readTime(field(m_endTime), m_times);
+    r.start = CombineDateTime(startDay.value_or(0), readTime(field(m_startTime), m_times));
+    r.end = CombineDateTime(endDay.value_or(0), readTime(field(m_endTime), m_times));
     // A file without end times would otherwise end its notes at midnight,
     // before they start.
-    if (field(m_endTime).trimmed().isEmpty() && r.end < r.start)
+    if (field(m_endTime).trimmed().isEmpty() && LinearDays(r.end) < LinearDays(r.start))
         r.end = r.start;
     r.allDay = field(m_allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     r.line = m_firstLine;

@@ -890,8 +890,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     ++outcome.notesSkipped;
                 } else {
                     // iCalendar times are taken as they are; exchange files' as they were written.
-                    const TImportedTimes t = ical ? TImportedTimes{n.start, std::max(n.start, n.end), n.allDay}
-                                                  : ImportNoteTimes(n.start, n.end, n.allDay);
+                    const TImportedTimes t =
+                        ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end,
+                                              n.allDay}
+                             : ImportNoteTimes(n.start, n.end, n.allDay);
                     const int noteId = w.writeNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
                     int ruleId = 0, alarmId = 0;
                     if (n.rule)

@@ -239,6 +239,10 @@ TEST(ExchangeXml, ImportedNoteTimes)
         {"end before start", D(2008, 1, 5, 10), D(2008, 1, 5, 9), false, D(2008, 1, 5, 10) + Ms,
          D(2008, 1, 5, 10, 30) + 2 * Ms, true},
         {"later day", D(2008, 1, 5, 10), D(2008, 1, 7, 12), false, D(2008, 1, 5, 10) + Ms, D(2008, 1, 7) + Ms, false},
+        {"before the epoch", D(1815, 6, 18, 11, 30), D(1815, 6, 18, 20), false,
+         ShiftDateTime(D(1815, 6, 18, 11, 30), Ms), ShiftDateTime(D(1815, 6, 18, 20), Ms), false},
+        {"before the epoch, to the next midnight", D(1815, 6, 18), D(1815, 6, 19), true,
+         ShiftDateTime(D(1815, 6, 18), Ms), ShiftDateTime(D(1815, 6, 19), -Ms), true},
     };
     for (const Case &c : cases) {
         const TImportedTimes t = ImportNoteTimes(c.start, c.end, c.allDay);

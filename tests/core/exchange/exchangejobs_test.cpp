@@ -12,6 +12,7 @@
 #include "support/tempenv.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -371,6 +372,66 @@ TEST(ExchangeJobs, CsvDatesReadBackUnderEachLocale)
             }
         }
     }
+}
+
+// Before 30 December 1899 the day count runs backwards while the time of
+// day still counts forwards: notes there keep their days and times through
+// every file kind, written by us and read back.
+TEST(ExchangeJobs, NotesBeforeTheEpochKeepTheirTimesInEveryFormat)
+{
+    struct Day { int y, m, d; };
+    const Day days[] = {{1600, 3, 1}, {1815, 6, 18}, {1899, 12, 29}, {1899, 12, 30}, {1899, 12, 31}, {1900, 1, 1}};
+    StoreTestDb src;
+    const int layer = src.addLayer(QStringLiteral("Old"));
+    QStringList stored;
+    for (const Day &d : days) {
+        src.addNote(QStringLiteral("Battle"), D(d.y, d.m, d.d, 11, 30), D(d.y, d.m, d.d, 20, 0), layer);
+        stored.append(QStringLiteral("False|%1 11:30:00.000|%1 20:00:00.000")
+                          .arg(QDate(d.y, d.m, d.d).toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+
+    struct Format { TExportOptions::Format format; const char *ext; };
+    for (const Format &f : {Format{TExportOptions::Csv, "csv"}, Format{TExportOptions::Ical, "ics"},
+                            Format{TExportOptions::Exchange, "slv"}}) {
+        SCOPED_TRACE(f.ext);
+        const QString file = src.folder() + QStringLiteral("/old.") + QLatin1String(f.ext);
+        TExportJob job(src.db(), TFormatSettings::german(), D(2008, 1, 1));
+        TExportOptions o;
+        o.format = f.format;
+        o.fileName = file;
+        o.startDate = EncodeDate(MinYear, 1, 1);
+        o.endDate = D(2008, 1, 1);
+        o.layerIds = {layer};
+        o.zone = QTimeZone(); // wall-clock times, as they stand
+        ASSERT_TRUE(job.Run(o, nullptr).ok());
+
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("Old");
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
+        QStringList expected = stored;
+        // Exchange files' notes come back a millisecond later.
+        if (f.format == TExportOptions::Exchange)
+            expected.replaceInStrings(QStringLiteral(":00.000"), QStringLiteral(":00.001"));
+        EXPECT_EQ(column(dest, "SELECT AllDay, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"), expected);
+    }
+
+    // A file from elsewhere, read as written.
+    const QString csv = src.folder() + QStringLiteral("/waterloo.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject,\"Start Date\",\"Start Time\",\"End Date\",\"End Time\"\r\n"
+                "Waterloo,1815-06-18,11:30,1815-06-18,20:00\r\n");
+    }
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Waterloo");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), csv, io, outcome).ok());
+    EXPECT_EQ(column(dest, "SELECT StartDateTime, EndDateTime FROM NOTES"),
+              QStringList{"1815-06-18 11:30:00.000|1815-06-18 20:00:00.000"});
 }
 
 TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
