@@ -1,6 +1,7 @@
 #include "core/exchange/exchangexml.h"
 
 #include "core/datetime/texthelpers.h"
+#include "core/recurrence/ruleseries.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,8 +16,10 @@ namespace {
 // writer produces goes beyond five levels.
 constexpr int MaxDepth = 32;
 // Rule parameters are limited to what the note editor can produce, so no
-// file can make the expansion run away.
+// file can make the expansion run away: intervals, days and months below
+// 1000, and "End after" counts up to 9999.
 constexpr int MaxRuleParameter = 999;
+constexpr int MaxEndOccurences = TRuleSeries::MaxCount;
 constexpr double SecondsPerDay = 86400.0;
 
 // Date values with five decimals. Ten significant digits (the text
@@ -233,7 +236,7 @@ TRepeatRule readRule(const Node &p)
     else if (endMethod == 2)
         r.endOccurences = Recurrence::EndByDate;
     else
-        r.endOccurences = std::clamp(ReadInt(p.textOf(u"EndOccurences")), Recurrence::NoEnd, MaxRuleParameter);
+        r.endOccurences = std::clamp(ReadInt(p.textOf(u"EndOccurences")), Recurrence::NoEnd, MaxEndOccurences);
     switch (r.recType) {
     case Recurrence::Daily:
         r.recSubtype = param(p, u"DalyMethod");

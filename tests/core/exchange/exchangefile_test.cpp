@@ -74,6 +74,8 @@ TEST(ExchangeXml, WrittenDocumentReadsBackWithEveryRuleKind)
     const Case cases[] = {
         {0, 0, 3, 0, 0, -1}, {0, 1, 0, 0, 0, 0},  {1, 0, 2, 42, 0, 10},
         {2, 0, 15, 2, 0, -1}, {2, 1, 4, 6, 3, 5}, {3, 0, 11, 24, 0, -1}, {3, 1, 2, 1, 0, 3},
+        // "End after" keeps every count the editor allows.
+        {1, 0, 1, 2, 0, 1000}, {0, 0, 1, 0, 0, 9999},
     };
     TExchangeDocument doc;
     doc.layerGuid = QStringLiteral("{LAYER}");
@@ -126,6 +128,15 @@ TEST(ExchangeXml, WrittenDocumentReadsBackWithEveryRuleKind)
         ASSERT_EQ(back.tasks.size(), 1u);
         EXPECT_TRUE(back.tasks[0].done);
     }
+    // A count beyond what the editor writes is capped.
+    TExchangeDocument capped;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read("<Layer><Notes><Note><RecurringPattern><WeeklyPattern><BasicMethod>1</BasicMethod>"
+                                  "<EndMethod>1</EndMethod><EndOccurences>120000</EndOccurences></WeeklyPattern>"
+                                  "</RecurringPattern></Note></Notes></Layer>",
+                                  capped, error));
+    ASSERT_TRUE(capped.notes.size() == 1 && capped.notes[0].rule);
+    EXPECT_EQ(capped.notes[0].rule->endOccurences, 9999);
 }
 
 TEST(ExchangeXml, WrittenFieldsFollowTheFixedLayout)
