@@ -17,8 +17,8 @@ TImportedTimes ImportNoteTimes(TDateTime start, TDateTime end, bool allDay)
         t.allDay = true;
         t.end = ShiftDateTime(t.start, 30.0 / (24 * 60));
     }
-    if (DateOf(t.end) > DateOf(t.start))
-        t.end = DateOf(t.end);
+    // A note over several days keeps its end time: moving it to the
+    // midnight of its last day would take that day's hours away.
     if (t.allDay && isMidnight(t.end))
         t.end = ShiftDateTime(t.end, -OneMs);
     else

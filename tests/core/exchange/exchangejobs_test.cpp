@@ -389,6 +389,9 @@ TEST(ExchangeJobs, NotesBeforeTheEpochKeepTheirTimesInEveryFormat)
         stored.append(QStringLiteral("False|%1 11:30:00.000|%1 20:00:00.000")
                           .arg(QDate(d.y, d.m, d.d).toString(QStringLiteral("yyyy-MM-dd"))));
     }
+    // Over the epoch's own midnight: a note over two days keeps its end.
+    src.addNote(QStringLiteral("Night"), D(1899, 12, 29, 22, 0), D(1899, 12, 30, 2, 0), layer);
+    stored.append(QStringLiteral("False|1899-12-29 22:00:00.000|1899-12-30 02:00:00.000"));
 
     struct Format { TExportOptions::Format format; const char *ext; };
     for (const Format &f : {Format{TExportOptions::Csv, "csv"}, Format{TExportOptions::Ical, "ics"},
