@@ -286,6 +286,30 @@ TEST(ExchangeJobs, ExportChoosesRowsAndFailsWithoutHalfFiles)
     EXPECT_EQ(QDir(src.store.folder()).entryList({QStringLiteral("out.slv*")}, QDir::Files).size(), 1);
 }
 
+// The interval chooses notes; an alarm goes with its note even when it
+// rings before the first day (the note on 9 January rings on the 8th).
+TEST(ExchangeJobs, ExportedNotesTakeTheirAlarms)
+{
+    Source src;
+    for (const TExportOptions::Format format : {TExportOptions::Exchange, TExportOptions::Ical}) {
+        const QString file = src.store.folder() + (format == TExportOptions::Ical ? QStringLiteral("/a.ics")
+                                                                                : QStringLiteral("/a.slv"));
+        TExportOptions o = src.options(format, file);
+        o.startDate = D(2008, 1, 9);
+        o.zone = QTimeZone();
+        ASSERT_TRUE(TExportJob(src.store.db(), TFormatSettings::us(), 0).Run(o).ok());
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("Work");
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+        EXPECT_EQ(column(dest, "SELECT N.Subject, A.StartDateTime FROM NOTES N JOIN ALARMS A ON A.ID = N.Alarm_ID "
+                               "AND A.Note_ID = N.ID"),
+                  QStringList{"Flight|2008-01-08 20:00:00.000"})
+            << (format == TExportOptions::Ical ? "ics" : "slv");
+    }
+}
+
 TEST(ExchangeJobs, FileNames)
 {
     using F = TExportOptions;
