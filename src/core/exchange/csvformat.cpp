@@ -518,8 +518,15 @@ QStringList NoteFields(const QString &subject, const QString &text, TDateTime st
 {
     const TDateTime startTime = allDay ? EncodeTime(9, 0) : TimeOf(start);
     const TDateTime endTime = allDay ? EncodeTime(9, 30) : TimeOf(end);
-    QString description = text;
-    description.remove(QLatin1Char('\n'));
+    // Line breaks go out as CR LF inside the quoted field, which readers
+    // (ours too) take as part of the text.
+    QString description;
+    description.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n') && (i == 0 || text[i - 1] != QLatin1Char('\r')))
+            description += QLatin1Char('\r');
+        description += text[i];
+    }
     return {subject,
             DateText(start, fs),
             TimeText(startTime, fs),
