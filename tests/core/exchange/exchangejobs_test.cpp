@@ -180,8 +180,9 @@ TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
 
 // CSV records carry no GUID: into an existing layer they are found by
 // subject, or by text when the subject is empty, the lowest ID first, and
-// only in that layer; notes this import wrote or changed count as they now are.
-TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
+// only in that layer. Each note meets one record at most, and the notes
+// this import writes meet none.
+TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextOnceEach)
 {
     // Two Dentists, a note without a subject, and a Gym in another layer.
     auto fill = [](StoreTestDb &store) {
@@ -200,9 +201,9 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
             "Dentist,1/5/2008,renewed\r\n"  // the first of the two Dentists
             ",1/6/2008,memo\r\n"            // by its text
             "Gym,1/7/2008,x\r\n"            // only in another layer: new
-            "Gym,1/8/2008,y\r\n"            // the Gym just imported
-            ",1/9/2008,memo\r\n"            // the memo again
-            ",1/10/2008,a\r\n");            // the first Dentist's text, unless it was replaced
+            "Gym,1/8/2008,y\r\n"            // not the Gym just imported: new
+            ",1/9/2008,memo\r\n"            // the memo met its record: new
+            ",1/10/2008,a\r\n");            // the first Dentist's text, met already: new
     f.close();
 
     struct Case
@@ -212,8 +213,9 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
         QStringList notes; // the layer's subjects and texts afterwards, by ID
     };
     const Case cases[] = {
-        {TImportOptions::DoNotImport, 1, 0, 5, {"Dentist|a", "Dentist|b", "|memo", "Gym|x"}},
-        {TImportOptions::Replace, 2, 4, 0, {"Dentist|renewed", "Dentist|b", "|memo", "Gym|y", "|a"}},
+        {TImportOptions::DoNotImport, 4, 0, 2, {"Dentist|a", "Dentist|b", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
+        {TImportOptions::Replace, 4, 2, 0,
+         {"Dentist|renewed", "Dentist|b", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
         {TImportOptions::Allow, 6, 0, 0,
          {"Dentist|a", "Dentist|b", "|memo", "Dentist|renewed", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
     };
@@ -231,6 +233,43 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
                                     .arg(o.targetLayerId)),
                   c.notes)
             << c.mode;
+    }
+}
+
+// Many records of one subject replace as many notes of it, one each, and
+// the rest are added: none is written over twice, no record is lost.
+TEST(ExchangeJobs, CsvRecordsOfOneSubjectMeetOneNoteEach)
+{
+    TempEnv env;
+    const QString file = env.filePath("standup.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\",\"Start Time\"\r\n");
+    for (int day = 1; day <= 5; ++day)
+        f.write(QStringLiteral("Standup,3/%1/2008,\"9:00:00 AM\"\r\n").arg(day).toUtf8());
+    f.close();
+    struct Case { TImportOptions::Duplicates mode; int added, replaced, skipped; QStringList starts; };
+    const Case cases[] = {
+        {TImportOptions::Replace, 3, 2, 0,
+         {"2008-03-01 09:00", "2008-03-02 09:00", "2008-03-03 09:00", "2008-03-04 09:00", "2008-03-05 09:00"}},
+        {TImportOptions::DoNotImport, 3, 0, 2,
+         {"2008-01-01 08:00", "2008-01-02 08:00", "2008-03-03 09:00", "2008-03-04 09:00", "2008-03-05 09:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        StoreTestDb store;
+        TImportOptions o;
+        o.targetLayerId = store.addLayer(QStringLiteral("Office"));
+        store.addNote(QStringLiteral("Standup"), D(2008, 1, 1, 8), D(2008, 1, 1, 8), o.targetLayerId);
+        store.addNote(QStringLiteral("Standup"), D(2008, 1, 2, 8), D(2008, 1, 2, 8), o.targetLayerId);
+        o.duplicates = c.mode;
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(store.db(), file, o, outcome).ok());
+        EXPECT_EQ(outcome.notesAdded, c.added);
+        EXPECT_EQ(outcome.notesReplaced, c.replaced);
+        EXPECT_EQ(outcome.notesSkipped, c.skipped);
+        EXPECT_EQ(column(store, "SELECT substr(StartDateTime, 1, 16) FROM NOTES WHERE Subject = 'Standup' ORDER BY ID"),
+                  c.starts);
     }
 }
 
