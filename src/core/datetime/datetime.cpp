@@ -182,6 +182,46 @@ TDateTime TimeOf(TDateTime value)
     return static_cast<double>(ms) / MsPerDay;
 }
 
+TDateTime CombineDateTime(TDateTime date, TDateTime time)
+{
+    std::int64_t dayIndex = 0, ms = 0, timeDay = 0, timeMs = 0;
+    splitValue(date, dayIndex, ms);
+    splitValue(time, timeDay, timeMs);
+    return combine(dayIndex, timeMs);
+}
+
+namespace {
+std::int64_t linearMs(TDateTime value)
+{
+    std::int64_t dayIndex = 0, ms = 0;
+    splitValue(value, dayIndex, ms);
+    return dayIndex * MsPerDay + ms;
+}
+} // namespace
+
+double LinearDays(TDateTime value)
+{
+    return static_cast<double>(linearMs(value)) / MsPerDay;
+}
+
+TDateTime ShiftDateTime(TDateTime value, double days)
+{
+    const std::int64_t ms = linearMs(value) + std::llround(days * MsPerDay);
+    // Floor division: the day that holds the moment, and the time within it.
+    std::int64_t dayIndex = ms / MsPerDay;
+    std::int64_t msOfDay = ms % MsPerDay;
+    if (msOfDay < 0) {
+        msOfDay += MsPerDay;
+        --dayIndex;
+    }
+    return combine(dayIndex, msOfDay);
+}
+
+double DaysBetween(TDateTime from, TDateTime to)
+{
+    return static_cast<double>(linearMs(to) - linearMs(from)) / MsPerDay;
+}
+
 int DayOfWeek(TDateTime value)
 {
     // 30 December 1899 was a Saturday (6).

@@ -53,6 +53,21 @@ void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 
+// Sums, differences and comparisons of date values. Before the epoch the
+// raw double runs backwards within a day (-1.25 is 06:00, -1.75 is 18:00),
+// so plain arithmetic on it moves times the wrong way and orders them wrongly
+// within a day; these work on every value, rounded to the millisecond.
+//
+// The day of `date` at the time of day of `time`.
+TDateTime CombineDateTime(TDateTime date, TDateTime time);
+// The value `days` later (earlier when negative); fractions are times.
+TDateTime ShiftDateTime(TDateTime value, double days);
+// Days from `from` to `to`, negative when `to` is earlier.
+double DaysBetween(TDateTime from, TDateTime to);
+// The value as days since the epoch on one straight line (the time always
+// added), for ordering and distances: -1.25 gives -0.75.
+double LinearDays(TDateTime value);
+
 // Day of week, 1 = Monday ... 7 = Sunday (Qt's numbering).
 int DayOfWeek(TDateTime value);
 // Day of the year, 1-based.

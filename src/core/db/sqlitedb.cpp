@@ -76,6 +76,24 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
     return SqliteStatement(this, stmt);
 }
 
+bool SqliteDatabase::readsOnly() const
+{
+    if (!m_db)
+        return true;
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return true;
+    // Asked directly each time: the pragma can change between statements,
+    // and a failure here is no failure of the caller's work.
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA query_only", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const bool queryOnly = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
+    sqlite3_finalize(stmt);
+    return queryOnly;
+}
+
 void SqliteDatabase::setFailureReporter(FailureReporter reporter)
 {
     m_reporter = std::move(reporter);

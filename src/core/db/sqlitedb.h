@@ -53,6 +53,10 @@ public:
 
     bool inTransaction() const;
     int changes() const;
+    // The connection refuses every change: opened read-only, or made so
+    // with "PRAGMA query_only". Readers that keep derived values in the file
+    // then keep them in memory only.
+    bool readsOnly() const;
 
 private:
 

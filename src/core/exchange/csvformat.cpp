@@ -375,11 +375,11 @@ void TRecordBuilder::build()
     const std::optional<TDateTime> startDay = readDate(field(m_startDate), m_dates);
     const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : readDate(endText, m_dates);
     r.datesRead = startDay && endDay;
-    r.start = startDay.value_or(0) + readTime(field(m_startTime), m_times);
-    r.end = endDay.value_or(0) + readTime(field(m_endTime), m_times);
+    r.start = CombineDateTime(startDay.value_or(0), readTime(field(m_startTime), m_times));
+    r.end = CombineDateTime(endDay.value_or(0), readTime(field(m_endTime), m_times));
     // A file without end times would otherwise end its notes at midnight,
     // before they start.
-    if (field(m_endTime).trimmed().isEmpty() && r.end < r.start)
+    if (field(m_endTime).trimmed().isEmpty() && LinearDays(r.end) < LinearDays(r.start))
         r.end = r.start;
     r.allDay = field(m_allDay).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     r.line = m_firstLine;
@@ -518,8 +518,15 @@ QStringList NoteFields(const QString &subject, const QString &text, TDateTime st
 {
     const TDateTime startTime = allDay ? EncodeTime(9, 0) : TimeOf(start);
     const TDateTime endTime = allDay ? EncodeTime(9, 30) : TimeOf(end);
-    QString description = text;
-    description.remove(QLatin1Char('\n'));
+    // Line breaks go out as CR LF inside the quoted field, which readers
+    // (ours too) take as part of the text.
+    QString description;
+    description.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n') && (i == 0 || text[i - 1] != QLatin1Char('\r')))
+            description += QLatin1Char('\r');
+        description += text[i];
+    }
     return {subject,
             DateText(start, fs),
             TimeText(startTime, fs),

@@ -12,16 +12,16 @@ bool isMidnight(TDateTime value)
 
 TImportedTimes ImportNoteTimes(TDateTime start, TDateTime end, bool allDay)
 {
-    TImportedTimes t{start + OneMs, end, allDay};
-    if (t.end < t.start) {
+    TImportedTimes t{ShiftDateTime(start, OneMs), end, allDay};
+    if (LinearDays(t.end) < LinearDays(t.start)) {
         t.allDay = true;
-        t.end = t.start + 30.0 / (24 * 60);
+        t.end = ShiftDateTime(t.start, 30.0 / (24 * 60));
     }
-    if (DateOf(t.end) > DateOf(t.start))
-        t.end = DateOf(t.end);
+    // A note over several days keeps its end time: moving it to the
+    // midnight of its last day would take that day's hours away.
     if (t.allDay && isMidnight(t.end))
-        t.end -= OneMs;
+        t.end = ShiftDateTime(t.end, -OneMs);
     else
-        t.end += OneMs;
+        t.end = ShiftDateTime(t.end, OneMs);
     return t;
 }

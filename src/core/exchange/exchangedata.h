@@ -55,8 +55,8 @@ struct TExchangeDocument
 
 // Start and end of an imported note from the file's values: one millisecond
 // later than written, a note ending before it starts becomes a 30-minute
-// all-day note, an end on a later day is moved to that day's midnight, and
-// an all-day note ending at a midnight ends a millisecond before it.
+// all-day note, and an all-day note ending at a midnight ends a millisecond
+// before it. A note over several days keeps its end time.
 struct TImportedTimes
 {
     TDateTime start = 0;

@@ -1,6 +1,7 @@
 #include "core/exchange/exchangexml.h"
 
 #include "core/datetime/texthelpers.h"
+#include "core/recurrence/ruleseries.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,11 +16,24 @@ namespace {
 // writer produces goes beyond five levels.
 constexpr int MaxDepth = 32;
 // Rule parameters are limited to what the note editor can produce, so no
-// file can make the expansion run away.
+// file can make the expansion run away: intervals, days and months below
+// 1000, and "End after" counts up to 9999.
 constexpr int MaxRuleParameter = 999;
+constexpr int MaxEndOccurences = TRuleSeries::MaxCount;
 constexpr double SecondsPerDay = 86400.0;
 
-QString fixed(TDateTime value, QChar sep) { return FloatToFixedText(value, sep); }
+// Date values with five decimals. Ten significant digits (the text
+// helper's limit) would leave dates before 1626 and after 2173, whose day
+// has six digits, four decimals and move their times by seconds; readers
+// take any number of digits.
+QString fixed(TDateTime value, QChar sep)
+{
+    if (!std::isfinite(value) || std::fabs(value) < 100000)
+        return FloatToFixedText(value, sep);
+    QString text = QString::number(value, 'f', 5);
+    text.replace(QLatin1Char('.'), sep);
+    return text;
+}
 QString boolText(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
 
 void writeRule(QXmlStreamWriter &w, const TRepeatRule &rule, QChar sep)
@@ -95,7 +109,7 @@ void writeNote(QXmlStreamWriter &w, const TExchangeNote &note, QChar sep)
     w.writeTextElement(QStringLiteral("EndTime"), fixed(note.end, sep));
     w.writeTextElement(QStringLiteral("Category"), QStringLiteral("0"));
     w.writeTextElement(QStringLiteral("Importance"), QStringLiteral("1"));
-    const double days = std::ceil(note.end) - std::floor(note.start);
+    const double days = std::ceil(LinearDays(note.end)) - std::floor(LinearDays(note.start));
     w.writeTextElement(QStringLiteral("DaysToShow"), QString::number(static_cast<qint64>(days)));
     w.writeTextElement(QStringLiteral("Private"), QStringLiteral("FALSE"));
     w.writeTextElement(QStringLiteral("Hiden"), QStringLiteral("FALSE"));
@@ -222,7 +236,7 @@ TRepeatRule readRule(const Node &p)
     else if (endMethod == 2)
         r.endOccurences = Recurrence::EndByDate;
     else
-        r.endOccurences = std::clamp(ReadInt(p.textOf(u"EndOccurences")), Recurrence::NoEnd, MaxRuleParameter);
+        r.endOccurences = std::clamp(ReadInt(p.textOf(u"EndOccurences")), Recurrence::NoEnd, MaxEndOccurences);
     switch (r.recType) {
     case Recurrence::Daily:
         r.recSubtype = param(p, u"DalyMethod");
@@ -274,7 +288,10 @@ TDateTime ReadDate(const QString &text)
     static const TDateTime first = EncodeDate(MinYear, 1, 1);
     static const TDateTime last = EncodeDate(MaxYear, 12, 31) + 1;
     const TDateTime value = FixedTextToFloat(text.trimmed(), QLatin1Char('.'));
-    if (!std::isfinite(value) || value < first || value >= last)
+    // Before the epoch a day's values lie between the day's number and one
+    // less (its times count backwards), so the first day ends just above
+    // first - 1.
+    if (!std::isfinite(value) || value <= first - 1 || value >= last)
         return 0;
     // Five decimals resolve 0.864 seconds: rounding to the whole second
     // gives back exactly the time that was written.

@@ -123,12 +123,14 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
     if (o.notes) {
         TRepeatTableList rules;
         rules.LoadAll(m_db);
-        // Alarms go with their note only when their own time lies in the interval.
+        // An exported note takes its alarm with it, wherever the alarm's own
+        // time lies ("1 day before" a note on the first day rings before it).
         QHash<int, TExchangeAlarm> alarms;
         SqliteStatement qa = selectInInterval(
             m_db,
-            QStringLiteral("SELECT ID, StartDateTime, LastActivated, SnoozeValue, SnoozeType, WAVFile, PlayWAV FROM ALARMS"),
-            o);
+            QStringLiteral("SELECT ID, StartDateTime, LastActivated, SnoozeValue, SnoozeType, WAVFile, PlayWAV FROM ALARMS "
+                           "WHERE ID IN (SELECT Alarm_ID FROM NOTES"),
+            o, QStringLiteral(")"));
         while (qa.step() == SqliteStatement::Step::Row) {
             TExchangeAlarm a;
             a.alarmTime = StoredTextToDateTime(qa.columnText(1));

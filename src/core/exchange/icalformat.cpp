@@ -61,10 +61,18 @@ TDateTime wallClock(int year, int month, int day, int hour, int minute, int seco
     TDateTime date = 0, time = 0;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return 0;
-    return date + time;
+    return CombineDateTime(date, time);
 }
 
-TDateTime fromQDateTime(const QDateTime &dt) { return FromQDate(dt.date()) + FromQTime(dt.time()); }
+TDateTime fromQDateTime(const QDateTime &dt)
+{
+    return CombineDateTime(FromQDate(dt.date()), FromQTime(dt.time()));
+}
+
+bool earlier(TDateTime a, TDateTime b)
+{
+    return LinearDays(a) < LinearDays(b);
+}
 
 // ------------------------------------------------------------------ writing
 
@@ -202,7 +210,7 @@ std::vector<TDateTime> startWeekDaysLeftOut(const TRepeatRule &r, TDateTime star
     const int fromSunday = DayOfWeek(first) % 7; // Sunday 0 ... Saturday 6
     for (int i = 1; i < 7 - fromSunday; ++i) {
         if (r.recParam2 & Recurrence::WeekdayBit(first + i))
-            days.push_back(first + i + TimeOf(start));
+            days.push_back(CombineDateTime(first + i, start));
     }
     return days;
 }
@@ -249,8 +257,8 @@ QString ruleText(const TRepeatRule &r, TDateTime start, bool allDay, const ZoneM
         // also takes the end-by day itself.
         const TDateTime endBy = DateOf(r.endDateTime);
         const bool weeklyFromMidnight = r.recType == Recurrence::Weekly && TimeOf(start) == 0;
-        const TDateTime last = weeklyFromMidnight ? endBy : endBy - 1 + TimeOf(start);
-        std::erase_if(leftOut, [&](TDateTime d) { return d > last; });
+        const TDateTime last = weeklyFromMidnight ? endBy : CombineDateTime(endBy - 1, start);
+        std::erase_if(leftOut, [&](TDateTime d) { return earlier(last, d); });
         rule += QStringLiteral(";UNTIL=") + untilText(last, allDay, m);
     }
     return rule;
@@ -288,7 +296,7 @@ icalcomponent *alarmComponent(const TExchangeNote &n, bool allDay)
     icalcomponent_add_property(alarm, icalproperty_new_description(description.toUtf8().constData()));
     icaltriggertype trigger;
     trigger.time = icaltime_null_time();
-    trigger.duration = durationOf(a.alarmTime - (allDay ? DateOf(n.start) : n.start));
+    trigger.duration = durationOf(DaysBetween(allDay ? DateOf(n.start) : n.start, a.alarmTime));
     icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
     addX(alarm, "X-SELVANE-SNOOZE", QStringLiteral("%1,%2").arg(a.snoozeValue).arg(a.snoozeType));
     addX(alarm, "X-SELVANE-PLAY-SOUND", a.playSound ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
@@ -313,7 +321,7 @@ icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltim
         icalcomponent_add_property(ev, icalproperty_new_summary(n.subject.toUtf8().constData()));
     if (!n.body.isEmpty())
         icalcomponent_add_property(ev, icalproperty_new_description(n.body.toUtf8().constData()));
-    const TDateTime end = std::max(n.end, n.start);
+    const TDateTime end = earlier(n.end, n.start) ? n.start : n.end;
     icalcomponent_add_property(ev, timeProperty(icalproperty_new_dtstart, n.start, n.allDay, m));
     // An all-day DTEND is the day after the last day.
     icalcomponent_add_property(ev, timeProperty(icalproperty_new_dtend, n.allDay ? DateOf(end) + 1 : end, n.allDay, m));
@@ -454,9 +462,8 @@ QString xValue(icalcomponent *c, const char *name)
 
 TDateTime addDuration(TDateTime base, const icaldurationtype &d)
 {
-    const double days = d.weeks * 7.0 + d.days;
-    const double rest = (d.hours * 3600.0 + d.minutes * 60.0 + d.seconds) / 86400.0;
-    return d.is_neg ? base - days - rest : base + days + rest;
+    const double days = d.weeks * 7.0 + d.days + (d.hours * 3600.0 + d.minutes * 60.0 + d.seconds) / 86400.0;
+    return ShiftDateTime(base, d.is_neg ? -days : days);
 }
 
 std::optional<TExchangeAlarm> alarmOf(icalcomponent *ev, TDateTime start, TDateTime end, const QTimeZone &user)
@@ -515,22 +522,23 @@ bool readEvent(icalcomponent *ev, const QTimeZone &user, TExchangeNote &n)
     if (isDate) {
         // DTEND is the day after the last day; the note ends just before it,
         // or at the time our own export kept.
-        const TDateTime endDay = end && DateOf(*end) > n.start ? DateOf(*end) : n.start + 1;
-        n.end = endDay - OneMs;
+        const TDateTime endDay = end && earlier(n.start, DateOf(*end)) ? DateOf(*end) : DateOf(n.start) + 1;
+        n.end = ShiftDateTime(endDay, -OneMs);
         const QStringList times = xValue(ev, "X-SELVANE-TIMES").split(QLatin1Char('/'));
         if (times.size() == 2) {
             const QTime from = QTime::fromString(times[0], QStringLiteral("HH:mm:ss.zzz"));
             const QTime to = QTime::fromString(times[1], QStringLiteral("HH:mm:ss.zzz"));
             if (from.isValid() && to.isValid()) {
-                const TDateTime start = n.start + FromQTime(from), last = endDay - 1 + FromQTime(to);
-                if (last >= start) {
+                const TDateTime start = CombineDateTime(n.start, FromQTime(from));
+                const TDateTime last = CombineDateTime(endDay - 1, FromQTime(to));
+                if (!earlier(last, start)) {
                     n.start = start;
                     n.end = last;
                 }
             }
         }
     } else {
-        n.end = end && *end >= n.start ? *end : n.start;
+        n.end = end && !earlier(*end, n.start) ? *end : n.start;
     }
     n.alarm = alarmOf(ev, isDate ? DateOf(n.start) : n.start, n.end, user);
     return true;
@@ -566,7 +574,8 @@ struct SeriesSource
         bool endless = false;
         auto take = [&](TDateTime v) {
             const qint64 k = key(v);
-            if (v < from || v >= to || excluded.contains(k) || seen.contains(k) || excludedDays.contains(dayKey(v)))
+            if (earlier(v, from) || !earlier(v, to) || excluded.contains(k) || seen.contains(k)
+                || excludedDays.contains(dayKey(v)))
                 return;
             seen.insert(k);
             out.push_back(v);
@@ -595,7 +604,7 @@ struct SeriesSource
                     --allowed;
                 if (allowed-- <= 0)
                     break;
-                if (v >= to) {
+                if (!earlier(v, to)) {
                     endless = true;
                     break;
                 }
@@ -607,7 +616,7 @@ struct SeriesSource
             if (v != 0)
                 take(v);
         }
-        std::sort(out.begin(), out.end());
+        std::sort(out.begin(), out.end(), earlier);
         if (out.size() > cap) {
             out.resize(cap);
             endless = true;
@@ -804,12 +813,13 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
         return m;
     const bool finite = r.count > 0 || !icaltime_is_null_time(r.until);
     bool complete = false;
-    const TDateTime far = s.start + 200 * 366.0;
+    const TDateTime far = ShiftDateTime(s.start, 200 * 366.0);
     std::vector<TDateTime> file =
         s.starts(s.start, far, finite ? MaxFiniteOccurrences + 8 : CheckedOccurrences, &complete);
     const bool otherZone = s.zone.ical || s.zone.utc || s.zone.qt.isValid();
-    if (!complete && otherZone && !file.empty() && file.back() < s.start + CheckedZoneDays)
-        file = s.starts(s.start, s.start + CheckedZoneDays, MaxCheckedOccurrences, &complete);
+    const TDateTime zoneDaysEnd = ShiftDateTime(s.start, CheckedZoneDays);
+    if (!complete && otherZone && !file.empty() && earlier(file.back(), zoneDaysEnd))
+        file = s.starts(s.start, zoneDaysEnd, MaxCheckedOccurrences, &complete);
     if (finite && !complete)
         return m;
     if (file.empty() || file.front() != s.start)
@@ -823,7 +833,7 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
     std::vector<TDateTime> separate;
     if (rule->recType == Recurrence::Weekly) {
         const TDateTime nextSunday = DateOf(s.start) + (7 - DayOfWeek(s.start) % 7);
-        for (size_t i = 1; i < file.size() && file[i] < nextSunday; ++i)
+        for (size_t i = 1; i < file.size() && earlier(file[i], nextSunday); ++i)
             separate.push_back(file[i]);
     }
     const size_t ours = file.size() - separate.size();
@@ -852,9 +862,8 @@ Mapping mapSeries(const SeriesSource &s, const TExchangeNote &note)
         const std::vector<TRuleSeries::Day> days = series.Starts(from, to);
         if (days.size() != fileKeys.size())
             return false;
-        const TDateTime time = TimeOf(s.start);
         for (size_t i = 0; i < days.size(); ++i) {
-            if (s.key(static_cast<TDateTime>(days[i]) + time) != fileKeys[i])
+            if (s.key(CombineDateTime(static_cast<TDateTime>(days[i]), s.start)) != fileKeys[i])
                 return false;
         }
         return true;
@@ -904,11 +913,11 @@ TExchangeNote occurrenceNote(const TExchangeNote &model, const QString &uid, TDa
 {
     TExchangeNote n = model;
     // All-day occurrences move by whole days and keep the model's times.
-    const TDateTime shift = model.allDay ? DateOf(at) - DateOf(model.start) : at - model.start;
-    n.start = model.start + shift;
-    n.end = model.end + shift;
+    const double shift = model.allDay ? DateOf(at) - DateOf(model.start) : DaysBetween(model.start, at);
+    n.start = ShiftDateTime(model.start, shift);
+    n.end = ShiftDateTime(model.end, shift);
     if (n.alarm)
-        n.alarm->alarmTime += shift;
+        n.alarm->alarmTime = ShiftDateTime(n.alarm->alarmTime, shift);
     n.rule.reset();
     n.hasPattern = false;
     n.guid = GuidForUid(uid, userTimeKeyText(at));

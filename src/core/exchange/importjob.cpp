@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 int TImportContent::noteCount() const
@@ -556,6 +557,9 @@ private:
 // record (no index covers these columns): the layer's notes are read once
 // into hashes of both columns, and a hit is checked against its row, so a
 // note changed since (or a hash shared by another text) is passed over.
+// Each note is the partner of one record at most: a file with several
+// records of one subject meets as many notes of it (replaced or skipped one
+// each), and the notes the import writes are nobody's partner.
 class LayerKeys
 {
 public:
@@ -563,8 +567,8 @@ public:
 
     LayerKeys(SqliteDatabase &db, int layerId) : m_db(db), m_layerId(layerId) {}
 
-    // The ID of the first note of the layer whose column holds `key` (with
-    // its GUID), 0 when none, -1 on a failure.
+    // The ID of the first note of the layer without a partner whose column
+    // holds `key` (with its GUID), 0 when none, -1 on a failure.
     int find(Column column, const QString &key, QString &guid)
     {
         Ids &ids = m_ids[column];
@@ -575,6 +579,8 @@ public:
             return 0;
         SqliteStatement &check = m_check[column];
         for (const int id : found->second) {
+            if (m_paired.count(id))
+                continue;
             check.reset();
             check.bind(1, id).bind(2, m_layerId).bind(3, key);
             const SqliteStatement::Step step = check.step();
@@ -588,18 +594,8 @@ public:
         return 0;
     }
 
-    // A note of the layer now holds these (inserted, or written over).
-    void add(int id, const QString &subject, const QString &text)
-    {
-        for (const Column column : {Subject, Text}) {
-            if (!m_loaded[column])
-                continue;
-            std::vector<int> &ids = m_ids[column][qHash(column == Subject ? subject : text)];
-            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
-            if (at == ids.end() || *at != id)
-                ids.insert(at, id);
-        }
-    }
+    // The note met its record (or was written by the import).
+    void pair(int id) { m_paired.insert(id); }
 
     // Read again at the next lookup (after a rollback).
     void forget()
@@ -607,6 +603,7 @@ public:
         for (Ids &ids : m_ids)
             ids.clear();
         m_loaded = {false, false};
+        m_paired.clear();
     }
 
 private:
@@ -631,6 +628,7 @@ private:
     std::array<Ids, 2> m_ids;
     std::array<SqliteStatement, 2> m_check;
     std::array<bool, 2> m_loaded = {false, false};
+    std::unordered_set<int> m_paired;
 };
 
 // GUIDs for the notes of one import: as random as any new one, but handed
@@ -794,9 +792,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             }
             if (existing > 0 && options.duplicates != TImportOptions::Replace) {
                 ++outcome.notesSkipped;
+                keys.pair(existing);
             } else {
                 const int id = w.writeNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
-                keys.add(id, subject, text);
+                keys.pair(id);
                 ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
@@ -890,8 +889,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     ++outcome.notesSkipped;
                 } else {
                     // iCalendar times are taken as they are; exchange files' as they were written.
-                    const TImportedTimes t = ical ? TImportedTimes{n.start, std::max(n.start, n.end), n.allDay}
-                                                  : ImportNoteTimes(n.start, n.end, n.allDay);
+                    const TImportedTimes t =
+                        ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end,
+                                              n.allDay}
+                             : ImportNoteTimes(n.start, n.end, n.allDay);
                     const int noteId = w.writeNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
                     int ruleId = 0, alarmId = 0;
                     if (n.rule)

@@ -30,9 +30,12 @@ TDateTime TCalendarDataItem::sortTimeOf(const TLBoxNoteData &entry) const
     // An entry running into this day from an earlier one sorts at midnight
     // when it ends today; otherwise by its full start value, so an occurrence
     // of a series that began earlier sorts before today's own entries.
-    if (entry.start < m_day && DateOf(entry.end) == m_day)
+    // Keys are on the straight line of LinearDays, so that before 1900 a
+    // day's entries still sort from morning to evening.
+    const double start = LinearDays(entry.start);
+    if (start < m_day && DateOf(entry.end) == m_day)
         return m_day;
-    return entry.start;
+    return start;
 }
 
 bool TCalendarDataItem::isDayLong(const TLBoxNoteData &entry) const

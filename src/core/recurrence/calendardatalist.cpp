@@ -495,7 +495,8 @@ void TCalendarDataList::orderRecurring() const
     // start (or first, when day-long), so these are ordered once.
     for (TLBoxNoteData *entry : m_recurring) {
         if (entry->seq != 0 && entry->spanDays() == 1 && entry->series->spanDays() == 1)
-            m_ordered.push_back({entry, entry->isAllDay() ? TCalendarDataItem::DayLongKey() : entry->start});
+            m_ordered.push_back(
+                {entry, entry->isAllDay() ? TCalendarDataItem::DayLongKey() : LinearDays(entry->start)});
     }
     std::sort(m_ordered.begin(), m_ordered.end(), [](const Ordered &a, const Ordered &b) {
         return TCalendarDataItem::Precedes(a.entry, a.key, b.entry, b.key);

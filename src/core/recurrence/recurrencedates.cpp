@@ -21,7 +21,7 @@ bool dayBelongsToKind(int weekday, int dayKind) // weekday: 1 = Monday ... 7 = S
 
 TDateTime atTimeOf(int year, int month, int day, TDateTime timeSource)
 {
-    return EncodeDate(year, month, day) + TimeOf(timeSource);
+    return CombineDateTime(EncodeDate(year, month, day), timeSource);
 }
 
 // Month index counted from year 0, so stepping months is plain addition.

@@ -20,6 +20,10 @@ TRepeatDatesTableList::~TRepeatDatesTableList() = default;
 
 SqliteStatement TRepeatDatesTableList::prepareWriteBack()
 {
+    // A reader of a file it may not change (agenda, export) works the ends
+    // out all the same and keeps them in memory.
+    if (m_db.readsOnly())
+        return {};
     return m_db.prepare(QStringLiteral("UPDATE REPEAT SET EndDateTime = ? WHERE ID = ?"));
 }
 
@@ -41,9 +45,11 @@ void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &
     // writes nothing.
     if (std::llround(*newEnd * MsPerDay) == std::llround(rule->endDateTime * MsPerDay))
         return;
-    writeBack.bind(1, DateTimeToStoredText(*newEnd)).bind(2, rule->id);
-    writeBack.exec();
-    writeBack.reset();
+    if (writeBack.isValid()) {
+        writeBack.bind(1, DateTimeToStoredText(*newEnd)).bind(2, rule->id);
+        writeBack.exec();
+        writeBack.reset();
+    }
     rule->endDateTime = *newEnd;
 }
 

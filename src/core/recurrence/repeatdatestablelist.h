@@ -16,7 +16,8 @@ class TRepeatTableList;
 //
 // Making the series of a counted rule also rewrites the rule's EndDateTime
 // (the last day it covers, or the zero date-time for a rule without end), so
-// other readers of the file see how far the series reaches.
+// other readers of the file see how far the series reaches. Over a
+// connection that refuses changes the end is kept in memory only.
 class TRepeatDatesTableList
 {
 public:

@@ -214,10 +214,11 @@ bool TRuleSeries::withinEnd(Day day) const
     case EndMode::None: return true;
     case EndMode::Count: return day <= m_lastPattern;
     case EndMode::ByDate: {
-        const double t = day >= 0 ? static_cast<double>(day) + m_time : static_cast<double>(day) - m_time;
+        const double t = LinearDays(CombineDateTime(static_cast<double>(day), m_time));
+        const double endBy = LinearDays(m_endBy);
         // The weekly walk examines the end-by date itself; the others stop
         // before it.
-        return m_kind == Kind::Weekly ? t <= m_endBy : t < m_endBy;
+        return m_kind == Kind::Weekly ? t <= endBy : t < endBy;
     }
     }
     return false;
@@ -393,5 +394,5 @@ std::optional<TDateTime> TRuleSeries::EndWriteBack() const
         return std::nullopt;
     const Day lastStart = m_kind == Kind::StartOnly ? m_startDay : m_lastPattern;
     const double lastCovered = static_cast<double>(lastStart + m_span - 1);
-    return std::max(lastCovered, DateOf(m_storedEnd)) + m_time;
+    return CombineDateTime(std::max(lastCovered, DateOf(m_storedEnd)), m_time);
 }

@@ -30,6 +30,43 @@ TEST(DateTime, CalendarFacts)
     EXPECT_EQ(DayOfYear(EncodeDate(2008, 12, 31)), 366);
 }
 
+// Before the epoch a value's fraction counts forwards while its whole part
+// counts backwards: sums, shifts and orderings must follow the calendar, on
+// either side of 30 December 1899 and across it.
+TEST(DateTime, ArithmeticOnEitherSideOfTheEpoch)
+{
+    struct Day { int y, m, d; };
+    const Day days[] = {{1600, 3, 1}, {1815, 6, 18}, {1899, 12, 29}, {1899, 12, 30}, {1899, 12, 31}, {1900, 1, 1}};
+    for (const Day &c : days) {
+        SCOPED_TRACE(testing::Message() << c.y << '-' << c.m << '-' << c.d);
+        const TDateTime date = EncodeDate(c.y, c.m, c.d);
+        const TDateTime at1130 = CombineDateTime(date, EncodeTime(11, 30));
+        EXPECT_EQ(DecodeDateTime(at1130), (DateTimeParts{c.y, c.m, c.d, 11, 30, 0, 0}));
+        // The time of another value replaces the day's own.
+        EXPECT_EQ(CombineDateTime(at1130, EncodeDateTime(2008, 1, 1, 20, 0)), EncodeDateTime(c.y, c.m, c.d, 20, 0));
+        EXPECT_EQ(DecodeDateTime(ShiftDateTime(at1130, 1.0 / MsPerDay)), (DateTimeParts{c.y, c.m, c.d, 11, 30, 0, 1}));
+        EXPECT_EQ(DecodeDateTime(ShiftDateTime(at1130, -1.0 / MsPerDay)),
+                  (DateTimeParts{c.y, c.m, c.d, 11, 29, 59, 999}));
+        EXPECT_EQ(DecodeDateTime(ShiftDateTime(at1130, 0.5)), (DateTimeParts{c.y, c.m, c.d, 23, 30, 0, 0}));
+        // Whole days keep the time, also where the shift crosses the epoch.
+        for (const double by : {-400.0, -1.0, 1.0, 3.0, 400.0}) {
+            const TDateTime moved = ShiftDateTime(at1130, by);
+            EXPECT_EQ(TimeOf(moved), EncodeTime(11, 30)) << by;
+            EXPECT_EQ(DateOf(moved), date + by) << by;
+            EXPECT_DOUBLE_EQ(DaysBetween(at1130, moved), by);
+        }
+        // Midnight less a millisecond is the evening before.
+        const DateTimeParts before = DecodeDateTime(ShiftDateTime(date, -1.0 / MsPerDay));
+        EXPECT_EQ(ToQDate(EncodeDate(before.year, before.month, before.day)).addDays(1), ToQDate(date));
+        EXPECT_EQ(before.hour * 10000000 + before.minute * 100000 + before.second * 1000 + before.msec, 235959999);
+        // Later within the day is later on the line.
+        const TDateTime evening = CombineDateTime(date, EncodeTime(20, 0));
+        EXPECT_LT(LinearDays(at1130), LinearDays(evening));
+        EXPECT_DOUBLE_EQ(DaysBetween(at1130, evening), 8.5 / 24);
+        EXPECT_LT(LinearDays(evening), LinearDays(date + 1));
+    }
+}
+
 TEST(DateTime, DayNumber)
 {
     EXPECT_EQ(DayNumber(0), 2415020);

@@ -191,7 +191,18 @@ TEST(CsvFormat, NoteFieldsUseTheLocaleAndFixedAllDayTimes)
 {
     const QStringList timed = NoteFields(QStringLiteral("S"), QStringLiteral("a\r\nb"), D(2008, 1, 5, 14, 30),
                                          D(2008, 1, 5, 15, 0), false, TFormatSettings::german());
-    EXPECT_EQ(timed, (QStringList{"S", "05.01.08", "14:30:00", "a\rb", "05.01.08", "15:00:00", "false"}));
+    EXPECT_EQ(timed, (QStringList{"S", "05.01.08", "14:30:00", "a\r\nb", "05.01.08", "15:00:00", "false"}));
+    // Every line break of a text goes out as CR LF and comes back as one.
+    const QString text = QStringLiteral("Line one\nLine two\r\nthree\n\nfive\rsix\n");
+    const QStringList fields =
+        NoteFields(QStringLiteral("S"), text, D(2008, 1, 5, 14, 30), D(2008, 1, 5, 15, 0), false, TFormatSettings::us());
+    EXPECT_EQ(fields[3], QStringLiteral("Line one\r\nLine two\r\nthree\r\n\r\nfive\rsix\r\n"));
+    const QString file = JoinFields(HeaderNames()) + QStringLiteral("\r\n") + JoinFields(fields) + QStringLiteral("\r\n");
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadRecords(file.split(QStringLiteral("\r\n")), TFormatSettings::us(), records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].description, fields[3]);
+    EXPECT_EQ(records[0].start, D(2008, 1, 5, 14, 30));
     const QStringList allDay =
         NoteFields(QString(), QString(), D(2008, 1, 5), D(2008, 1, 6), true, TFormatSettings::us());
     EXPECT_EQ(allDay, (QStringList{"", "1/5/2008", "9:00:00 AM", "", "1/6/2008", "9:30:00 AM", "true"}));

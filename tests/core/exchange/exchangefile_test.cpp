@@ -74,6 +74,8 @@ TEST(ExchangeXml, WrittenDocumentReadsBackWithEveryRuleKind)
     const Case cases[] = {
         {0, 0, 3, 0, 0, -1}, {0, 1, 0, 0, 0, 0},  {1, 0, 2, 42, 0, 10},
         {2, 0, 15, 2, 0, -1}, {2, 1, 4, 6, 3, 5}, {3, 0, 11, 24, 0, -1}, {3, 1, 2, 1, 0, 3},
+        // "End after" keeps every count the editor allows.
+        {1, 0, 1, 2, 0, 1000}, {0, 0, 1, 0, 0, 9999},
     };
     TExchangeDocument doc;
     doc.layerGuid = QStringLiteral("{LAYER}");
@@ -126,6 +128,15 @@ TEST(ExchangeXml, WrittenDocumentReadsBackWithEveryRuleKind)
         ASSERT_EQ(back.tasks.size(), 1u);
         EXPECT_TRUE(back.tasks[0].done);
     }
+    // A count beyond what the editor writes is capped.
+    TExchangeDocument capped;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read("<Layer><Notes><Note><RecurringPattern><WeeklyPattern><BasicMethod>1</BasicMethod>"
+                                  "<EndMethod>1</EndMethod><EndOccurences>120000</EndOccurences></WeeklyPattern>"
+                                  "</RecurringPattern></Note></Notes></Layer>",
+                                  capped, error));
+    ASSERT_TRUE(capped.notes.size() == 1 && capped.notes[0].rule);
+    EXPECT_EQ(capped.notes[0].rule->endOccurences, 9999);
 }
 
 TEST(ExchangeXml, WrittenFieldsFollowTheFixedLayout)
@@ -238,7 +249,14 @@ TEST(ExchangeXml, ImportedNoteTimes)
         {"all-day to next midnight", D(2008, 1, 5), D(2008, 1, 6), true, D(2008, 1, 5) + Ms, D(2008, 1, 6) - Ms, true},
         {"end before start", D(2008, 1, 5, 10), D(2008, 1, 5, 9), false, D(2008, 1, 5, 10) + Ms,
          D(2008, 1, 5, 10, 30) + 2 * Ms, true},
-        {"later day", D(2008, 1, 5, 10), D(2008, 1, 7, 12), false, D(2008, 1, 5, 10) + Ms, D(2008, 1, 7) + Ms, false},
+        {"later day", D(2008, 1, 5, 10), D(2008, 1, 7, 12), false, D(2008, 1, 5, 10) + Ms, D(2008, 1, 7, 12) + Ms, false},
+        {"Fri 09:00 to Sat 17:00", D(2027, 3, 5, 9), D(2027, 3, 6, 17), false, D(2027, 3, 5, 9) + Ms,
+         D(2027, 3, 6, 17) + Ms, false},
+        {"all-day over three days", D(2008, 1, 5), D(2008, 1, 8), true, D(2008, 1, 5) + Ms, D(2008, 1, 8) - Ms, true},
+        {"before the epoch", D(1815, 6, 18, 11, 30), D(1815, 6, 18, 20), false,
+         ShiftDateTime(D(1815, 6, 18, 11, 30), Ms), ShiftDateTime(D(1815, 6, 18, 20), Ms), false},
+        {"before the epoch, to the next midnight", D(1815, 6, 18), D(1815, 6, 19), true,
+         ShiftDateTime(D(1815, 6, 18), Ms), ShiftDateTime(D(1815, 6, 19), -Ms), true},
     };
     for (const Case &c : cases) {
         const TImportedTimes t = ImportNoteTimes(c.start, c.end, c.allDay);

@@ -12,6 +12,7 @@
 #include "support/tempenv.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,8 +180,9 @@ TEST(ExchangeJobs, DuplicateModesIntoAnExistingLayer)
 
 // CSV records carry no GUID: into an existing layer they are found by
 // subject, or by text when the subject is empty, the lowest ID first, and
-// only in that layer; notes this import wrote or changed count as they now are.
-TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
+// only in that layer. Each note meets one record at most, and the notes
+// this import writes meet none.
+TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextOnceEach)
 {
     // Two Dentists, a note without a subject, and a Gym in another layer.
     auto fill = [](StoreTestDb &store) {
@@ -199,9 +201,9 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
             "Dentist,1/5/2008,renewed\r\n"  // the first of the two Dentists
             ",1/6/2008,memo\r\n"            // by its text
             "Gym,1/7/2008,x\r\n"            // only in another layer: new
-            "Gym,1/8/2008,y\r\n"            // the Gym just imported
-            ",1/9/2008,memo\r\n"            // the memo again
-            ",1/10/2008,a\r\n");            // the first Dentist's text, unless it was replaced
+            "Gym,1/8/2008,y\r\n"            // not the Gym just imported: new
+            ",1/9/2008,memo\r\n"            // the memo met its record: new
+            ",1/10/2008,a\r\n");            // the first Dentist's text, met already: new
     f.close();
 
     struct Case
@@ -211,8 +213,9 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
         QStringList notes; // the layer's subjects and texts afterwards, by ID
     };
     const Case cases[] = {
-        {TImportOptions::DoNotImport, 1, 0, 5, {"Dentist|a", "Dentist|b", "|memo", "Gym|x"}},
-        {TImportOptions::Replace, 2, 4, 0, {"Dentist|renewed", "Dentist|b", "|memo", "Gym|y", "|a"}},
+        {TImportOptions::DoNotImport, 4, 0, 2, {"Dentist|a", "Dentist|b", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
+        {TImportOptions::Replace, 4, 2, 0,
+         {"Dentist|renewed", "Dentist|b", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
         {TImportOptions::Allow, 6, 0, 0,
          {"Dentist|a", "Dentist|b", "|memo", "Dentist|renewed", "|memo", "Gym|x", "Gym|y", "|memo", "|a"}},
     };
@@ -230,6 +233,43 @@ TEST(ExchangeJobs, CsvDuplicatesAreFoundBySubjectOrTextAsTheyStandNow)
                                     .arg(o.targetLayerId)),
                   c.notes)
             << c.mode;
+    }
+}
+
+// Many records of one subject replace as many notes of it, one each, and
+// the rest are added: none is written over twice, no record is lost.
+TEST(ExchangeJobs, CsvRecordsOfOneSubjectMeetOneNoteEach)
+{
+    TempEnv env;
+    const QString file = env.filePath("standup.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Subject,\"Start Date\",\"Start Time\"\r\n");
+    for (int day = 1; day <= 5; ++day)
+        f.write(QStringLiteral("Standup,3/%1/2008,\"9:00:00 AM\"\r\n").arg(day).toUtf8());
+    f.close();
+    struct Case { TImportOptions::Duplicates mode; int added, replaced, skipped; QStringList starts; };
+    const Case cases[] = {
+        {TImportOptions::Replace, 3, 2, 0,
+         {"2008-03-01 09:00", "2008-03-02 09:00", "2008-03-03 09:00", "2008-03-04 09:00", "2008-03-05 09:00"}},
+        {TImportOptions::DoNotImport, 3, 0, 2,
+         {"2008-01-01 08:00", "2008-01-02 08:00", "2008-03-03 09:00", "2008-03-04 09:00", "2008-03-05 09:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        StoreTestDb store;
+        TImportOptions o;
+        o.targetLayerId = store.addLayer(QStringLiteral("Office"));
+        store.addNote(QStringLiteral("Standup"), D(2008, 1, 1, 8), D(2008, 1, 1, 8), o.targetLayerId);
+        store.addNote(QStringLiteral("Standup"), D(2008, 1, 2, 8), D(2008, 1, 2, 8), o.targetLayerId);
+        o.duplicates = c.mode;
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(store.db(), file, o, outcome).ok());
+        EXPECT_EQ(outcome.notesAdded, c.added);
+        EXPECT_EQ(outcome.notesReplaced, c.replaced);
+        EXPECT_EQ(outcome.notesSkipped, c.skipped);
+        EXPECT_EQ(column(store, "SELECT substr(StartDateTime, 1, 16) FROM NOTES WHERE Subject = 'Standup' ORDER BY ID"),
+                  c.starts);
     }
 }
 
@@ -283,6 +323,30 @@ TEST(ExchangeJobs, ExportChoosesRowsAndFailsWithoutHalfFiles)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("Quillmark SLV"));
     EXPECT_EQ(QDir(src.store.folder()).entryList({QStringLiteral("out.slv*")}, QDir::Files).size(), 1);
+}
+
+// The interval chooses notes; an alarm goes with its note even when it
+// rings before the first day (the note on 9 January rings on the 8th).
+TEST(ExchangeJobs, ExportedNotesTakeTheirAlarms)
+{
+    Source src;
+    for (const TExportOptions::Format format : {TExportOptions::Exchange, TExportOptions::Ical}) {
+        const QString file = src.store.folder() + (format == TExportOptions::Ical ? QStringLiteral("/a.ics")
+                                                                                : QStringLiteral("/a.slv"));
+        TExportOptions o = src.options(format, file);
+        o.startDate = D(2008, 1, 9);
+        o.zone = QTimeZone();
+        ASSERT_TRUE(TExportJob(src.store.db(), TFormatSettings::us(), 0).Run(o).ok());
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("Work");
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+        EXPECT_EQ(column(dest, "SELECT N.Subject, A.StartDateTime FROM NOTES N JOIN ALARMS A ON A.ID = N.Alarm_ID "
+                               "AND A.Note_ID = N.ID"),
+                  QStringList{"Flight|2008-01-08 20:00:00.000"})
+            << (format == TExportOptions::Ical ? "ics" : "slv");
+    }
 }
 
 TEST(ExchangeJobs, FileNames)
@@ -371,6 +435,69 @@ TEST(ExchangeJobs, CsvDatesReadBackUnderEachLocale)
             }
         }
     }
+}
+
+// Before 30 December 1899 the day count runs backwards while the time of
+// day still counts forwards: notes there keep their days and times through
+// every file kind, written by us and read back.
+TEST(ExchangeJobs, NotesBeforeTheEpochKeepTheirTimesInEveryFormat)
+{
+    struct Day { int y, m, d; };
+    const Day days[] = {{1600, 3, 1}, {1815, 6, 18}, {1899, 12, 29}, {1899, 12, 30}, {1899, 12, 31}, {1900, 1, 1}};
+    StoreTestDb src;
+    const int layer = src.addLayer(QStringLiteral("Old"));
+    QStringList stored;
+    for (const Day &d : days) {
+        src.addNote(QStringLiteral("Battle"), D(d.y, d.m, d.d, 11, 30), D(d.y, d.m, d.d, 20, 0), layer);
+        stored.append(QStringLiteral("False|%1 11:30:00.000|%1 20:00:00.000")
+                          .arg(QDate(d.y, d.m, d.d).toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    // Over the epoch's own midnight: a note over two days keeps its end.
+    src.addNote(QStringLiteral("Night"), D(1899, 12, 29, 22, 0), D(1899, 12, 30, 2, 0), layer);
+    stored.append(QStringLiteral("False|1899-12-29 22:00:00.000|1899-12-30 02:00:00.000"));
+
+    struct Format { TExportOptions::Format format; const char *ext; };
+    for (const Format &f : {Format{TExportOptions::Csv, "csv"}, Format{TExportOptions::Ical, "ics"},
+                            Format{TExportOptions::Exchange, "slv"}}) {
+        SCOPED_TRACE(f.ext);
+        const QString file = src.folder() + QStringLiteral("/old.") + QLatin1String(f.ext);
+        TExportJob job(src.db(), TFormatSettings::german(), D(2008, 1, 1));
+        TExportOptions o;
+        o.format = f.format;
+        o.fileName = file;
+        o.startDate = EncodeDate(MinYear, 1, 1);
+        o.endDate = D(2008, 1, 1);
+        o.layerIds = {layer};
+        o.zone = QTimeZone(); // wall-clock times, as they stand
+        ASSERT_TRUE(job.Run(o, nullptr).ok());
+
+        StoreTestDb dest;
+        TImportOptions io;
+        io.newLayerName = QStringLiteral("Old");
+        TImportOutcome outcome;
+        ASSERT_TRUE(importFile(dest.db(), file, io, outcome, TFormatSettings::german()).ok());
+        QStringList expected = stored;
+        // Exchange files' notes come back a millisecond later.
+        if (f.format == TExportOptions::Exchange)
+            expected.replaceInStrings(QStringLiteral(":00.000"), QStringLiteral(":00.001"));
+        EXPECT_EQ(column(dest, "SELECT AllDay, StartDateTime, EndDateTime FROM NOTES ORDER BY ID"), expected);
+    }
+
+    // A file from elsewhere, read as written.
+    const QString csv = src.folder() + QStringLiteral("/waterloo.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject,\"Start Date\",\"Start Time\",\"End Date\",\"End Time\"\r\n"
+                "Waterloo,1815-06-18,11:30,1815-06-18,20:00\r\n");
+    }
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Waterloo");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), csv, io, outcome).ok());
+    EXPECT_EQ(column(dest, "SELECT StartDateTime, EndDateTime FROM NOTES"),
+              QStringList{"1815-06-18 11:30:00.000|1815-06-18 20:00:00.000"});
 }
 
 TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
@@ -882,6 +1009,55 @@ TEST(CommandLine, ReadingCommandsLeaveTheFileAndReportDamage)
         EXPECT_EQ(bytes(data), damaged);
     }
     EXPECT_FALSE(QFile::exists(csv));
+}
+
+// On a fresh home the window never ran, so no repeating note's series has
+// been worked out yet: the reading commands work it out in memory and leave
+// the file as the import wrote it.
+TEST(CommandLine, ReadingCommandsAfterAnImportOfARepeatingEvent)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const QString folder = env.dataHome() + QStringLiteral("/Quillmark/Selvane");
+    const CommandLine::Environment cli{folder, env.filePath("res"), &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QString &out = run.out, &err = run.err;
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString ics = env.filePath("choir.ics");
+    {
+        QFile f(ics);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:choir-weekly\r\nDTSTAMP:20080101T000000Z\r\n"
+                "DTSTART:20080107T190000\r\nDTEND:20080107T210000\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=5\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"
+                "END:VCALENDAR\r\n");
+    }
+    ASSERT_EQ(run({"import", ics}), 0) << qPrintable(err);
+    const QString data = folder + QStringLiteral("/data.zdb");
+    const QByteArray imported = bytes(data);
+
+    ASSERT_EQ(run({"agenda", "--from", "2008-01-01", "--days", "60"}), 0) << qPrintable(err);
+    EXPECT_EQ(out, "2008-01-07\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-14\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-21\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-01-28\t19:00\t21:00\tchoir\tChoir\n"
+                   "2008-02-04\t19:00\t21:00\tchoir\tChoir\n");
+    EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
+
+    const QString csv = env.filePath("choir.csv");
+    ASSERT_EQ(run({"export", csv, "--from", "2008-01-01", "--to", "2008-12-31"}), 0) << qPrintable(err);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(QLatin1String("Choir,")), 5);
+    ASSERT_EQ(run({"export", env.filePath("choir.slv")}), 0) << qPrintable(err);
+    ASSERT_EQ(run({"export", env.filePath("choir2.ics")}), 0) << qPrintable(err);
+
+    EXPECT_EQ(bytes(data), imported);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"data.zdb"});
 }
 
 TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)

@@ -146,6 +146,44 @@ TEST(Ical, EveryRuleKindSurvivesTheRoundTrip)
     }
 }
 
+// A yearly series that begins before 30 December 1899, where the day count
+// runs backwards, maps to the yearly rule like any other; its times stay.
+TEST(Ical, YearlySeriesFrom1850MapsToTheYearlyRule)
+{
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:birthday-1850\r\nDTSTAMP:20080101T000000Z\r\n"
+                            "DTSTART;VALUE=DATE:18500312\r\nDTEND;VALUE=DATE:18500313\r\n"
+                            "RRULE:FREQ=YEARLY\r\nSUMMARY:Birthday\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:toast-1850\r\nDTSTAMP:20080101T000000Z\r\n"
+                            "DTSTART:18500312T113000\r\nDTEND:18500312T200000\r\n"
+                            "RRULE:FREQ=YEARLY;COUNT=60\r\nSUMMARY:Toast\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
+    IcalFormat::TIcalContent content;
+    QString error;
+    ASSERT_TRUE(IcalFormat::Read(text, Berlin, content, error)) << qPrintable(error);
+    EXPECT_TRUE(content.series.empty());
+    struct Case { const char *subject; TDateTime start, end; bool allDay; int count; };
+    const Case cases[] = {
+        {"Birthday", D(1850, 3, 12), ShiftDateTime(D(1850, 3, 13), -Ms), true, Recurrence::NoEnd},
+        {"Toast", D(1850, 3, 12, 11, 30), D(1850, 3, 12, 20, 0), false, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        const TExchangeNote *n = findNote(content.doc.notes, QString::fromLatin1(c.subject));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(DecodeDateTime(n->start), DecodeDateTime(c.start));
+        EXPECT_EQ(DecodeDateTime(n->end), DecodeDateTime(c.end));
+        EXPECT_EQ(n->allDay, c.allDay);
+        ASSERT_TRUE(n->rule.has_value());
+        EXPECT_EQ(n->rule->recType, Recurrence::Yearly);
+        EXPECT_EQ(n->rule->recSubtype, Recurrence::ByDay);
+        EXPECT_EQ(n->rule->recParam1, 2);
+        EXPECT_EQ(n->rule->recParam2, 12);
+        EXPECT_EQ(n->rule->endOccurences, c.count);
+    }
+    EXPECT_EQ(content.doc.notes.size(), 2u);
+}
+
 TEST(Ical, ExportFileHoldsZoneDatesAlarmsAndTodos)
 {
     StoreTestDb src;

@@ -118,6 +118,24 @@ TEST_F(CalendarListTest, OrderWithinADay)
     EXPECT_EQ(list().HintText(*lines[7].entry), "twin\r\nsecond");
 }
 
+// Before 1900 the day count runs backwards while the time of day counts
+// forwards: a day's entries still sort from morning to evening, weekly
+// occurrences of a series among them.
+TEST_F(CalendarListTest, OrderWithinADayBeforeTheEpoch)
+{
+    for (const TDateTime day : {D(1815, 6, 18), D(1899, 12, 29)}) {
+        auto at = [day](int hour) { return CombineDateTime(day, EncodeTime(hour, 0)); };
+        store.addNote("evening", at(20), at(21), primary);
+        store.addNote("morning", at(7), at(8), primary);
+        const int weekly = store.addNote("series", ShiftDateTime(at(15), -7), ShiftDateTime(at(16), -7), primary);
+        store.addRule(weekly, true, Weekly, 0, 1, 1 << (DayOfWeek(day) % 7), 0, 3, ShiftDateTime(at(15), -7),
+                      ShiftDateTime(at(16), -7));
+        store.addNote("noon", at(12), at(13), primary);
+    }
+    for (const TDateTime day : {D(1815, 6, 18), D(1899, 12, 29)})
+        EXPECT_EQ(subjects(day), (QStringList{"series", "morning", "noon", "evening"})) << DayNumber(day);
+}
+
 // Subjects sort as their lower-case forms compare, also where lower-casing
 // leaves ASCII or changes a string's length.
 TEST(EntrySubjectOrder, AgreesWithComparingLowerCaseCopies)
