@@ -114,6 +114,12 @@ void TAlarmsForm::SetOriginalTime(TDateTime time)
     buildMessage();
 }
 
+void TAlarmsForm::SetRings(std::int64_t rings)
+{
+    m_rings = rings;
+    buildMessage();
+}
+
 void TAlarmsForm::SetAlarmTime(TDateTime time)
 {
     m_alarmTime = time;
@@ -178,6 +184,8 @@ void TAlarmsForm::buildMessage()
                false, true);
     if (!m_subject.isEmpty())
         append(m_subject, palette.color(QPalette::WindowText), true, false);
+    if (const QString missed = MissedRingsLine(m_rings); !missed.isEmpty())
+        append(missed, palette.color(QPalette::Disabled, QPalette::WindowText), false, true);
     if (!m_text.isEmpty())
         append(m_text, palette.color(QPalette::WindowText), false, false);
 }

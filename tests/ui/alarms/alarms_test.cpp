@@ -57,6 +57,11 @@ TEST(AlarmsForm, ShowsTheAlarmAsLaidOut)
     form.SetSubject("Review");
     form.SetOriginalTime(T(2007, 9, 21, 11, 0));
     EXPECT_EQ(form.messageText(), "[Snoozed from Friday, September 21, 2007 11:00 AM]\nReview\nbring\nthe slides");
+    // Missed rings collapsed into the window are counted under the subject.
+    form.SetRings(3);
+    EXPECT_EQ(form.messageText(),
+              "[Snoozed from Friday, September 21, 2007 11:00 AM]\nReview\nmissed 3 times\nbring\nthe slides");
+    form.SetRings(1);
     form.SetText("");
     form.SetSubject("");
     form.SetOriginalTime(0);
@@ -240,3 +245,4 @@ TEST(AlarmsForm, UsableBesideAModalDialogAndBlocksNothing)
     clickThroughWindow(otherButton);
     EXPECT_EQ(clicked.count(), 1);
 }
+

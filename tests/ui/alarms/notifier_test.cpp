@@ -1,6 +1,7 @@
 #include "core/alarms/alarmscheduler.h"
 #include "core/app/opencalendar.h"
 #include "core/datetime/alarmchoice.h"
+#include "core/store/repeatrule.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/alarms/alarmcontroller.h"
@@ -123,6 +124,39 @@ TEST_F(NotifierTest, ARingingAlarmIsNotifiedAndItsActionsReachTheScheduler)
     EXPECT_EQ(store.scalar("SELECT AlarmDateTime FROM SNOOZE").toString(), "2010-06-01 10:05:20.000");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.closed.empty(); }, 5000));
     EXPECT_EQ(fake.closed, std::vector<uint>{41});
+}
+
+// Back after three days: one window and one notification for the daily
+// alarm, naming the latest ring and counting the missed ones.
+TEST_F(NotifierTest, MissedRingsOfOneAlarmGiveOneNotification)
+{
+    StoreTestDb store;
+    const TDateTime start = EncodeDateTime(2010, 6, 1, 10, 0);
+    const int note = store.addNote("pills", start, start + 0.02, store.primaryId());
+    store.linkAlarm(note, store.addAlarm("pills", start, store.primaryId(), note, start));
+    store.addRule(note, true, Recurrence::Daily, Recurrence::EveryNDays, 1, 0, 0, Recurrence::NoEnd, start,
+                  start + 0.02);
+    FixedClock clock(EncodeDateTime(2010, 6, 4, 11, 0, 20));
+    ScriptedPrompt prompt{ScriptedPrompt::NoWhenUnscripted};
+    TOpenCalendar calendar(clock, prompt);
+    ASSERT_TRUE(calendar.Open(store.folder(), QString()));
+
+    TAlarmController::Environment env;
+    env.calendar = &calendar;
+    env.clock = &clock;
+    env.formats = &TFormatSettings::us();
+    env.notifications = 1;
+    env.playSound = [](const QString &) {};
+    env.screenSize = QSize(1024, 768);
+    TAlarmController alarms(std::move(env));
+    alarms.setLastRun(EncodeDateTime(2010, 6, 1, 12, 0));
+    alarms.Tick();
+    ASSERT_EQ(alarms.forms().size(), 1);
+    EXPECT_EQ(alarms.forms()[0]->messageText(), "pills\nmissed 3 times");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.sent.empty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(fake.sent.size(), 1u);
+    EXPECT_EQ(fake.sent[0].body, "Friday, June 4, 2010 - 10:00 AM\nmissed 3 times");
 }
 
 } // namespace
