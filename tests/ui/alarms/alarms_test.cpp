@@ -9,12 +9,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTest>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
@@ -246,3 +247,52 @@ TEST(AlarmsForm, UsableBesideAModalDialogAndBlocksNothing)
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// An alarm window already on screen when the note editor opens stays usable
+// beside it; the main window behind the editor does not.
+TEST_F(AlarmsInMainWindowTest, AlarmWindowShownBeforeTheEditorTakesClicksWhileItIsOpen)
+{
+    makeForm();
+    ASSERT_TRUE(form->StartedUp());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    saveNote("Standup", T(2008, 2, 29, 14, 10), 2);
+    tickAt(T(2008, 2, 29, 14, 5, 31));
+    ASSERT_EQ(visibleAlarms().size(), 1);
+    TAlarmsForm *alarm = visibleAlarms()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alarm));
+    QSignalSpy chosen(alarm, &TAlarmsForm::actionChosen);
+
+    // A button in the main window, to see that the main window stays blocked.
+    auto *probe = new QPushButton(QStringLiteral("probe"), form.get());
+    probe->setGeometry(0, 0, 80, 30);
+    probe->show();
+    probe->raise();
+    QSignalSpy mainClicked(probe, &QPushButton::clicked);
+    clickThroughWindow(probe);
+    ASSERT_EQ(mainClicked.count(), 1);
+
+    bool ran = false;
+    int runs = 0;
+    form->editing()->noteEditing()->setRunner([&](TNotesDetailsForm &f) {
+        if (++runs > 1)
+            return int(QDialog::Rejected); // a second editor would be a fault
+        // As the program runs it: modal, in its own loop.
+        QTimer::singleShot(0, &f, [&] {
+            ran = true;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+            clickThroughWindow(probe);
+            clickThroughWindow(alarm->findChild<QPushButton *>("btnClose"));
+            QCoreApplication::processEvents();
+            f.reject();
+        });
+        return f.exec();
+    });
+    form->actions().NewNote->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(form->alarms()->forms().isEmpty());
+    // The editor still keeps the main window to itself.
+    EXPECT_EQ(mainClicked.count(), 1);
+}
