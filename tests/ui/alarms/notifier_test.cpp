@@ -44,42 +44,66 @@ public slots:
 };
 
 // A private session bus for the test program, with the fake service on it.
+// The program's session-bus connection is made once per process, so the bus
+// lives as long as the suite; each test starts with an empty record.
 class NotifierTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
+        s_fake = new FakeNotifications;
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "no dbus-daemon";
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        const QByteArray address = daemon.readLine().trimmed();
+            return;
+        s_daemon = new QProcess;
+        s_daemon->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!s_daemon->waitForReadyRead(10000))
+            return;
+        const QByteArray address = s_daemon->readLine().trimmed();
         // Read by the program's session-bus connection when it is first made.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        service = std::make_unique<QDBusConnection>(
+        s_service = new QDBusConnection(
             QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fake-notifications")));
-        ASSERT_TRUE(service->isConnected());
-        ASSERT_TRUE(service->registerObject(Path, &fake, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service->registerService(Interface));
+        s_ready = s_service->isConnected() && s_service->registerObject(Path, s_fake, QDBusConnection::ExportAllSlots)
+                  && s_service->registerService(Interface);
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
+        if (s_service) {
+            s_service->unregisterObject(Path);
+            QDBusConnection::disconnectFromBus(s_service->name());
         }
+        delete s_service;
+        delete s_fake;
+        if (s_daemon && s_daemon->state() != QProcess::NotRunning) {
+            s_daemon->kill();
+            s_daemon->waitForFinished();
+        }
+        delete s_daemon;
+        s_service = nullptr;
+        s_fake = nullptr;
+        s_daemon = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_daemon)
+            GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(s_ready) << "the private session bus did not start";
+        fake.sent.clear();
+        fake.closed.clear();
     }
 
     void invoke(uint id, const QString &key)
     {
         QDBusMessage signal = QDBusMessage::createSignal(Path, Interface, QStringLiteral("ActionInvoked"));
         signal << id << key;
-        service->send(signal);
+        s_service->send(signal);
     }
 
-    QProcess daemon;
-    std::unique_ptr<QDBusConnection> service;
-    FakeNotifications fake;
+    static inline QProcess *s_daemon = nullptr;
+    static inline QDBusConnection *s_service = nullptr;
+    static inline FakeNotifications *s_fake = nullptr;
+    static inline bool s_ready = false;
+    FakeNotifications &fake = *s_fake;
 };
 
 TEST_F(NotifierTest, ARingingAlarmIsNotifiedAndItsActionsReachTheScheduler)
