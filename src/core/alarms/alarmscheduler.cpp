@@ -163,8 +163,7 @@ void TAlarmScheduler::EntryMayBeDue(const TLBoxNoteData &entry)
         QueueAlarm(entry.id, entry.isNote(), due.latest, 0, due.count);
 }
 
-void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime,
-                                 std::int64_t rings)
+void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime, std::int64_t rings)
 {
     if (!m_calendar.IsOpen())
         return;
@@ -215,9 +214,8 @@ void TAlarmScheduler::renewView(Window &window)
 {
     const int windowId = window.id;
     window.view.reset();
-    window.view = m_host.CreateAlarmView(window.content, [this, windowId](TAlarmAction action) {
-        PostAlarmAction(windowId, action);
-    });
+    window.view = m_host.CreateAlarmView(window.content,
+                                         [this, windowId](TAlarmAction action) { PostAlarmAction(windowId, action); });
 }
 
 void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
@@ -245,11 +243,11 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
             // absence leaves one window per alarm however long it lasts.
             const auto earlier = std::find_if(m_open.begin(), m_open.end(), [&](const auto &o) {
                 return o->source == window->source && o->content.originalTime == 0
-                    && o->content.alarmTime <= window->content.alarmTime;
+                       && o->content.alarmTime <= window->content.alarmTime;
             });
             if (earlier != m_open.end()) {
-                window->content.rings = std::min(window->content.rings + (*earlier)->content.rings,
-                                                 TDueRings::MaxCountedRings + 1);
+                window->content.rings =
+                    std::min(window->content.rings + (*earlier)->content.rings, TDueRings::MaxCountedRings + 1);
                 m_open.erase(earlier);
                 renewView(*window);
             }

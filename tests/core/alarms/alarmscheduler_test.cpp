@@ -256,8 +256,8 @@ TEST(AlarmRings, DueRingsFromTheWindowsFirstDayCollapsedIntoOne)
         {"tomorrow's, due later today", entryOf(today + 1 + 11.0 / 24, 8, 0), today, now, 0, 0},
         // The occurrence of today of a weekly note begun weeks ago: its own
         // ring only, not one for each week gone by.
-        {"weekly, 1 day before today's", withRule(entryOf(T(2010, 5, 10, 9, 0), 8, 0), Weekly, MondayBit), today,
-         now, 1, T(2010, 6, 6, 9, 0)},
+        {"weekly, 1 day before today's", withRule(entryOf(T(2010, 5, 10, 9, 0), 8, 0), Weekly, MondayBit), today, now,
+         1, T(2010, 6, 6, 9, 0)},
         // A daily note missed for three days: three rings, the latest named.
         {"daily, three days away", withRule(entryOf(T(2010, 6, 1, 8, 0), 0, T(2010, 6, 3, 8, 0)), Daily),
          T(2010, 6, 3, 18, 0), T(2010, 6, 6, 10, 0), 3, T(2010, 6, 6, 8, 0)},
