@@ -94,7 +94,7 @@ using Day = TRuleSeries::Day;
 
 // The last day a date value can name (31 December 9999).
 constexpr Day LastDay = 2958465;
-// Days walked at a time when counting backward or seeking forward.
+// Days walked at a time when counting backward.
 constexpr Day ChunkDays = 4096;
 
 Day dayOf(TDateTime t)
@@ -154,16 +154,16 @@ TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, T
         if (own < windowStart)
             take(own);
     } else if (repeats) {
+        // Only an occurrence starting before the window's first day plus the
+        // longest offset can have its alarm before the window.
         std::optional<Day> first;
-        for (Day chunkStart = std::max(fromDay, ownDay + 1), width = 8; !first && chunkStart <= LastDay;
-             chunkStart += width, width = std::min(width * 2, ChunkDays)) {
-            entry.series->ForEachStart(chunkStart, std::min(chunkStart + width, LastDay + 1), [&](Day day) {
+        const Day lo = std::max(fromDay, ownDay + 1);
+        const Day hi = std::min(dayOf(windowStart + offset.maxDays()) + 2, LastDay + 1);
+        if (lo < hi) {
+            entry.series->ForEachStart(lo, hi, [&](Day day) {
                 if (!first)
                     first = day;
             });
-            // A series that has ended has nothing more to find.
-            if (const auto last = entry.series->LastStart(); last && *last < chunkStart + width)
-                break;
         }
         if (first) {
             const TDateTime due = dueOn(*first);

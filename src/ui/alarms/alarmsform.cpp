@@ -39,8 +39,9 @@ TAlarmsForm::TAlarmsForm(const TFormatSettings &formats, QWidget *parent)
     setObjectName(QStringLiteral("AlarmsForm"));
     setWindowTitle(QStringLiteral("Selvane - Alarm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Usable while the note editor (or any dialog) is open: a window modal
-    // to no parent blocks nothing, and no modal dialog blocks it.
+    // Modal to no parent it blocks nothing, and no dialog shown before it
+    // blocks it. The note editor is modal to the main window only, so alarm
+    // windows on screen before it opened stay usable beside it too.
     setWindowModality(Qt::WindowModal);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(ClientWidth, ClientHeight);
