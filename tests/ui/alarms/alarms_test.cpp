@@ -176,6 +176,23 @@ TEST_F(AlarmsInMainWindowTest, ANewUsersAlarmThatFellDueRingsAtTheFirstTick)
     EXPECT_EQ(lastActivated(note), "2008-02-29 14:05:31.000");
 }
 
+// Saved in the program with "1 day" before, after that time: today's note
+// rings at the next minute change.
+TEST_F(AlarmsInMainWindowTest, TodaysNoteWhoseAlarmFellYesterdayRingsAtTheNextMinute)
+{
+    makeForm();
+    ASSERT_TRUE(form->StartedUp());
+    tickAt(T(2008, 2, 29, 14, 5, 31));
+    ASSERT_TRUE(visibleAlarms().isEmpty());
+    clock.set(T(2008, 2, 29, 14, 5, 40));
+    const int note = saveNote("Review", T(2008, 2, 29, 16, 0), 8);
+    tickAt(T(2008, 2, 29, 14, 6, 0));
+    const QList<TAlarmsForm *> shown = visibleAlarms();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->timeLine(), "Donnerstag, 28. Februar 2008 - 16:00");
+    EXPECT_EQ(lastActivated(note), "2008-02-29 14:06:00.000");
+}
+
 TEST_F(AlarmsInMainWindowTest, EditInterruptsTheEditorOfAnotherNoteWhichComesBackAfterwards)
 {
     makeForm();
