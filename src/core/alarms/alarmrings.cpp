@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -85,6 +86,101 @@ void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDat
         });
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+namespace {
+
+using Day = TRuleSeries::Day;
+
+// The last day a date value can name (31 December 9999).
+constexpr Day LastDay = 2958465;
+// Days walked at a time when counting backward.
+constexpr Day ChunkDays = 4096;
+
+Day dayOf(TDateTime t)
+{
+    return static_cast<Day>(std::floor(t));
+}
+
+} // namespace
+
+TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from, TDateTime to)
+{
+    TDueRings r;
+    if (!entry.hasAlarm())
+        return r;
+    // A note's own (first) occurrence rings at the stored time; an alarm
+    // without a note at its start.
+    const TDateTime own = entry.isNote() ? entry.alarmTime : entry.start;
+    if (own <= 0)
+        return r;
+    const Day fromDay = dayOf(from);
+    const TDateTime windowStart = static_cast<TDateTime>(fromDay);
+    if (windowStart > to)
+        return r;
+    const auto take = [&](TDateTime due) {
+        if (due > to || due <= entry.lastActivated)
+            return;
+        r.latest = r.count == 0 ? due : std::max(r.latest, due);
+        ++r.count;
+    };
+    const Day ownDay = dayOf(DateOf(entry.start));
+    const TDateTime timeOfDay = TimeOf(entry.start);
+    const bool repeats = entry.series && entry.series->repeats();
+    const auto dueOn = [&](Day day) { return offset.DueFor(static_cast<TDateTime>(day) + timeOfDay); };
+
+    // What fell due inside the window.
+    if (ownDay >= fromDay && own >= windowStart)
+        take(own);
+    if (repeats) {
+        // Occurrences whose due time can fall in the window, with a day to
+        // spare either side; counted from the latest back, so that the
+        // latest ring is always found and the counting can stop.
+        const Day lo = std::max({dayOf(windowStart + offset.minDays()) - 1, ownDay + 1, fromDay});
+        const Day hi = std::min(dayOf(to + offset.maxDays()) + 2, LastDay + 1);
+        for (Day chunkEnd = hi; chunkEnd > lo && !r.more(); chunkEnd -= ChunkDays) {
+            const Day chunkStart = std::max(lo, chunkEnd - ChunkDays);
+            entry.series->ForEachStart(chunkStart, chunkEnd, [&](Day day) {
+                const TDateTime due = dueOn(day);
+                if (due >= windowStart)
+                    take(due);
+            });
+        }
+        r.count = std::min(r.count, TDueRings::MaxCountedRings + 1);
+    }
+
+    // The first occurrence of the window, when its alarm fell before it.
+    if (ownDay >= fromDay) {
+        if (own < windowStart)
+            take(own);
+    } else if (repeats) {
+        // Only an occurrence starting before the window's first day plus the
+        // longest offset can have its alarm before the window.
+        std::optional<Day> first;
+        const Day lo = std::max(fromDay, ownDay + 1);
+        const Day hi = std::min(dayOf(windowStart + offset.maxDays()) + 2, LastDay + 1);
+        if (lo < hi) {
+            entry.series->ForEachStart(lo, hi, [&](Day day) {
+                if (!first)
+                    first = day;
+            });
+        }
+        if (first) {
+            const TDateTime due = dueOn(*first);
+            if (due < windowStart)
+                take(due);
+        }
+    }
+    return r;
+}
+
+QString MissedRingsLine(std::int64_t count)
+{
+    if (count <= 1)
+        return {};
+    if (count > TDueRings::MaxCountedRings)
+        return QStringLiteral("missed more than %1 times").arg(TDueRings::MaxCountedRings);
+    return QStringLiteral("missed %1 times").arg(count);
 }
 
 TDateTime SnoozeTime(TDateTime now, int amount, int unit)

@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 class TLBoxNoteData;
@@ -38,6 +39,31 @@ private:
 // alarm, or whose alarm row was missing, give nothing.
 void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from, TDateTime to,
                     std::vector<TDateTime> &out);
+
+// What of one entry rings at a check: its rings collapsed into one.
+struct TDueRings
+{
+    TDateTime latest = 0;   // the latest due time; 0 when nothing is due
+    std::int64_t count = 0; // how many rings, at most MaxCountedRings + 1
+    bool more() const { return count > MaxCountedRings; }
+    bool any() const { return count > 0; }
+
+    // Counting stops past this many; a daily alarm after any absence costs
+    // no more than that, and nothing is held per ring.
+    static constexpr std::int64_t MaxCountedRings = 99999;
+};
+
+// The rings of `entry` that a check at `to` rings, of the occurrences from
+// the day of `from` on, not rung yet (due after the last activation) and due
+// by `to`: each one due from that day's midnight on, and also the ring of
+// the first of those occurrences when its alarm fell on an earlier day (a
+// note for today saved with "1 day before" after that time). Rings due
+// earlier than that belong to occurrences before the window and are left.
+TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from, TDateTime to);
+
+// The line under the subject of an alarm whose missed rings were collapsed
+// into one window: "missed N times"; empty for a single ring.
+QString MissedRingsLine(std::int64_t count);
 
 // Snooze units, as the alarm window's unit box lists them.
 enum TSnoozeUnit { SnoozeMinutes = 0, SnoozeHours, SnoozeDays, SnoozeWeeks, SnoozeMonths, SnoozeYears };

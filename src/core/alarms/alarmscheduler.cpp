@@ -113,9 +113,10 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             rebuildIndex(*list);
         struct Ring
         {
-            TDateTime due;
+            TDueRings due;
             const TLBoxNoteData *entry;
         };
+        // One per entry: its missed rings collapse into one window.
         std::vector<Ring> rings;
         std::vector<TDateTime> dues;
         for (Indexed &indexed : m_index) {
@@ -123,9 +124,8 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             // last look ahead.
             if (indexed.checkedTo > 0 && indexed.checkedTo <= target && target < indexed.quietUntil)
                 continue;
-            dues.clear();
-            AppendDueRings(*indexed.entry, indexed.offset, from, target, dues);
-            for (TDateTime due : dues)
+            const TDueRings due = DueRingsFrom(*indexed.entry, indexed.offset, from, target);
+            if (due.any())
                 rings.push_back({due, indexed.entry});
             // The next ring after this check, looked for a day ahead.
             dues.clear();
@@ -135,11 +135,12 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             indexed.checkedTo = target;
             indexed.quietUntil = next != dues.end() ? *next : horizon;
         }
-        // Oldest first; one entry's rings keep their order.
-        std::stable_sort(rings.begin(), rings.end(), [](const Ring &a, const Ring &b) { return a.due < b.due; });
+        // Oldest first.
+        std::stable_sort(rings.begin(), rings.end(),
+                         [](const Ring &a, const Ring &b) { return a.due.latest < b.due.latest; });
         // Queueing reads rows only; the entries stay as they are.
         for (const Ring &ring : rings)
-            QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due, 0);
+            QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due.latest, 0, ring.due.count);
     }
 
     TAlarmRows rows(m_calendar.database().connection());
@@ -155,28 +156,34 @@ void TAlarmScheduler::EntryMayBeDue(const TLBoxNoteData &entry)
     // check (the data list's signal follows).
     m_indexStale = true;
     const TDateTime now = m_clock.now();
-    queueRings(entry, TAlarmOffset::Of(entry), DateOf(now), plusOneMinute(now));
+    // From today's occurrences on: one whose alarm fell on an earlier day
+    // rings too.
+    const TDueRings due = DueRingsFrom(entry, TAlarmOffset::Of(entry), DateOf(now), plusOneMinute(now));
+    if (due.any())
+        QueueAlarm(entry.id, entry.isNote(), due.latest, 0, due.count);
 }
 
-void TAlarmScheduler::queueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from,
-                                 TDateTime to)
-{
-    std::vector<TDateTime> dues;
-    AppendDueRings(entry, offset, from, to, dues);
-    for (TDateTime due : dues)
-        QueueAlarm(entry.id, entry.isNote(), due, 0);
-}
-
-void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime)
+void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime, std::int64_t rings)
 {
     if (!m_calendar.IsOpen())
         return;
-    // The same ring queued twice (a note saved twice within the minute)
-    // shows one window.
+    rings = std::max<std::int64_t>(rings, 1);
     const TEntryRef source{id, isNote ? EntryKind::Note : EntryKind::Alarm};
     for (const auto &w : m_pending) {
-        if (w->source == source && w->content.alarmTime == alarmTime && w->content.originalTime == originalTime)
+        if (w->source != source || w->content.originalTime != originalTime)
+            continue;
+        // The same ring queued twice (a note saved twice within the minute)
+        // shows one window.
+        if (w->content.alarmTime == alarmTime && w->content.rings >= rings)
             return;
+        if (originalTime == 0) {
+            // Not rung yet, so a later look counts the same rings again:
+            // the window takes the latest ring and the larger count.
+            w->content.alarmTime = std::max(w->content.alarmTime, alarmTime);
+            w->content.rings = std::max(w->content.rings, rings);
+            renewView(*w);
+            return;
+        }
     }
     TAlarmRows rows(m_calendar.database().connection());
     const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
@@ -198,11 +205,17 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
     c.snoozeType = row->snoozeType;
     c.soundFile = row->soundFile;
     c.playSound = row->playSound;
-    const int windowId = window->id;
-    window->view = m_host.CreateAlarmView(c, [this, windowId](TAlarmAction action) {
-        PostAlarmAction(windowId, action);
-    });
+    c.rings = rings;
+    renewView(*window);
     m_pending.push_back(std::move(window));
+}
+
+void TAlarmScheduler::renewView(Window &window)
+{
+    const int windowId = window.id;
+    window.view.reset();
+    window.view = m_host.CreateAlarmView(window.content,
+                                         [this, windowId](TAlarmAction action) { PostAlarmAction(windowId, action); });
 }
 
 void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
@@ -224,6 +237,21 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
     while (!m_pending.empty()) {
         std::unique_ptr<Window> window = std::move(m_pending.front());
         m_pending.pop_front();
+        if (window->content.originalTime == 0) {
+            // An alarm still on screen from an earlier ring, unanswered: the
+            // new ring takes its place and counts what it had missed, so an
+            // absence leaves one window per alarm however long it lasts.
+            const auto earlier = std::find_if(m_open.begin(), m_open.end(), [&](const auto &o) {
+                return o->source == window->source && o->content.originalTime == 0
+                       && o->content.alarmTime <= window->content.alarmTime;
+            });
+            if (earlier != m_open.end()) {
+                window->content.rings =
+                    std::min(window->content.rings + (*earlier)->content.rings, TDueRings::MaxCountedRings + 1);
+                m_open.erase(earlier);
+                renewView(*window);
+            }
+        }
         offset += 10;
         Window &w = *window;
         m_open.push_back(std::move(window));

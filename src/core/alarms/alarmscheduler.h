@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ struct TAlarmContent
     int snoozeType = 0;
     QString soundFile;
     bool playSound = false;
+    // The rings this window stands for: an alarm missed several times
+    // (away, or the program closed) rings once, naming the latest.
+    std::int64_t rings = 1;
 };
 
 // One alarm window as the scheduler sees it. It is created hidden, shown at
@@ -82,6 +86,10 @@ public:
 // after start-up catches up with what fell due since the day of the
 // previous run and shows it at once. Snoozed alarms wait in SNOOZE.
 //
+// However long the absence, an alarm has one window: the rings it missed
+// collapse into one naming the latest and counting them, and a new ring of
+// an alarm whose window is still unanswered takes that window's place.
+//
 // A note's alarm rings before each occurrence by the note's own alarm
 // offset; an alarm without a note at each occurrence's time (see
 // AppendDueRings). What is due is read from the loaded entries of the
@@ -102,8 +110,10 @@ public:
     // Queues what is due by `target`: the rings after `since` (the first
     // check) or after the previous check, and the due SNOOZE rows.
     void CheckAlarms(TDateTime target, TDateTime since);
-    // A window for one alarm (`id` a note's when `isNote`), queued.
-    void QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime);
+    // A window for one alarm (`id` a note's when `isNote`), queued; it
+    // stands for `rings` rings, the latest due at `alarmTime`. A window of
+    // the same alarm already queued takes them instead.
+    void QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime, std::int64_t rings = 1);
     // Shows the queued windows; the first check queues its catch-up first.
     void ShowPendingAlarms(bool firstCheck);
 
@@ -143,7 +153,8 @@ private:
 
     TCalendarDataList *data();
     void rebuildIndex(TCalendarDataList &data);
-    void queueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDateTime from, TDateTime to);
+    // A fresh view for the window's content (its count changed).
+    void renewView(Window &window);
     std::unique_ptr<Window> takeOpen(int windowId);
     void edit(std::unique_ptr<Window> window);
     void snooze(std::unique_ptr<Window> window);

@@ -29,6 +29,8 @@ public:
         m_form->SetText(c.text);
         m_form->SetAlarmTime(c.alarmTime);
         m_form->SetOriginalTime(c.originalTime);
+        m_form->SetRings(c.rings);
+        m_missed = MissedRingsLine(c.rings);
         m_form->SetSnooze(c.snoozeValue, c.snoozeType);
         m_form->SetSoundFile(c.soundFile);
         m_form->SetPlaySound(c.playSound);
@@ -57,7 +59,8 @@ public:
             withdraw();
             QPointer<TAlarmsForm> form = m_form;
             auto post = m_post;
-            m_notification = notifier->Notify(m_summary, m_form->timeLine(), [form, post](TAlarmAction action) {
+            const QString body = m_missed.isEmpty() ? m_form->timeLine() : m_form->timeLine() + u'\n' + m_missed;
+            m_notification = notifier->Notify(m_summary, body, [form, post](TAlarmAction action) {
                 // Chosen in the notification: the window goes as if its
                 // button had been pressed.
                 if (form)
@@ -78,6 +81,7 @@ private:
     TAlarmController &m_owner;
     std::function<void(TAlarmAction)> m_post;
     QString m_summary;
+    QString m_missed; // "missed N times", or empty
     TAlarmsForm *m_form = nullptr;
     int m_notification = 0;
 };

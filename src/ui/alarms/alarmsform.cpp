@@ -39,8 +39,9 @@ TAlarmsForm::TAlarmsForm(const TFormatSettings &formats, QWidget *parent)
     setObjectName(QStringLiteral("AlarmsForm"));
     setWindowTitle(QStringLiteral("Selvane - Alarm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Usable while the note editor (or any dialog) is open: a window modal
-    // to no parent blocks nothing, and no modal dialog blocks it.
+    // Modal to no parent it blocks nothing, and no dialog shown before it
+    // blocks it. The note editor is modal to the main window only, so alarm
+    // windows on screen before it opened stay usable beside it too.
     setWindowModality(Qt::WindowModal);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(ClientWidth, ClientHeight);
@@ -114,6 +115,12 @@ void TAlarmsForm::SetOriginalTime(TDateTime time)
     buildMessage();
 }
 
+void TAlarmsForm::SetRings(std::int64_t rings)
+{
+    m_rings = rings;
+    buildMessage();
+}
+
 void TAlarmsForm::SetAlarmTime(TDateTime time)
 {
     m_alarmTime = time;
@@ -178,6 +185,8 @@ void TAlarmsForm::buildMessage()
                false, true);
     if (!m_subject.isEmpty())
         append(m_subject, palette.color(QPalette::WindowText), true, false);
+    if (const QString missed = MissedRingsLine(m_rings); !missed.isEmpty())
+        append(missed, palette.color(QPalette::Disabled, QPalette::WindowText), false, true);
     if (!m_text.isEmpty())
         append(m_text, palette.color(QPalette::WindowText), false, false);
 }

@@ -35,6 +35,9 @@ public:
     void SetSubject(const QString &subject);
     void SetText(const QString &text);
     void SetOriginalTime(TDateTime time);
+    // The rings the window stands for; several give "missed N times" under
+    // the subject.
+    void SetRings(std::int64_t rings);
     // The time line follows the alarm time.
     void SetAlarmTime(TDateTime time);
     TDateTime alarmTime() const { return m_alarmTime; }
@@ -77,6 +80,7 @@ private:
     QString m_text;
     TDateTime m_alarmTime = 0;
     TDateTime m_originalTime = 0;
+    std::int64_t m_rings = 1;
     QString m_soundFile;
     bool m_playSound = false;
 

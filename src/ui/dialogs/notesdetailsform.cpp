@@ -122,6 +122,9 @@ TNotesDetailsForm::TNotesDetailsForm(TLayerList &layers, UserPrompt &prompt, QWi
 {
     setObjectName(QStringLiteral("NotesDetailsForm"));
     setWindowTitle(EditingNoteCaption);
+    // Modal to the main window only: alarm windows, which have no parent,
+    // stay usable beside the editor whether they came before or after it.
+    setWindowModality(Qt::WindowModal);
     m_settings = [] { return TFormatSettings::fromLocale(QLocale()); };
     m_chooseSound = [this](const QString &current) {
         return QFileDialog::getOpenFileName(this, QString(), current, QStringLiteral("WAV Files (*.wav)"));

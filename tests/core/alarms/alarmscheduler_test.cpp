@@ -218,6 +218,70 @@ TEST(AlarmRings, AlarmWithoutNoteRingsAtEachOccurrence)
     EXPECT_EQ(rings, (std::vector<TDateTime>{start + 1, start + 2, start + 3}));
 }
 
+// What one check rings of an entry: from the window's first day on, one
+// count and the latest ring.
+TEST(AlarmRings, DueRingsFromTheWindowsFirstDayCollapsedIntoOne)
+{
+    const TDateTime today = T(2010, 6, 7, 0, 0); // a Monday
+    const auto entryOf = [](TDateTime start, int choice, TDateTime lastActivated) {
+        return TLBoxNoteData::fromNote(1, "n", "", 1, 1, 0, false, start, start + 0.04,
+                                       AlarmTimeFromChoice(choice, start), lastActivated);
+    };
+    const auto withRule = [](TLBoxNoteData e, int type, int mask = 0) {
+        TRepeatRule rule;
+        rule.id = 7;
+        rule.recType = type;
+        rule.recParam1 = 1;
+        rule.recParam2 = mask;
+        rule.startDateTime = e.start;
+        e.series = std::make_shared<TRuleSeries>(rule, 1);
+        return e;
+    };
+    struct Case
+    {
+        const char *name;
+        TLBoxNoteData entry;
+        TDateTime from, to;
+        std::int64_t count;
+        TDateTime latest;
+    };
+    const TDateTime now = today + 10.0 / 24;
+    const Case cases[] = {
+        // Today's note whose alarm fell on an earlier day.
+        {"12 hours before 08:00 today", entryOf(today + 8.0 / 24, 7, 0), today, now, 1, T(2010, 6, 6, 20, 0)},
+        {"1 day before 09:00 today", entryOf(today + 9.0 / 24, 8, 0), today, now, 1, T(2010, 6, 6, 9, 0)},
+        {"3 days before, rung already", entryOf(today + 9.0 / 24, 9, T(2010, 6, 4, 9, 0)), today, now, 0, 0},
+        {"yesterday's note is not today's", entryOf(today - 1 + 9.0 / 24, 0, 0), today, now, 0, 0},
+        {"tomorrow's, due this morning", entryOf(today + 1 + 9.0 / 24, 8, 0), today, now, 1, T(2010, 6, 7, 9, 0)},
+        {"tomorrow's, due later today", entryOf(today + 1 + 11.0 / 24, 8, 0), today, now, 0, 0},
+        // The occurrence of today of a weekly note begun weeks ago: its own
+        // ring only, not one for each week gone by.
+        {"weekly, 1 day before today's", withRule(entryOf(T(2010, 5, 10, 9, 0), 8, 0), Weekly, MondayBit), today, now,
+         1, T(2010, 6, 6, 9, 0)},
+        // A daily note missed for three days: three rings, the latest named.
+        {"daily, three days away", withRule(entryOf(T(2010, 6, 1, 8, 0), 0, T(2010, 6, 3, 8, 0)), Daily),
+         T(2010, 6, 3, 18, 0), T(2010, 6, 6, 10, 0), 3, T(2010, 6, 6, 8, 0)},
+        // Fifty years away: counted, the latest named, nothing kept per ring.
+        {"daily, fifty years away", withRule(entryOf(T(1960, 6, 1, 8, 0), 0, T(1960, 6, 1, 8, 0)), Daily),
+         T(1960, 6, 1, 9, 0), T(2010, 6, 1, 9, 0), 18262, T(2010, 6, 1, 8, 0)},
+    };
+    for (const Case &c : cases) {
+        const TDueRings due = DueRingsFrom(c.entry, TAlarmOffset::Of(c.entry), c.from, c.to);
+        EXPECT_EQ(due.count, c.count) << c.name;
+        EXPECT_EQ(due.latest, c.latest) << c.name;
+    }
+
+    // Thousands of years away the counting stops; the latest ring is still
+    // the one named.
+    const TLBoxNoteData ancient = withRule(entryOf(T(1900, 1, 1, 8, 0), 0, T(1900, 1, 1, 8, 0)), Daily);
+    const TDueRings due = DueRingsFrom(ancient, TAlarmOffset::Of(ancient), T(1900, 1, 1, 9, 0), T(9000, 1, 1, 9, 0));
+    EXPECT_TRUE(due.more());
+    EXPECT_EQ(due.latest, T(9000, 1, 1, 8, 0));
+    EXPECT_EQ(MissedRingsLine(due.count), "missed more than 99999 times");
+    EXPECT_EQ(MissedRingsLine(3), "missed 3 times");
+    EXPECT_EQ(MissedRingsLine(1), "");
+}
+
 TEST(AlarmRings, SnoozeTimesCarryLikeTheCalendar)
 {
     struct Case
@@ -302,20 +366,115 @@ TEST_F(AlarmSchedulerTest, CatchUpAfterAbsenceShowsEverythingAtOnceOldestFirst)
     EXPECT_EQ(host.offsets, (std::vector<int>{10, 20}));
 }
 
-TEST_F(AlarmSchedulerTest, DailyNoteMissedForThreeDaysRingsOncePerDay)
+TEST_F(AlarmSchedulerTest, DailyNoteMissedForThreeDaysRingsOnceCountingTheMissedRings)
 {
     const TDateTime first = T(2010, 6, 1, 8, 0);
     const int note = noteWithAlarm("walk", first, 0, 0, T(2010, 6, 1, 8, 0));
     store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, NoEnd, first, first + 1.0 / 24);
+    noteWithAlarm("other", T(2010, 6, 3, 12, 0), 0);
     start(T(2010, 6, 4, 10, 0, 5), T(2010, 6, 1, 18, 0));
     tickAt(T(2010, 6, 4, 10, 0, 5));
-    ASSERT_EQ(host.shown.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(host.shown[size_t(i)].alarmTime, first + 1 + i) << i;
-    // Rung: the next day's ring is the next one.
+    // One window for the three rings missed, naming the latest; another
+    // alarm keeps its own window, oldest first.
+    ASSERT_EQ(shownSubjects(), (QStringList{"other", "walk"}));
+    EXPECT_EQ(host.shown[1].alarmTime, first + 3);
+    EXPECT_EQ(host.shown[1].rings, 3);
+    EXPECT_EQ(host.shown[0].rings, 1);
+    EXPECT_EQ(lastActivated(alarmOf(note)), T(2010, 6, 4, 10, 0, 5));
+    // Rung: the next day's ring is the next one, a single one.
+    press(TAlarmAction::Close);
+    press(TAlarmAction::Close);
+    QCoreApplication::processEvents();
     tickThrough(T(2010, 6, 5, 7, 58, 59), T(2010, 6, 5, 8, 0, 1));
+    ASSERT_EQ(host.shown.size(), 3u);
+    EXPECT_EQ(host.shown[2].alarmTime, first + 4);
+    EXPECT_EQ(host.shown[2].rings, 1);
+}
+
+// Away with the program running: each day's ring takes the place of the
+// unanswered window, which counts the rings it stands for.
+TEST_F(AlarmSchedulerTest, UnansweredWindowIsReplacedByTheNextRingOfItsAlarm)
+{
+    const TDateTime first = T(2010, 6, 1, 8, 0);
+    const int note = noteWithAlarm("pills", first, 0);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, NoEnd, first, first + 1.0 / 24);
+    noteWithAlarm("once", T(2010, 6, 2, 8, 0), 0);
+    start(T(2010, 6, 1, 7, 58, 30));
+    for (int day = 0; day < 3; ++day)
+        tickThrough(first + day - 2.0 / 1440, first + day + 1.0 / 86400);
     ASSERT_EQ(host.shown.size(), 4u);
-    EXPECT_EQ(host.shown[3].alarmTime, first + 4);
+    EXPECT_EQ(host.shown.back().subject, "pills");
+    EXPECT_EQ(host.shown.back().alarmTime, first + 2);
+    EXPECT_EQ(host.shown.back().rings, 3);
+    // "once" is another alarm: its window stays.
+    EXPECT_EQ(scheduler->openCount(), 2);
+    EXPECT_EQ(host.alive, 2);
+}
+
+// Fifty years away (and far more) leave one window, found without walking
+// or keeping every ring.
+TEST_F(AlarmSchedulerTest, LongAbsenceLeavesOneWindowPerAlarm)
+{
+    const TDateTime first = T(1960, 6, 1, 8, 0);
+    const int note = noteWithAlarm("daily", first, 0, 0, first);
+    store.addRule(note, true, Daily, EveryNDays, 1, 0, 0, NoEnd, first, first + 1.0 / 24);
+    start(T(2010, 6, 1, 9, 0, 5), T(1960, 6, 1, 9, 0));
+    tickAt(T(2010, 6, 1, 9, 0, 5));
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].rings, 18262);
+    EXPECT_EQ(host.shown[0].alarmTime, T(2010, 6, 1, 8, 0));
+}
+
+// A note's alarm that fell on an earlier day than its occurrence rings at
+// the next minute change: saved while the program runs, or found at start.
+TEST_F(AlarmSchedulerTest, AlarmDueOnAnEarlierDayRingsAtTheNextMinuteChange)
+{
+    start(T(2010, 6, 7, 10, 0, 10));
+    tickAt(T(2010, 6, 7, 10, 0, 10));
+    struct Case
+    {
+        const char *subject;
+        TDateTime start;
+        int choice;
+        bool weekly;
+        TDateTime due;
+    };
+    const Case cases[] = {
+        {"12 hours", T(2010, 6, 7, 8, 0), 7, false, T(2010, 6, 6, 20, 0)},
+        {"1 day", T(2010, 6, 7, 14, 0), 8, false, T(2010, 6, 6, 14, 0)},
+        {"1 month", T(2010, 6, 7, 18, 0), 10, false, T(2010, 5, 7, 18, 0)},
+        // Weekly since May: today's meeting's alarm was yesterday.
+        {"weekly, 1 day", T(2010, 5, 10, 9, 0), 8, true, T(2010, 6, 6, 9, 0)},
+    };
+    TDateTime now = T(2010, 6, 7, 10, 0, 20);
+    for (const Case &c : cases) {
+        const int note = noteWithAlarm(c.subject, c.start, c.choice);
+        if (c.weekly)
+            store.addRule(note, true, Weekly, 0, 1, MondayBit, 0, NoEnd, c.start, c.start + 1.0 / 24);
+        clock.set(now);
+        calendar.ReloadLayers();
+        EXPECT_EQ(scheduler->pendingCount(), 1) << c.subject;
+        tickAt(now = std::floor(now * 1440 + 1) / 1440 + 1e-9);
+        ASSERT_FALSE(host.shown.empty()) << c.subject;
+        EXPECT_EQ(host.shown.back().subject, c.subject);
+        EXPECT_EQ(host.shown.back().alarmTime, c.due) << c.subject;
+        EXPECT_EQ(host.shown.back().rings, 1) << c.subject;
+        now += 10.0 / 86400;
+    }
+    EXPECT_EQ(host.shown.size(), std::size(cases));
+    // Rung once: not again that day.
+    tickThrough(now, now + 3.0 / 1440);
+    EXPECT_EQ(host.shown.size(), std::size(cases));
+
+    // The same rows found by the first check after a restart.
+    ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
+    calendar.ReloadLayers();
+    host.shown.clear();
+    TAlarmScheduler again(calendar, clock, host);
+    again.setLastRun(T(2010, 6, 7, 7, 0));
+    clock.set(T(2010, 6, 7, 12, 0, 10));
+    again.AlarmTimerTimer();
+    EXPECT_EQ(host.shown.size(), std::size(cases));
 }
 
 TEST_F(AlarmSchedulerTest, FirstRunRingsWhatFellDueMinutesAgo)

@@ -9,12 +9,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTest>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
@@ -57,6 +58,11 @@ TEST(AlarmsForm, ShowsTheAlarmAsLaidOut)
     form.SetSubject("Review");
     form.SetOriginalTime(T(2007, 9, 21, 11, 0));
     EXPECT_EQ(form.messageText(), "[Snoozed from Friday, September 21, 2007 11:00 AM]\nReview\nbring\nthe slides");
+    // Missed rings collapsed into the window are counted under the subject.
+    form.SetRings(3);
+    EXPECT_EQ(form.messageText(),
+              "[Snoozed from Friday, September 21, 2007 11:00 AM]\nReview\nmissed 3 times\nbring\nthe slides");
+    form.SetRings(1);
     form.SetText("");
     form.SetSubject("");
     form.SetOriginalTime(0);
@@ -170,6 +176,23 @@ TEST_F(AlarmsInMainWindowTest, ANewUsersAlarmThatFellDueRingsAtTheFirstTick)
     EXPECT_EQ(lastActivated(note), "2008-02-29 14:05:31.000");
 }
 
+// Saved in the program with "1 day" before, after that time: today's note
+// rings at the next minute change.
+TEST_F(AlarmsInMainWindowTest, TodaysNoteWhoseAlarmFellYesterdayRingsAtTheNextMinute)
+{
+    makeForm();
+    ASSERT_TRUE(form->StartedUp());
+    tickAt(T(2008, 2, 29, 14, 5, 31));
+    ASSERT_TRUE(visibleAlarms().isEmpty());
+    clock.set(T(2008, 2, 29, 14, 5, 40));
+    const int note = saveNote("Review", T(2008, 2, 29, 16, 0), 8);
+    tickAt(T(2008, 2, 29, 14, 6, 0));
+    const QList<TAlarmsForm *> shown = visibleAlarms();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->timeLine(), "Donnerstag, 28. Februar 2008 - 16:00");
+    EXPECT_EQ(lastActivated(note), "2008-02-29 14:06:00.000");
+}
+
 TEST_F(AlarmsInMainWindowTest, EditInterruptsTheEditorOfAnotherNoteWhichComesBackAfterwards)
 {
     makeForm();
@@ -239,4 +262,54 @@ TEST(AlarmsForm, UsableBesideAModalDialogAndBlocksNothing)
     QSignalSpy clicked(otherButton, &QPushButton::clicked);
     clickThroughWindow(otherButton);
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// An alarm window already on screen when the note editor opens stays usable
+// beside it; the main window behind the editor does not.
+TEST_F(AlarmsInMainWindowTest, AlarmWindowShownBeforeTheEditorTakesClicksWhileItIsOpen)
+{
+    makeForm();
+    ASSERT_TRUE(form->StartedUp());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    saveNote("Standup", T(2008, 2, 29, 14, 10), 2);
+    tickAt(T(2008, 2, 29, 14, 5, 31));
+    ASSERT_EQ(visibleAlarms().size(), 1);
+    TAlarmsForm *alarm = visibleAlarms()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alarm));
+    QSignalSpy chosen(alarm, &TAlarmsForm::actionChosen);
+
+    // A button in the main window, to see that the main window stays blocked.
+    auto *probe = new QPushButton(QStringLiteral("probe"), form.get());
+    probe->setGeometry(0, 0, 80, 30);
+    probe->show();
+    probe->raise();
+    QSignalSpy mainClicked(probe, &QPushButton::clicked);
+    clickThroughWindow(probe);
+    ASSERT_EQ(mainClicked.count(), 1);
+
+    bool ran = false;
+    int runs = 0;
+    form->editing()->noteEditing()->setRunner([&](TNotesDetailsForm &f) {
+        if (++runs > 1)
+            return int(QDialog::Rejected); // a second editor would be a fault
+        // As the program runs it: modal, in its own loop.
+        QTimer::singleShot(0, &f, [&] {
+            ran = true;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+            clickThroughWindow(probe);
+            clickThroughWindow(alarm->findChild<QPushButton *>("btnClose"));
+            QCoreApplication::processEvents();
+            f.reject();
+        });
+        return f.exec();
+    });
+    form->actions().NewNote->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(form->alarms()->forms().isEmpty());
+    // The editor still keeps the main window to itself.
+    EXPECT_EQ(mainClicked.count(), 1);
 }

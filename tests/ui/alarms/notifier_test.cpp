@@ -1,6 +1,7 @@
 #include "core/alarms/alarmscheduler.h"
 #include "core/app/opencalendar.h"
 #include "core/datetime/alarmchoice.h"
+#include "core/store/repeatrule.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/alarms/alarmcontroller.h"
@@ -43,42 +44,66 @@ public slots:
 };
 
 // A private session bus for the test program, with the fake service on it.
+// The program's session-bus connection is made once per process, so the bus
+// lives as long as the suite; each test starts with an empty record.
 class NotifierTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
+        s_fake = new FakeNotifications;
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "no dbus-daemon";
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        const QByteArray address = daemon.readLine().trimmed();
+            return;
+        s_daemon = new QProcess;
+        s_daemon->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!s_daemon->waitForReadyRead(10000))
+            return;
+        const QByteArray address = s_daemon->readLine().trimmed();
         // Read by the program's session-bus connection when it is first made.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        service = std::make_unique<QDBusConnection>(
+        s_service = new QDBusConnection(
             QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fake-notifications")));
-        ASSERT_TRUE(service->isConnected());
-        ASSERT_TRUE(service->registerObject(Path, &fake, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service->registerService(Interface));
+        s_ready = s_service->isConnected() && s_service->registerObject(Path, s_fake, QDBusConnection::ExportAllSlots)
+                  && s_service->registerService(Interface);
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
+        if (s_service) {
+            s_service->unregisterObject(Path);
+            QDBusConnection::disconnectFromBus(s_service->name());
         }
+        delete s_service;
+        delete s_fake;
+        if (s_daemon && s_daemon->state() != QProcess::NotRunning) {
+            s_daemon->kill();
+            s_daemon->waitForFinished();
+        }
+        delete s_daemon;
+        s_service = nullptr;
+        s_fake = nullptr;
+        s_daemon = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_daemon)
+            GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(s_ready) << "the private session bus did not start";
+        fake.sent.clear();
+        fake.closed.clear();
     }
 
     void invoke(uint id, const QString &key)
     {
         QDBusMessage signal = QDBusMessage::createSignal(Path, Interface, QStringLiteral("ActionInvoked"));
         signal << id << key;
-        service->send(signal);
+        s_service->send(signal);
     }
 
-    QProcess daemon;
-    std::unique_ptr<QDBusConnection> service;
-    FakeNotifications fake;
+    static inline QProcess *s_daemon = nullptr;
+    static inline QDBusConnection *s_service = nullptr;
+    static inline FakeNotifications *s_fake = nullptr;
+    static inline bool s_ready = false;
+    FakeNotifications &fake = *s_fake;
 };
 
 TEST_F(NotifierTest, ARingingAlarmIsNotifiedAndItsActionsReachTheScheduler)
@@ -123,6 +148,39 @@ TEST_F(NotifierTest, ARingingAlarmIsNotifiedAndItsActionsReachTheScheduler)
     EXPECT_EQ(store.scalar("SELECT AlarmDateTime FROM SNOOZE").toString(), "2010-06-01 10:05:20.000");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.closed.empty(); }, 5000));
     EXPECT_EQ(fake.closed, std::vector<uint>{41});
+}
+
+// Back after three days: one window and one notification for the daily
+// alarm, naming the latest ring and counting the missed ones.
+TEST_F(NotifierTest, MissedRingsOfOneAlarmGiveOneNotification)
+{
+    StoreTestDb store;
+    const TDateTime start = EncodeDateTime(2010, 6, 1, 10, 0);
+    const int note = store.addNote("pills", start, start + 0.02, store.primaryId());
+    store.linkAlarm(note, store.addAlarm("pills", start, store.primaryId(), note, start));
+    store.addRule(note, true, Recurrence::Daily, Recurrence::EveryNDays, 1, 0, 0, Recurrence::NoEnd, start,
+                  start + 0.02);
+    FixedClock clock(EncodeDateTime(2010, 6, 4, 11, 0, 20));
+    ScriptedPrompt prompt{ScriptedPrompt::NoWhenUnscripted};
+    TOpenCalendar calendar(clock, prompt);
+    ASSERT_TRUE(calendar.Open(store.folder(), QString()));
+
+    TAlarmController::Environment env;
+    env.calendar = &calendar;
+    env.clock = &clock;
+    env.formats = &TFormatSettings::us();
+    env.notifications = 1;
+    env.playSound = [](const QString &) {};
+    env.screenSize = QSize(1024, 768);
+    TAlarmController alarms(std::move(env));
+    alarms.setLastRun(EncodeDateTime(2010, 6, 1, 12, 0));
+    alarms.Tick();
+    ASSERT_EQ(alarms.forms().size(), 1);
+    EXPECT_EQ(alarms.forms()[0]->messageText(), "pills\nmissed 3 times");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.sent.empty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(fake.sent.size(), 1u);
+    EXPECT_EQ(fake.sent[0].body, "Friday, June 4, 2010 - 10:00 AM\nmissed 3 times");
 }
 
 } // namespace
