@@ -1,5 +1,6 @@
 #include "core/alarms/alarmrings.h"
 
+#include "core/datetime/datetime.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/datetime/formatsettings.h"
 #include "core/recurrence/lboxnotedata.h"
@@ -33,10 +34,11 @@ Reach reachOf(int choice)
 TAlarmOffset TAlarmOffset::Of(const TLBoxNoteData &entry)
 {
     TAlarmOffset o;
-    if (!entry.isNote() || entry.alarmTime <= 0)
+    // Not the alarm time's sign: a series kept since before 1900 has a negative one.
+    if (!entry.isNote() || !entry.hasAlarm())
         return o;
     o.m_choice = AlarmChoiceFromTimes(entry.alarmTime, entry.start);
-    o.m_span = entry.start - entry.alarmTime;
+    o.m_span = DaysBetween(entry.alarmTime, entry.start);
     return o;
 }
 
@@ -44,7 +46,7 @@ TDateTime TAlarmOffset::DueFor(TDateTime occurrenceStart) const
 {
     if (m_choice < AlarmChoiceCount)
         return AlarmTimeFromChoice(m_choice, occurrenceStart);
-    return occurrenceStart - m_span;
+    return ShiftDateTime(occurrenceStart, -m_span);
 }
 
 double TAlarmOffset::minDays() const
@@ -63,10 +65,9 @@ void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDat
     if (!entry.hasAlarm() || from > to)
         return;
     // A note's own (first) occurrence rings at the stored time; an alarm
-    // without a note at its start.
+    // without a note at its start. A series kept since before 1900 has a
+    // negative one, which has long rung.
     const TDateTime own = entry.isNote() ? entry.alarmTime : entry.start;
-    if (own <= 0)
-        return;
     const auto pending = [&](TDateTime due) { return due >= from && due <= to && due > entry.lastActivated; };
     const size_t first = out.size();
     if (pending(own))
@@ -80,7 +81,7 @@ void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDat
         const Day lo = static_cast<Day>(std::floor(from + offset.minDays())) - 1;
         const Day hi = static_cast<Day>(std::floor(to + offset.maxDays())) + 2;
         entry.series->ForEachStart(std::max(lo, ownDay + 1), hi, [&](Day day) {
-            const TDateTime due = offset.DueFor(static_cast<TDateTime>(day) + timeOfDay);
+            const TDateTime due = offset.DueFor(CombineDateTime(static_cast<TDateTime>(day), timeOfDay));
             if (pending(due))
                 out.push_back(due);
         });
@@ -110,10 +111,9 @@ TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, T
     if (!entry.hasAlarm())
         return r;
     // A note's own (first) occurrence rings at the stored time; an alarm
-    // without a note at its start.
+    // without a note at its start. A series kept since before 1900 has a
+    // negative one, which has long rung.
     const TDateTime own = entry.isNote() ? entry.alarmTime : entry.start;
-    if (own <= 0)
-        return r;
     const Day fromDay = dayOf(from);
     const TDateTime windowStart = static_cast<TDateTime>(fromDay);
     if (windowStart > to)
@@ -127,7 +127,7 @@ TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, T
     const Day ownDay = dayOf(DateOf(entry.start));
     const TDateTime timeOfDay = TimeOf(entry.start);
     const bool repeats = entry.series && entry.series->repeats();
-    const auto dueOn = [&](Day day) { return offset.DueFor(static_cast<TDateTime>(day) + timeOfDay); };
+    const auto dueOn = [&](Day day) { return offset.DueFor(CombineDateTime(static_cast<TDateTime>(day), timeOfDay)); };
 
     // What fell due inside the window.
     if (ownDay >= fromDay && own >= windowStart)

@@ -47,7 +47,7 @@ int AlarmChoiceFromTimes(TDateTime alarm, TDateTime start)
     const DateTimeParts wanted = DecodeDateTime(alarm);
     if (wanted == DecodeDateTime(start))
         return 0;
-    if (alarm > start)
+    if (LinearDays(alarm) > LinearDays(start))
         return AlarmChoiceCount;
     for (int i = 1; i < AlarmChoiceCount; ++i) {
         if (DecodeDateTime(AlarmTimeFromChoice(i, start)) == wanted)

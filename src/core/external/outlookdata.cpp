@@ -1,5 +1,6 @@
 #include "core/external/outlookdata.h"
 
+#include "core/datetime/datetime.h"
 #include "core/datetime/texthelpers.h"
 #include "core/exchange/csvformat.h"
 #include "core/settings/settingsstore.h"
@@ -100,13 +101,14 @@ void ClipToDay(const Appointment &a, TDateTime day, TDateTime &start, TDateTime 
     start = a.start;
     end = a.end;
     if (a.allDay && TimeOf(end) == 0)
-        end -= OneMs;
-    const TDateTime lastMs = day + 1 - OneMs;
-    if (start < day)
+        end = ShiftDateTime(end, -OneMs);
+    // Compared on the straight line: before 1900 the raw values run backwards within a day.
+    const TDateTime lastMs = ShiftDateTime(day + 1, -OneMs);
+    if (LinearDays(start) < LinearDays(day))
         start = day;
-    if (end > lastMs)
+    if (LinearDays(end) > LinearDays(lastMs))
         end = lastMs;
-    if (end < start)
+    if (LinearDays(end) < LinearDays(start))
         end = start;
 }
 

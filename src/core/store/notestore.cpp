@@ -1,5 +1,6 @@
 #include "core/store/notestore.h"
 
+#include "core/datetime/datetime.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/datetime/guid.h"
 #include "core/datetime/texthelpers.h"
@@ -152,8 +153,8 @@ bool NoteStore::WriteAlarm(const QString &guid, int &alarmId, int noteId, int la
     if (content.alarmChoice >= 0 && content.alarmChoice < AlarmChoiceCount) {
         alarmTime = AlarmTimeFromChoice(content.alarmChoice, content.start);
     } else if (const auto &kept = content.keptAlarm) {
-        const bool startKept = std::abs(content.start - kept->start) < 60'000.0 / MsPerDay;
-        alarmTime = startKept ? kept->alarm : content.start - (kept->start - kept->alarm);
+        const bool startKept = std::abs(DaysBetween(kept->start, content.start)) < 60'000.0 / MsPerDay;
+        alarmTime = startKept ? kept->alarm : ShiftDateTime(content.start, -DaysBetween(kept->alarm, kept->start));
     }
     SqliteStatement q = m_db.prepare(
         exists ? QStringLiteral("UPDATE ALARMS SET GUID = ?, Subject = ?, Text = ?, Layer_ID = ?, Note_ID = ?, "

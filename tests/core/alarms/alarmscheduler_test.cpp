@@ -203,6 +203,42 @@ TEST(AlarmRings, EachOccurrenceRingsByTheNotesOwnOffset)
     }
 }
 
+TEST(AlarmRings, SeriesFromBeforeNineteenHundredRingsByItsOffset)
+{
+    // A birthday kept since 1850, 4 March at 09:00, yearly. Its alarm row holds
+    // the first occurrence's time, a value below zero.
+    const TDateTime start = T(1850, 3, 4, 9, 0);
+    struct Case
+    {
+        const char *name;
+        TDateTime alarm;
+        TDateTime ring2026;
+    };
+    const Case cases[] = {
+        {"1 day before", AlarmTimeFromChoice(8, start), T(2026, 3, 3, 9, 0)},
+        {"90 minutes before, no choice of the list", T(1850, 3, 4, 7, 30), T(2026, 3, 4, 7, 30)},
+        {"across midnight", T(1850, 3, 3, 22, 0), T(2026, 3, 3, 22, 0)},
+    };
+    for (const Case &c : cases) {
+        TLBoxNoteData e =
+            TLBoxNoteData::fromNote(1, "birthday", "", 1, 1, 7, false, start, T(1850, 3, 4, 10, 0), c.alarm, 0);
+        TRepeatRule rule;
+        rule.id = 7;
+        rule.recType = Yearly;
+        rule.recSubtype = ByDay;
+        rule.recParam1 = 2; // March, counted from 0
+        rule.recParam2 = 4;
+        rule.startDateTime = start;
+        e.series = std::make_shared<TRuleSeries>(rule, 1);
+        std::vector<TDateTime> rings;
+        AppendDueRings(e, TAlarmOffset::Of(e), T(2026, 1, 1, 0, 0), T(2026, 12, 31, 0, 0), rings);
+        ASSERT_EQ(rings.size(), 1u) << c.name;
+        EXPECT_EQ(DecodeDateTime(rings[0]), DecodeDateTime(c.ring2026)) << c.name;
+    }
+    // An alarm after its start on a day before 1900 is no offset of the list.
+    EXPECT_EQ(AlarmChoiceFromTimes(T(1850, 3, 4, 18, 0), T(1850, 3, 4, 6, 0)), AlarmChoiceCount);
+}
+
 TEST(AlarmRings, AlarmWithoutNoteRingsAtEachOccurrence)
 {
     const TDateTime start = T(2010, 3, 1, 7, 15);

@@ -80,12 +80,24 @@ TEST(OutlookLines, AppointmentsBecomeNotesWithinTheirDay)
                               .arg(EncodeDateTime(2026, 3, 4, 2, 0), 0, 'g', 17);
     const QString allDay = QStringLiteral("Holiday,\"all, day\",,,,1,%1,%2").arg(d3, 0, 'g', 17).arg(d4, 0, 'g', 17);
     const QString trip = QStringLiteral("Trip,,,,,1,%1,%2").arg(d3 - 1, 0, 'g', 17).arg(d4 + 2, 0, 'g', 17);
+    // Before 1900 the raw values run backwards within a day.
+    const TDateTime o3 = EncodeDate(1815, 6, 18);
+    const QString oldNight = QStringLiteral("\"Night shift\",,,,,0,%1,%2")
+                                 .arg(EncodeDateTime(1815, 6, 18, 22, 0), 0, 'g', 17)
+                                 .arg(EncodeDateTime(1815, 6, 19, 2, 0), 0, 'g', 17);
+    const QString oldDay = QStringLiteral("Battle,,,,,0,%1,%2")
+                               .arg(EncodeDateTime(1815, 6, 18, 11, 30), 0, 'g', 17)
+                               .arg(EncodeDateTime(1815, 6, 18, 20, 0), 0, 'g', 17);
+    const std::string oldNightLine = oldNight.toStdString(), oldDayLine = oldDay.toStdString();
     const std::string nightLine = night.toStdString(), allDayLine = allDay.toStdString(), tripLine = trip.toStdString();
     const Case cases[] = {
         {nightLine.c_str(), d3, "2026-03-03 22:00:00.000", "2026-03-03 23:59:59.999", false},
         {nightLine.c_str(), d4, "2026-03-04 00:00:00.000", "2026-03-04 02:00:00.000", false},
         {allDayLine.c_str(), d3, "2026-03-03 00:00:00.000", "2026-03-03 23:59:59.999", true},
         {tripLine.c_str(), d4, "2026-03-04 00:00:00.000", "2026-03-04 23:59:59.999", true},
+        {oldNightLine.c_str(), o3, "1815-06-18 22:00:00.000", "1815-06-18 23:59:59.999", false},
+        {oldNightLine.c_str(), o3 + 1, "1815-06-19 00:00:00.000", "1815-06-19 02:00:00.000", false},
+        {oldDayLine.c_str(), o3, "1815-06-18 11:30:00.000", "1815-06-18 20:00:00.000", false},
     };
     for (const Case &c : cases) {
         Appointment a;
