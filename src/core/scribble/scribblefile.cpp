@@ -44,10 +44,15 @@ TResult TScribbleFile::Save(const QTextDocument &document) const
         file.cancelWriting();
         return failure(QStringLiteral("No space left on device"));
     }
-    if (file.write(rtf) != rtf.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(reason);
+    // A short write says nothing of why; the next one fails with the reason.
+    for (qint64 written = 0; written < rtf.size();) {
+        const qint64 n = file.write(rtf.constData() + written, rtf.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(reason);
+        }
+        written += n;
     }
     if (!file.commit())
         return failure(file.errorString());

@@ -1,4 +1,5 @@
 #include "core/app/opencalendar.h"
+#include "core/datetime/formatsettings.h"
 #include "core/store/tasklist.h"
 #include "support/scriptedprompt.h"
 #include "support/tempenv.h"
