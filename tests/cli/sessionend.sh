@@ -30,7 +30,7 @@ sleep 1
 
 kill -TERM "$pid"
 # A window that does not end is killed after 30 s (and fails the test).
-( sleep 30; kill -9 "$pid" 2>/dev/null ) &
+( sleep 30; kill -9 "$pid" ) >/dev/null 2>&1 &
 watchdog=$!
 wait "$pid"
 status=$?

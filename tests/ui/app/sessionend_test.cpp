@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -95,6 +96,7 @@ std::vector<SessionEndCase> sessionEndCases(const QString &importSample)
              });
              QTimer::singleShot(0, layers, [layers] {
                  layers->findChild<QPushButton *>(QStringLiteral("btnAddLayer"))->click();
+                 EXPECT_EQ(layers->list()->findItems(QStringLiteral("Temp"), Qt::MatchExactly).size(), 1);
              });
              f.actions().Layers->trigger();
          }},
