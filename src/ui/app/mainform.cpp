@@ -33,17 +33,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QThread>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -432,7 +432,7 @@ int cancelOpenDialogs()
         auto *dialog = qobject_cast<QDialog *>(w);
         if (!dialog || !dialog->isVisible() || !dialog->isModal())
             continue;
-        dialog->reject();   // a question answers No
+        dialog->reject(); // a question answers No
         ++closed;
     }
     return closed;

@@ -957,9 +957,9 @@ void TNotesDetailsForm::controlChanged()
     if (m_mode == TEditorMode::EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
         m_warned = true;
         m_labSeriesWarning->setText(
-            QStringLiteral("Warning!\n") + QStringLiteral("This note is an instance of a recurring note set on ") +
-            FormatDateTime(settings().shortDateFormat, DateOf(m_seriesStart), settings()) + QStringLiteral(".\n") +
-            QStringLiteral("Any adjustment you make will affect the whole series."));
+            QStringLiteral("Warning!\n") + QStringLiteral("This note is an instance of a recurring note set on ")
+            + FormatDateTime(settings().shortDateFormat, DateOf(m_seriesStart), settings()) + QStringLiteral(".\n")
+            + QStringLiteral("Any adjustment you make will affect the whole series."));
         m_labSeriesWarning->show();
     }
 }

@@ -45,9 +45,10 @@ void TPrintController::PrintChosen()
     if (outcome == TPrintOutcome::NothingToPrint) {
         m_prompt.Information(UserPrompt::ApplicationTitle(), QStringLiteral("Nothing to print."));
     } else if (outcome == TPrintOutcome::Failed) {
-        QString text = target.IsPdf()
-                           ? QStringLiteral("The PDF file %1 could not be written.").arg(quoted(target.currentFile()))
-                           : QStringLiteral("The printer \"%1\" did not take the print job.").arg(printer.printerName());
+        QString text =
+            target.IsPdf()
+                ? QStringLiteral("The PDF file %1 could not be written.").arg(quoted(target.currentFile()))
+                : QStringLiteral("The printer \"%1\" did not take the print job.").arg(printer.printerName());
         // A first job that went through is not lost from sight.
         if (!target.files().isEmpty())
             text += QStringLiteral("\r\nWritten before the failure: %1.").arg(quoted(target.files().first()));
@@ -57,7 +58,8 @@ void TPrintController::PrintChosen()
         for (const QString &file : target.files())
             files << quoted(file);
         const QString last = files.takeLast();
-        m_statusBar->showMessage(QStringLiteral("Printed to ")
-                                 + (files.isEmpty() ? last : files.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last));
+        m_statusBar->showMessage(
+            QStringLiteral("Printed to ")
+            + (files.isEmpty() ? last : files.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last));
     }
 }

@@ -17,8 +17,8 @@ class TPrintController : public QObject
 {
     Q_OBJECT
 public:
-    TPrintController(TOpenCalendar &calendar, TPrompt &prompt, const TFormatSettings &formats,
-                     QWidget *window, TPrintDlgForm::PrinterSource printers = CupsPrinterEntries);
+    TPrintController(TOpenCalendar &calendar, TPrompt &prompt, const TFormatSettings &formats, QWidget *window,
+                     TPrintDlgForm::PrinterSource printers = CupsPrinterEntries);
     ~TPrintController() override;
 
     TPrintDlgForm *dialog() const { return m_dialog; }

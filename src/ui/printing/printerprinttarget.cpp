@@ -4,10 +4,8 @@
 #include <QPrinter>
 
 TPrinterPrintTarget::TPrinterPrintTarget(QPrinter &printer)
-    : m_printer(printer), m_pdf(printer.outputFormat() == QPrinter::PdfFormat),
-      m_firstFile(printer.outputFileName())
-{
-}
+    : m_printer(printer), m_pdf(printer.outputFormat() == QPrinter::PdfFormat), m_firstFile(printer.outputFileName())
+{}
 
 TPrinterPrintTarget::~TPrinterPrintTarget()
 {

@@ -105,9 +105,8 @@ std::vector<SessionEndCase> sessionEndCases(const QString &importSample)
          [](TMainForm &f) {
              TLayersForm *layers = f.editing()->layersForm();
              layers->setNameDialogRunner([](TLayerNameForm &name) { return name.exec() == QDialog::Accepted; });
-             QTimer::singleShot(0, layers, [layers] {
-                 layers->findChild<QPushButton *>(QStringLiteral("btnAddLayer"))->click();
-             });
+             QTimer::singleShot(0, layers,
+                                [layers] { layers->findChild<QPushButton *>(QStringLiteral("btnAddLayer"))->click(); });
              f.actions().Layers->trigger();
          },
          2},

@@ -1,6 +1,6 @@
-#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "core/store/repeatrule.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 #include "ui/app/prompt.h"
@@ -8,10 +8,10 @@
 #include "ui/dialogs/notesdetailsform.h"
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>

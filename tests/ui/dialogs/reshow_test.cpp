@@ -196,9 +196,7 @@ std::vector<ReshowCase> cases(Fixtures &f)
             f.launchAtStart = launch->isChecked();
             QTest::mouseClick(launch, Qt::LeftButton);
         },
-        [&f](QDialog &) {
-            EXPECT_NE(f.settings.findChild<QCheckBox *>("ckboxLaunch")->isChecked(), f.launchAtStart);
-        },
+        [&f](QDialog &) { EXPECT_NE(f.settings.findChild<QCheckBox *>("ckboxLaunch")->isChecked(), f.launchAtStart); },
         [](QDialog &dialog) { click(dialog, "btnCancel"); },
         [] {},
     });
@@ -223,7 +221,7 @@ TEST(DialogReshow, MinimiseAndRestoreKeepsWhatTheUserChanged)
             c.stillChanged(dialog);
             c.close(dialog);
             if (dialog.isVisible())
-                dialog.reject();   // never leave the loop running after a failure
+                dialog.reject(); // never leave the loop running after a failure
         });
         EXPECT_TRUE(reached);
         c.after();
