@@ -7,49 +7,16 @@
 #include "ui/app/screenshotter.h"
 #include "ui/app/singleinstance.h"
 #include "ui/app/splashform.h"
+#include "ui/app/terminationsignal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-// SIGTERM and SIGHUP (the desktop session ending, a shutdown) reach the
-// event loop through this pipe, so the program saves like Exit instead of
-// dying with unsaved settings.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
-}
-
-void installTerminationHandler(TMainForm &form)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] const auto got = ::read(g_signalPipe[1], &byte, 1);
-        form.SessionEnding();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
 int run(QApplication &app)
 {
     TSingleInstance instance;
@@ -70,7 +37,9 @@ int run(QApplication &app)
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager &) { form.SessionEnding(); });
-    installTerminationHandler(form);
+    TTerminationSignal termination;
+    QObject::connect(&termination, &TTerminationSignal::received, &form, &TMainForm::SessionEnding);
+    termination.Install();
     TFirstPaintReport::InstallIfWanted(form);
 
     // The splash goes when the main window shows for the first time, or by

@@ -34,17 +34,25 @@ TResult TScribbleFile::Save(const QTextDocument &document) const
         return TResult::Failure(QStringLiteral("The scribble text cannot be saved to %1: %2")
                                     .arg(QDir::toNativeSeparators(m_path), reason));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile (Qt 6.4) writes its last bytes only
+    // while committing, and commit() then reports success even when that
+    // write fails (a full disk), replacing the pad with a short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(file.errorString());
     if (m_writeLimit >= 0 && rtf.size() > m_writeLimit) {
         file.write(rtf.left(m_writeLimit));
         file.cancelWriting();
         return failure(QStringLiteral("No space left on device"));
     }
-    if (file.write(rtf) != rtf.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(reason);
+    // A short write says nothing of why; the next one fails with the reason.
+    for (qint64 written = 0; written < rtf.size();) {
+        const qint64 n = file.write(rtf.constData() + written, rtf.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(reason);
+        }
+        written += n;
     }
     if (!file.commit())
         return failure(file.errorString());

@@ -33,15 +33,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -274,6 +276,7 @@ void TMainForm::updateNoteCommands()
 void TMainForm::createSubsystems()
 {
     m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
+    m_printing->setStatusBar(statusBar());
     connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing,
             &TPrintController::PrintNotesTasksExecute);
 
@@ -419,9 +422,45 @@ void TMainForm::ExitCommand()
     close();
 }
 
+namespace {
+// Closes every open modal dialog as Cancel; returns how many there were.
+// Alarm windows are no dialogs and stay.
+int cancelOpenDialogs()
+{
+    int closed = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        dialog->reject(); // a question answers No
+        ++closed;
+    }
+    return closed;
+}
+} // namespace
+
 void TMainForm::SessionEnding()
 {
-    // The session does not wait for questions: save and close like Exit.
+    // The session does not wait for questions: every open dialog closes as
+    // Cancel, and once the loops of those dialogs have returned (Cancel may
+    // still write: the layers dialog removes the layers it added) the window
+    // saves and closes like Exit.
+    if (m_sessionEnding)
+        return;
+    m_sessionEnding = true;
+    m_sessionEndLoopLevel = QThread::currentThread()->loopLevel() - cancelOpenDialogs();
+    finishSessionEnd();
+}
+
+void TMainForm::finishSessionEnd()
+{
+    // What a Cancel opens on its way out (a message) is closed as well.
+    const bool dialogs = cancelOpenDialogs() > 0;
+    if (QThread::currentThread()->loopLevel() > m_sessionEndLoopLevel
+        && (dialogs || ++m_sessionEndWaits < SessionEndMaxWaits)) {
+        QTimer::singleShot(SessionEndPollMs, this, &TMainForm::finishSessionEnd);
+        return;
+    }
     ExitCommand();
 }
 

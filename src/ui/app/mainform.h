@@ -70,7 +70,8 @@ public:
     void ReloadData();
     void DefaultPosition();
     void ExitCommand();
-    // The desktop session ends: saves and closes like Exit.
+    // The desktop session ends: open dialogs close as Cancel, then the
+    // window saves and closes like Exit.
     void SessionEnding();
 
     // The busy protocol (export, import and the external calendar use it).
@@ -132,6 +133,7 @@ private:
     void WriteSettings();
     void settingsAccepted(const ProgramSettings &settings);
     void closeSteps();
+    void finishSessionEnd();
     void hideToTray();
     void UpdateHeader();
     // The status bar and the selected-day caption show the date.
@@ -180,6 +182,15 @@ private:
     bool m_exitRequested = false;
     bool m_closed = false;
     bool m_shownOnce = false;
+    // Session end: the event loop depth at which the window may close (the
+    // cancelled dialogs' loops have returned), and how long it has waited.
+    bool m_sessionEnding = false;
+    int m_sessionEndLoopLevel = 0;
+    int m_sessionEndWaits = 0;
+    static constexpr int SessionEndPollMs = 10;
+    // A loop that is no cancelled dialog's (a modeless wait) is not waited
+    // for longer than this many polls.
+    static constexpr int SessionEndMaxWaits = 300;
 
     QTimer m_alarmTimer;
     QString m_headerText;

@@ -81,7 +81,15 @@ void TEditTaskForm::setTaskText(const QString &text)
 void TEditTaskForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // A restore after a minimise keeps the chosen layer and the text.
+    if (m_opening.Opens(event))
+        FormShow();
+}
+
+void TEditTaskForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TEditTaskForm::FormShow()

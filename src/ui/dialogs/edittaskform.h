@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -34,8 +36,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    TDialogOpening m_opening;
     QLineEdit *m_edit;
     QComboBox *m_combo;
     QPushButton *m_ok;

@@ -45,14 +45,24 @@ TFindNoteForm::TFindNoteForm(QWidget *parent) : QDialog(parent)
 
 void TFindNoteForm::showEvent(QShowEvent *event)
 {
-    m_shownText = m_edit->text();
-    m_edit->selectAll();
-    m_edit->setFocus();
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->frameGeometry();
-        move(owner.center() - QPoint(width() / 2, height() / 2));
+    // Only the opening remembers the text Cancel brings back; a restore
+    // after a minimise would remember what was typed since.
+    if (m_opening.Opens(event)) {
+        m_shownText = m_edit->text();
+        m_edit->selectAll();
+        m_edit->setFocus();
+        if (parentWidget()) {
+            const QRect owner = parentWidget()->frameGeometry();
+            move(owner.center() - QPoint(width() / 2, height() / 2));
+        }
     }
     QDialog::showEvent(event);
+}
+
+void TFindNoteForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFindNoteForm::accept()

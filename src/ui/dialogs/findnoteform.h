@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -20,9 +22,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QLineEdit *m_edit;
     QString m_searchText;
     QString m_shownText;
+    TDialogOpening m_opening;
 };

@@ -63,14 +63,22 @@ void TGoToDateForm::setDisplayFormat(const QString &qtFormat)
 
 void TGoToDateForm::showEvent(QShowEvent *event)
 {
-    if (m_firstShowing) {
-        m_firstShowing = false;
-        setDate(m_clock.today());
+    if (m_opening.Opens(event)) {
+        if (m_firstShowing) {
+            m_firstShowing = false;
+            setDate(m_clock.today());
+        }
+        if (parentWidget()) {
+            const QRect owner = parentWidget()->frameGeometry();
+            move(owner.center() - QPoint(width() / 2, height() / 2));
+        }
+        m_picker->setFocus();
     }
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->frameGeometry();
-        move(owner.center() - QPoint(width() / 2, height() / 2));
-    }
-    m_picker->setFocus();
     QDialog::showEvent(event);
+}
+
+void TGoToDateForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }

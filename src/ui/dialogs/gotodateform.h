@@ -2,6 +2,8 @@
 
 #include "core/datetime/datetime.h"
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 
 class QDateEdit;
@@ -21,8 +23,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    TDialogOpening m_opening;
     const Clock &m_clock;
     QDateEdit *m_picker;
     bool m_firstShowing = true;

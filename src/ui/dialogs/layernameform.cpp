@@ -67,8 +67,16 @@ QString TLayerNameForm::layerName() const
 void TLayerNameForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_edit->setFocus();
-    m_edit->selectAll();
+    if (m_opening.Opens(event)) {
+        m_edit->setFocus();
+        m_edit->selectAll();
+    }
+}
+
+void TLayerNameForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TLayerNameForm::btnOkClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -28,8 +30,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    TDialogOpening m_opening;
     TLayerList &m_layers;
     UserPrompt &m_prompt;
     QLineEdit *m_edit;

@@ -117,7 +117,16 @@ void TLayersForm::setOutlookRefreshSeconds(int seconds)
 void TLayersForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Only the opening records the layers: a restore after a minimise
+    // would forget the pending removals, additions and check marks.
+    if (m_opening.Opens(event))
+        FormShow();
+}
+
+void TLayersForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TLayersForm::FormShow()

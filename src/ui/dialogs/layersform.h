@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/layersdialogstate.h"
+#include "ui/dialogs/dialogopening.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -69,6 +70,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void fillList(int selectIndex);
@@ -76,6 +78,7 @@ private:
     int selectedIndex() const;
 
     TLayersDialogState m_state;
+    TDialogOpening m_opening;
     UserPrompt &m_prompt;
     TLayerNameForm *m_nameForm;
     std::function<bool(TLayerNameForm &)> m_nameRunner;

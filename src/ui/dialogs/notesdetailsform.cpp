@@ -172,6 +172,14 @@ void TNotesDetailsForm::setSoundFileChooser(std::function<QString(const QString 
 void TNotesDetailsForm::build()
 {
     auto *layout = new QVBoxLayout(this);
+    m_labSeriesWarning = named(new QLabel(this), "labSeriesWarning");
+    m_labSeriesWarning->setWordWrap(true);
+    m_labSeriesWarning->setFrameStyle(QFrame::StyledPanel);
+    m_labSeriesWarning->setMargin(4);
+    m_labSeriesWarning->setFocusPolicy(Qt::NoFocus);
+    m_labSeriesWarning->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; color: black; }"));
+    m_labSeriesWarning->hide();
+    layout->addWidget(m_labSeriesWarning);
     layout->addWidget(buildNoteGroup());
     layout->addWidget(buildAlarmGroup());
     layout->addWidget(buildRecurrenceGroup());
@@ -925,8 +933,14 @@ void TNotesDetailsForm::endModeClicked()
 void TNotesDetailsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (m_opening.Opens(event))
         FormShow();
+}
+
+void TNotesDetailsForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TNotesDetailsForm::FormShow()
@@ -935,6 +949,7 @@ void TNotesDetailsForm::FormShow()
     m_edSubject->setFocus();
     m_changed = false;
     m_warned = false;
+    m_labSeriesWarning->hide();
 }
 
 void TNotesDetailsForm::controlChanged()
@@ -944,12 +959,11 @@ void TNotesDetailsForm::controlChanged()
     m_changed = true;
     if (m_mode == TEditorMode::EditNote && m_seriesRepeatId != 0 && !m_warned && isVisible()) {
         m_warned = true;
-        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
-                             QStringLiteral("Warning!\r\n") +
-                                 QStringLiteral("This note is an instance of a recurring note set on ") +
-                                 FormatDateTime(settings().shortDateFormat, DateOf(m_seriesStart), settings()) +
-                                 QStringLiteral(".\r\n") +
-                                 QStringLiteral("Any adjustment you make will affect the whole series."));
+        m_labSeriesWarning->setText(
+            QStringLiteral("Warning!\n") + QStringLiteral("This note is an instance of a recurring note set on ")
+            + FormatDateTime(settings().shortDateFormat, DateOf(m_seriesStart), settings()) + QStringLiteral(".\n")
+            + QStringLiteral("Any adjustment you make will affect the whole series."));
+        m_labSeriesWarning->show();
     }
 }
 

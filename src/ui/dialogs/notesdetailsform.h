@@ -5,6 +5,8 @@
 #include "core/store/recurrencecontrols.h"
 #include "core/store/noteeditorcontent.h"
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -117,8 +119,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    TDialogOpening m_opening;
     void build();
     QWidget *buildNoteGroup();
     QWidget *buildAlarmGroup();
@@ -166,6 +170,9 @@ private:
     std::vector<TNoteEditorContent> m_suspended;
 
     // Note properties.
+    // The series warning: shown in the editor, not in a modal box, so the
+    // keys typed after the first change still reach the field.
+    QLabel *m_labSeriesWarning;
     QLabel *m_labStartDate;
     QDateEdit *m_pickStartDate;
     TQmTimeComboBox *m_tcmbStartTime;

@@ -256,8 +256,14 @@ void TSettingsForm::ToDialog(const TSLVColorScheme &scheme)
 void TSettingsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (m_opening.Opens(event))
         FormShow();
+}
+
+void TSettingsForm::hideEvent(QHideEvent *event)
+{
+    m_opening.Hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TSettingsForm::FormShow()

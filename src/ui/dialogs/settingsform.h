@@ -3,6 +3,8 @@
 #include "core/calendar/colorscheme.h"
 #include "core/settings/settingsvalues.h"
 
+#include "ui/dialogs/dialogopening.h"
+
 #include <QDialog>
 #include <QList>
 #include <array>
@@ -72,8 +74,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    TDialogOpening m_opening;
     QWidget *buildGeneralTab();
     QWidget *buildColorsTab();
     void colorPicked();

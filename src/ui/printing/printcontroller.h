@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/printing/printdlgform.h"
+
 #include <QObject>
 
 class Clock;
 class TOpenCalendar;
-class TPrintDlgForm;
 class TPrompt;
+class QStatusBar;
 class QWidget;
 struct TFormatSettings;
 
@@ -15,11 +17,13 @@ class TPrintController : public QObject
 {
     Q_OBJECT
 public:
-    TPrintController(TOpenCalendar &calendar, TPrompt &prompt, const TFormatSettings &formats,
-                     QWidget *window);
+    TPrintController(TOpenCalendar &calendar, TPrompt &prompt, const TFormatSettings &formats, QWidget *window,
+                     TPrintDlgForm::PrinterSource printers = CupsPrinterEntries);
     ~TPrintController() override;
 
     TPrintDlgForm *dialog() const { return m_dialog; }
+    // Where a print to PDF files says where they went.
+    void setStatusBar(QStatusBar *statusBar) { m_statusBar = statusBar; }
 
     void PrintNotesTasksExecute();
     // The steps after the dialog closed with "Print".
@@ -30,4 +34,5 @@ private:
     TPrompt &m_prompt;
     const TFormatSettings &m_formats;
     TPrintDlgForm *m_dialog = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };

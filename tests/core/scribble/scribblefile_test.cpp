@@ -2,16 +2,15 @@
 #include "core/scribble/richtextprinting.h"
 #include "core/scribble/scribblefile.h"
 #include "support/pdftext.h"
+#include "support/tinydisk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -128,29 +127,43 @@ TEST(ScribbleFile, FailedWriteKeepsThePreviousFile)
 
 TEST(ScribbleFile, FullDiskKeepsThePreviousFile)
 {
-    // A real full disk: a tiny tmpfs, where this machine lets us mount one.
-    QTemporaryDir dir;
-    const QString mountPoint = dir.filePath("tiny");
-    QDir().mkpath(mountPoint);
-    if (::geteuid() != 0
-        || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", mountPoint}) != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here; the injected failure covers the case";
-    struct Unmount
+    // A real full disk: a tiny tmpfs. The small pad fits in a write buffer,
+    // so its bytes would only reach the disk when the file is committed.
+    struct Case
     {
-        QString path;
-        ~Unmount() { QProcess::execute("umount", {path}); }
-    } unmount{mountPoint};
+        const char *name;
+        int characters;
+        bool fillFirst;
+    };
+    const Case cases[] = {
+        {"small pad, disk already full", 300, true},
+        {"pad larger than the disk", 40000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TinyDisk disk(16);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why().toStdString();
+        TScribbleFile file(disk.path());
+        QTextDocument small;
+        small.setPlainText("small");
+        ASSERT_TRUE(file.Save(small));
+        if (c.fillFirst) {
+            ASSERT_TRUE(disk.Fill());
+        }
 
-    TScribbleFile file(mountPoint);
-    QTextDocument small;
-    small.setPlainText("small");
-    ASSERT_TRUE(file.Save(small));
-    QTextDocument big;
-    big.setPlainText(QString(40000, QLatin1Char('y')));
-    EXPECT_FALSE(file.Save(big));
-    QTextDocument loaded;
-    ASSERT_TRUE(file.Load(loaded));
-    EXPECT_EQ(loaded.toPlainText(), "small");
+        QTextDocument next;
+        next.setPlainText(QString(c.characters, QLatin1Char('y')));
+        const TResult r = file.Save(next);
+        ASSERT_FALSE(r) << "a save that did not reach the disk was reported as done";
+        EXPECT_TRUE(r.error().contains("scrb.zrt"));
+        EXPECT_TRUE(r.error().contains("No space left on device")) << r.error().toStdString();
+        QTextDocument loaded;
+        ASSERT_TRUE(file.Load(loaded));
+        EXPECT_EQ(loaded.toPlainText(), "small");
+        EXPECT_FALSE(QDir(disk.path()).entryList(QDir::Files).join(' ').contains("scrb.zrt."))
+            << "no temporary file is left behind";
+    }
 }
 
 TEST(ScribblePrinting, ThreePagesWithOneInchMargins)

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -205,15 +206,18 @@ TEST_F(NoteEditingTest, EditingSwitchesRecurrenceAndAlarmOnAndOff)
     EXPECT_EQ(store.count("ALARMS"), 1);
 
     // Opening it again warns once that the whole series changes.
-    steps.push_back([](TNotesDetailsForm &f) {
+    QString warning;
+    steps.push_back([&warning](TNotesDetailsForm &f) {
         EXPECT_TRUE(box(f, "ckboxRecurrence")->isChecked());
         box(f, "ckboxRecurrence")->setChecked(false);
         box(f, "ckboxAlarm")->setChecked(false);
+        auto *label = f.findChild<QLabel *>("labSeriesWarning");
+        warning = label && label->isVisible() ? label->text() : QString();
         press(f, "btnSave");
     });
     editing->Edit();
-    EXPECT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages.value(0).contains("recurring note set on 15.05.24"));
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_TRUE(warning.contains("recurring note set on 15.05.24")) << qPrintable(warning);
     EXPECT_EQ(store.count("REPEAT"), 0);
     EXPECT_EQ(store.count("ALARMS"), 0);
     EXPECT_EQ(value("SELECT Repeat_ID FROM NOTES").toInt(), 0);

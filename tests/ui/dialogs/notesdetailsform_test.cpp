@@ -1,24 +1,27 @@
-#include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
 #include "core/store/notestore.h"
+#include "core/store/repeatrule.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
+#include "ui/app/prompt.h"
 #include "ui/controls/qmtimecombobox.h"
 #include "ui/dialogs/notesdetailsform.h"
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -351,7 +354,8 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     row.allDay = false;
     form.SetContent(row);
     form.FormShow();
-    EXPECT_TRUE(prompt.messages.isEmpty()) << "loading is no change";
+    auto *warning = w<QLabel>("labSeriesWarning");
+    EXPECT_FALSE(warning->isVisible()) << "loading is no change";
 
     // Opening a time list and closing it without a choice is no change
     // either, and the time stays.
@@ -362,25 +366,28 @@ TEST_F(EditorTest, SeriesWarningOncePerOpening)
     EXPECT_EQ(time("tcmbStartTime"), "18:00");
     EXPECT_EQ(time("tcmbEndTime"), "19:00");
     EXPECT_FALSE(form.changed());
-    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_FALSE(warning->isVisible());
 
     QTest::keyClicks(w("edSubject"), "!");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), "Warning!\nThis note is an instance of a recurring note set on "
+                               "02.04.24.\nAny adjustment you make will affect the whole series.");
     w<QSpinBox>("spinSnooze")->setValue(9);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0], "Selvane|Warning!\r\nThis note is an instance of a recurring note set on "
-                                  "02.04.24.\r\nAny adjustment you make will affect the whole series.");
     EXPECT_TRUE(form.changed());
+    EXPECT_TRUE(prompt.messages.isEmpty()) << "no message box";
 
-    // A new opening warns again; a note without recurrence never.
+    // A new opening starts without the warning and warns again at the first
+    // change; a note without recurrence never warns.
     form.FormShow();
+    EXPECT_FALSE(warning->isVisible());
     w<QCheckBox>("ckboxAllDay")->toggle();
-    EXPECT_EQ(prompt.messages.size(), 2);
+    EXPECT_TRUE(warning->isVisible());
     open(TEditorMode::EditNote, context);
     row.recurrenceOn = false;
     form.SetContent(row);
     form.FormShow();
     QTest::keyClicks(w("edSubject"), "!");
-    EXPECT_EQ(prompt.messages.size(), 2);
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(EditorTest, SavingChecksTheInterval)
@@ -577,3 +584,61 @@ TEST_F(EditorTest, DeleteAndHelp)
 }
 
 } // namespace
+
+// The user types on into the subject of a recurring note: the series
+// warning must not take the keys that follow the first one. The editor runs
+// modally with the program's own message boxes, and every key goes to
+// whatever has the keyboard focus at that moment, as a user's keys do.
+TEST(NoteEditorSeriesWarning, TypingIsNeverLost)
+{
+    StoreTestDb store;
+    TLayerList layers{store.db()};
+    layers.LoadLayerList();
+    TMessageBoxPrompt boxes;
+    TNotesDetailsForm form{layers, boxes};
+    const TFormatSettings fs = TFormatSettings::german();
+    FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
+    form.setSettingsProvider([&fs] { return fs; });
+    form.setClock(&clock);
+    form.setDefaultSoundFile("/res/DefaultAlarm.wav");
+    TNotesDetailsForm::Context context;
+    context.editedId = 3;
+    context.selectedDate = Wednesday;
+    form.SetEditorMode(TEditorMode::EditNote, context);
+    TNoteEditorContent row = form.Content();
+    row.subject = "Yoga";
+    row.start = EncodeDateTime(2024, 4, 2, 18, 0);
+    row.end = EncodeDateTime(2024, 4, 2, 19, 0);
+    row.allDay = false;
+    row.recurrenceOn = true;
+    form.SetContent(row);
+
+    auto *subject = form.findChild<QLineEdit *>("edSubject");
+    ASSERT_NE(subject, nullptr);
+    const QString typed = QStringLiteral(" (alto)");
+    QString subjectWhileOpen;
+    QStringList boxesSeen;
+    QTimer::singleShot(0, &form, [&] { QTest::keyClick(subject, Qt::Key_End); });
+    for (int i = 0; i < typed.size(); ++i) {
+        QTimer::singleShot(30 * (i + 1), &form, [&typed, i] {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus)
+                QTest::keyClick(focus, typed.at(i).toLatin1());
+        });
+    }
+    QTimer::singleShot(30 * (typed.size() + 2), &form, [&] {
+        subjectWhileOpen = subject->text();
+        // Whatever box is open goes, so the editor can close.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                boxesSeen << box->text();
+                box->reject();
+            }
+        QTimer::singleShot(30, &form, [&form] { form.reject(); });
+    });
+    form.exec();
+
+    EXPECT_EQ(subjectWhileOpen, "Yoga (alto)");
+    EXPECT_TRUE(boxesSeen.isEmpty()) << "no box stands in the way of the typing";
+    EXPECT_TRUE(form.changed());
+}

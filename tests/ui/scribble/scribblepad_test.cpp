@@ -1,4 +1,5 @@
 #include "support/scriptedprompt.h"
+#include "support/tinydisk.h"
 #include "support/ui/windowprompt.h"
 #include "ui/controls/qmfontcombobox.h"
 #include "ui/dialogs/colorpickbutton.h"
@@ -178,6 +179,38 @@ TEST_F(ScribblePadTest, FailedSaveTellsTheUserAndKeepsTheText)
     EXPECT_EQ(edit()->toPlainText(), "first and more");
 
     TScribblePad next(dir.path(), windowPrompt);
+    next.Load();
+    EXPECT_EQ(next.editor()->toPlainText(), "first");
+}
+
+TEST(ScribblePadFullDisk, FocusLossOnAFullDiskTellsTheUserAndKeepsFileAndText)
+{
+    TinyDisk disk(16);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    ScriptedPrompt script{ScriptedPrompt::NoWhenUnscripted};
+    ScriptedWindowPrompt windowPrompt{script};
+    TScribblePad pad(disk.path(), windowPrompt);
+    pad.show();
+    pad.editor()->setFocus();
+    QTest::keyClicks(pad.editor(), "first");
+    ASSERT_TRUE(pad.Save());
+    ASSERT_TRUE(disk.Fill());
+
+    QTest::keyClicks(pad.editor(), " and more");
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    other.setFocus();
+    QApplication::processEvents();
+
+    ASSERT_EQ(script.messages.size(), 1) << "the failed save is shown";
+    EXPECT_EQ(script.kinds.back(), ScriptedPrompt::Kind::Error);
+    EXPECT_TRUE(script.messages[0].contains("No space left on device")) << script.messages[0].toStdString();
+    EXPECT_EQ(pad.editor()->toPlainText(), "first and more");
+    EXPECT_TRUE(pad.editor()->document()->isModified()) << "the pad still holds unsaved text";
+
+    TScribblePad next(disk.path(), windowPrompt);
     next.Load();
     EXPECT_EQ(next.editor()->toPlainText(), "first");
 }
