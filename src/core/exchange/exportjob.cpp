@@ -1,6 +1,7 @@
 #include "core/exchange/exportjob.h"
 
 #include "core/db/sqlitedb.h"
+#include "core/db/wholefile.h"
 #include "core/exchange/csvformat.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
@@ -11,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 
@@ -251,12 +251,9 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
         else
             bytes = exchangeBytes(o, progress, position);
     }
-    QSaveFile file(o.fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!WriteWholeFile(o.fileName, bytes, reason))
         return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, reason));
-    }
     return {};
 }
 

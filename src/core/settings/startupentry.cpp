@@ -1,9 +1,10 @@
 #include "core/settings/startupentry.h"
 
+#include "core/db/wholefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -64,9 +65,6 @@ bool UpdateStartupEntry(bool launchOnStartup, const QString &executablePath)
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(StartupEntryText(executablePath).toUtf8());
-    return f.commit();
+    QString reason;
+    return WriteWholeFile(path, StartupEntryText(executablePath).toUtf8(), reason);
 }

@@ -9,6 +9,7 @@
 #include "qtprint.h"
 #include "support/dates.h"
 #include "support/storetestdb.h"
+#include "support/tinydisk.h"
 #include "support/tempenv.h"
 
 #include <QBuffer>
@@ -323,6 +324,35 @@ TEST(ExchangeJobs, ExportChoosesRowsAndFailsWithoutHalfFiles)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("Quillmark SLV"));
     EXPECT_EQ(QDir(src.store.folder()).entryList({QStringLiteral("out.slv*")}, QDir::Files).size(), 1);
+}
+
+// On a full disk the export fails, says why, and the earlier file stays whole.
+TEST(ExchangeJobs, ExportOnAFullDiskKeepsTheEarlierFile)
+{
+    TinyDisk disk(16);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    Source src;
+    TExportJob job(src.store.db(), TFormatSettings::us(), 0);
+    for (const auto format : {TExportOptions::Exchange, TExportOptions::Csv, TExportOptions::Ical}) {
+        const QString file = disk.filePath(QStringLiteral("out") + TExportJob::ExtensionOf(format));
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+    }
+    ASSERT_TRUE(disk.Fill());
+    for (const auto format : {TExportOptions::Exchange, TExportOptions::Csv, TExportOptions::Ical}) {
+        const QString file = disk.filePath(QStringLiteral("out") + TExportJob::ExtensionOf(format));
+        const TResult r = job.Run(src.options(format, file));
+        ASSERT_FALSE(r.ok()) << file.toStdString() << ": an export that did not reach the disk was reported as done";
+        EXPECT_TRUE(r.error().contains(file)) << r.error().toStdString();
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList({QStringLiteral("out.*")}, QDir::Files).size(), 3)
+        << "no temporary file is left behind";
 }
 
 // The interval chooses notes; an alarm goes with its note even when it
