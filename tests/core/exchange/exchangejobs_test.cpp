@@ -9,8 +9,8 @@
 #include "qtprint.h"
 #include "support/dates.h"
 #include "support/storetestdb.h"
-#include "support/tinydisk.h"
 #include "support/tempenv.h"
+#include "support/tinydisk.h"
 
 #include <QBuffer>
 #include <QDate>
