@@ -5,6 +5,7 @@
 #include "core/db/storedrow.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
+#include "core/store/tasklist.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -912,8 +913,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
             return failure(w.error());
         if (options.tasks && !content.doc.tasks.empty()) {
-            SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
-            int number = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
+            const std::optional<int> next = TaskList::NextTaskNumber(db);
+            if (!next)
+                return failure(db.lastError());
+            int number = *next - 1;
             for (const TExchangeTask &t : content.doc.tasks) {
                 w.writeTask(t, layerId, ++number);
                 if (w.failed())

@@ -905,3 +905,19 @@ TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
     for (const QStringList &args : command)
         EXPECT_TRUE(CommandLine::Wanted(args)) << qPrintable(args.join(' '));
 }
+
+TEST(ExchangeJobs, ImportedTasksGoAfterEveryTaskAlsoAfterDeletions)
+{
+    StoreTestDb store;
+    const int work = store.addLayer(QStringLiteral("Work"));
+    // Five tasks were added and the first three deleted.
+    store.addTask(QStringLiteral("Call plumber"), work, 4);
+    store.addTask(QStringLiteral("Water plants"), work, 5);
+    TImportOptions io;
+    io.targetLayerId = work;
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(store.db(), testDataPath("exchange/comma-separator.slv"), io, outcome).ok());
+    ASSERT_EQ(outcome.tasksAdded, 1);
+    EXPECT_EQ(column(store, "SELECT Subject, No FROM TASKS ORDER BY No, ID"),
+              (QStringList{"Call plumber|4", "Water plants|5", "Renew passport|6"}));
+}
