@@ -290,9 +290,15 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames)
     auto taken = [&](const QString &candidate) {
         return existingNames.contains(candidate, Qt::CaseInsensitive);
     };
-    QString candidate = base;
-    for (int n = 1; taken(candidate); ++n)
-        candidate = base + QStringLiteral("(%1)").arg(n);
+    // The name is cut to what the column keeps before it is compared, and
+    // the number takes its room from the base: a long name stored cut would
+    // otherwise meet the same cut name of an earlier import.
+    const int room = ZodiacColumn::LayerNameLength;
+    QString candidate = StoredRow::CutToColumnLength(base, room);
+    for (int n = 1; taken(candidate); ++n) {
+        const QString number = QStringLiteral("(%1)").arg(n);
+        candidate = StoredRow::CutToColumnLength(base, room - static_cast<int>(number.size())) + number;
+    }
     return candidate;
 }
 

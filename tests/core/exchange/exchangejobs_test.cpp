@@ -921,3 +921,49 @@ TEST(ExchangeJobs, ImportedTasksGoAfterEveryTaskAlsoAfterDeletions)
     EXPECT_EQ(column(store, "SELECT Subject, No FROM TASKS ORDER BY No, ID"),
               (QStringList{"Call plumber|4", "Water plants|5", "Renew passport|6"}));
 }
+
+TEST(ExchangeJobs, NewLayerNamesAreCutBeforeTheyAreNumbered)
+{
+    // The column keeps 50 characters (UTF-8 bytes): a longer name is cut
+    // first, and a number takes its room from the cut name.
+    const QString a60(60, QLatin1Char('a'));
+    const QString a50(50, QLatin1Char('a')), a47(47, QLatin1Char('a')), a46(46, QLatin1Char('a'));
+    const QString umlauts(30, QChar(0x00C4)); // two bytes each
+    QStringList upToNine{a50};
+    for (int n = 1; n <= 9; ++n)
+        upToNine.append(a47 + QStringLiteral("(%1)").arg(n));
+    struct Case { QString file; QStringList existing; QString name; };
+    const Case cases[] = {
+        {a60 + ".slv", {}, a50},
+        {"/tmp/" + a60 + ".csv", {a50.toUpper()}, a47 + "(1)"},
+        {a60 + ".slv", {a50, a47 + "(1)"}, a47 + "(2)"},
+        {a60 + ".slv", upToNine, a46 + "(10)"},
+        {umlauts + ".ics", {}, QString(25, QChar(0x00C4))},
+        {umlauts + ".ics", {QString(25, QChar(0x00C4))}, QString(23, QChar(0x00C4)) + "(1)"},
+        {"holidays.slv", {"Holidays", "holidays(1)"}, "holidays(2)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ImportJob::NewLayerName(c.file, c.existing), c.name) << qPrintable(c.file);
+}
+
+TEST(CommandLine, ImportingALongFileNameTwiceGivesTwoLayers)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QString file = env.filePath(QString(60, QLatin1Char('n')) + QStringLiteral(".slv"));
+    ASSERT_TRUE(QFile::copy(testDataPath("exchange/comma-separator.slv"), file));
+    QStringList used;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+        const qsizetype from = run.out.indexOf(QLatin1String("layer \"")) + 7;
+        used.append(run.out.mid(from, run.out.indexOf(QLatin1String("\"."), from) - from));
+    }
+    EXPECT_EQ(used, (QStringList{QString(50, QLatin1Char('n')), QString(47, QLatin1Char('n')) + "(1)"}));
+    // The names printed are the layers' own.
+    ASSERT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}), 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, "2008-01-05\t10:00\t11:00\t" + used[0] + "\tDentist, Dr. Brandt\n" + "2008-01-05\t10:00\t11:00\t"
+                           + used[1] + "\tDentist, Dr. Brandt\n");
+}
