@@ -346,7 +346,8 @@ QString HelpText()
         "      within the years (last year to five years ahead)\n"
         "  selvane agenda [--from YYYY-MM-DD] [--days N]\n"
         "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
-        "      one tab-separated line each: date, start or all-day, end, layer, subject\n"
+        "      each day by time, one tab-separated line each: date, start or all-day, end,\n"
+        "      layer, subject\n"
         "  selvane --help | --version\n");
 }
 

@@ -946,6 +946,34 @@ TEST(ExchangeJobs, NewLayerNamesAreCutBeforeTheyAreNumbered)
         EXPECT_EQ(ImportJob::NewLayerName(c.file, c.existing), c.name) << qPrintable(c.file);
 }
 
+TEST(Agenda, EachDayListsAllDayLinesFirstThenByStartTimeThenSubject)
+{
+    StoreTestDb store;
+    const int a = store.addLayer(QStringLiteral("A")), b = store.addLayer(QStringLiteral("B"));
+    store.addNote(QStringLiteral("Zebra"), D(2008, 3, 3, 9), D(2008, 3, 3, 10), a);
+    store.addNote(QStringLiteral("Lunch"), D(2008, 3, 3, 12), D(2008, 3, 3, 13), a);
+    store.addNote(QStringLiteral("Holiday"), D(2008, 3, 3), D(2008, 3, 3), b, true);
+    store.addNote(QStringLiteral("apple"), D(2008, 3, 3, 9), D(2008, 3, 3, 9, 30), b);
+    store.addNote(QStringLiteral("Breakfast"), D(2008, 3, 3, 7, 30), D(2008, 3, 3, 8), b);
+    store.addNote(QStringLiteral("Anniversary"), D(2008, 3, 3), D(2008, 3, 3), a, true);
+    const int standup = store.addNote(QStringLiteral("Standup"), D(2008, 3, 1, 8, 45), D(2008, 3, 1, 9), a);
+    store.addRule(standup, true, 0, 0, 1, 0, 0, -1, D(2008, 3, 1, 8, 45), 0);
+    const int pill = store.addAlarm(QStringLiteral("Pill"), D(2008, 3, 1, 8), b);
+    store.addRule(pill, false, 0, 0, 1, 0, 0, -1, D(2008, 3, 1, 8), 0);
+    FixedClock clock(D(2008, 1, 1));
+    EXPECT_EQ(AgendaLines(store.db(), clock, D(2008, 3, 3), 2),
+              (QStringList{"2008-03-03\tall-day\t\tA\tAnniversary",
+                           "2008-03-03\tall-day\t\tB\tHoliday",
+                           "2008-03-03\t07:30\t08:00\tB\tBreakfast",
+                           "2008-03-03\t08:00\t\tB\tPill",
+                           "2008-03-03\t08:45\t09:00\tA\tStandup",
+                           "2008-03-03\t09:00\t09:30\tB\tapple",
+                           "2008-03-03\t09:00\t10:00\tA\tZebra",
+                           "2008-03-03\t12:00\t13:00\tA\tLunch",
+                           "2008-03-04\t08:00\t\tB\tPill",
+                           "2008-03-04\t08:45\t09:00\tA\tStandup"}));
+}
+
 TEST(CommandLine, ImportingALongFileNameTwiceGivesTwoLayers)
 {
     TempEnv env;
