@@ -995,3 +995,64 @@ TEST(CommandLine, ImportingALongFileNameTwiceGivesTwoLayers)
     EXPECT_EQ(run.out, "2008-01-05\t10:00\t11:00\t" + used[0] + "\tDentist, Dr. Brandt\n" + "2008-01-05\t10:00\t11:00\t"
                            + used[1] + "\tDentist, Dr. Brandt\n");
 }
+
+TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 6, 15));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_TRUE(run.out.contains(QLatin1String("by default from 1 January\n      seven years ago"))) << qPrintable(run.out);
+
+    // An endless yearly note, and notes on either side of the interval's ends.
+    const QString ics = env.filePath("dates.ics");
+    {
+        QFile f(ics);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Selvane tests//EN\r\n";
+        auto event = [&](const char *uid, const char *day, const char *extra) {
+            text += QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20080101T000000Z\r\nDTSTART:" + day
+                + "T090000\r\nDTEND:" + day + "T100000\r\n" + extra + "SUMMARY:" + uid + "\r\nEND:VEVENT\r\n";
+        };
+        event("Yearly", "20050301", "RRULE:FREQ=YEARLY\r\n");
+        event("Before", "20001231", "");
+        event("FirstDay", "20010101", "");
+        event("LastDay", "20160101", "");
+        event("After", "20160102", "");
+        f.write(text + "END:VCALENDAR\r\n");
+    }
+    ASSERT_EQ(run({"import", ics}), 0) << qPrintable(run.err);
+
+    const QString csv = env.filePath("all.csv");
+    ASSERT_EQ(run({"export", csv}), 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QLatin1String("Exported 3 notes and 0 tasks")));
+    EXPECT_TRUE(run.out.contains(QLatin1String("(notes starting from 2001-01-01 to 2016-01-01)"))) << qPrintable(run.out);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains("FirstDay"));
+    EXPECT_TRUE(written.contains("LastDay"));
+    EXPECT_FALSE(written.contains("Before"));
+    EXPECT_FALSE(written.contains("After"));
+    // 2005 itself and its occurrences up to 2015, not up to the year 9999.
+    EXPECT_GE(written.count("Yearly"), 11);
+    EXPECT_LE(written.count("Yearly"), 12);
+
+    // A bound not given takes its default, and follows the given one past it.
+    struct Case { QStringList dates; const char *interval; };
+    const Case cases[] = {
+        {{"--from", "2010-01-01"}, "from 2010-01-01 to 2016-01-01"},
+        {{"--to", "2003-05-01"}, "from 2001-01-01 to 2003-05-01"},
+        {{"--from", "2030-06-01"}, "from 2030-06-01 to 2030-06-01"},
+        {{"--to", "1999-06-01"}, "from 1999-06-01 to 1999-06-01"},
+        {{"--from", "1990-01-01", "--to", "2030-12-31"}, "from 1990-01-01 to 2030-12-31"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(QStringList{"export", env.filePath("some.slv")} + c.dates), 0) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.contains(QLatin1String(c.interval))) << qPrintable(run.out);
+    }
+    EXPECT_EQ(run({"export", csv, "--from", "2008-01-01", "--to", "2007-12-31"}), 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("--to lies before --from"))) << qPrintable(run.err);
+}
