@@ -263,9 +263,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     const QString expanded = ImportJob::ExpansionSummary(outcome);
     if (!expanded.isEmpty())
         out << expanded << Qt::endl;
-    const QString unreadable = ImportJob::UnreadableReport(outcome);
-    if (!unreadable.isEmpty())
-        err << QStringLiteral("selvane: ") << unreadable << Qt::endl;
+    const QString leftOut = ImportJob::LeftOutReport(outcome);
+    for (const QString &line : leftOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        err << QStringLiteral("selvane: ") << line << Qt::endl;
     return 0;
 }
 

@@ -397,7 +397,8 @@ TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
     EXPECT_EQ(outcome.notesUnreadable, 2);
     EXPECT_EQ(outcome.firstUnreadableLine, 3);
     EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("2 records were not imported")));
-    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("line 3")));
+    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("(on lines 3 and 4)")))
+        << qPrintable(ImportJob::Remarks(outcome));
 }
 
 TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
@@ -1055,4 +1056,66 @@ TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
     }
     EXPECT_EQ(run({"export", csv, "--from", "2008-01-01", "--to", "2007-12-31"}), 1);
     EXPECT_TRUE(run.err.contains(QLatin1String("--to lies before --from"))) << qPrintable(run.err);
+}
+
+// A quote that is never closed makes the rest of a CSV file one unfinished
+// record: its lines are reported, and a file with nothing else names the
+// quote rather than "nothing to import".
+TEST(CommandLine, RecordsAfterAnUnclosedQuoteAreReportedWithTheirLines)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QByteArray header =
+        "\"Subject\",\"Start Date\",\"Start Time\",\"Description\",\"End Date\",\"End Time\",\"All day event\"\r\n";
+    auto good = [](int day) {
+        return QByteArray("Good,2008-01-0") + QByteArray::number(day) + ",09:00,,2008-01-0" + QByteArray::number(day)
+            + ",10:00,false\r\n";
+    };
+    const QByteArray broken = "Broken,2008-01-02,09:00,\"never closed,2008-01-02,10:00,false\r\n";
+    QByteArray fiveGood;
+    for (int day = 3; day <= 7; ++day)
+        fiveGood += good(day);
+    const QString file = env.filePath("quotes.csv");
+    auto write = [&](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(header + text);
+    };
+    const QString middle = QStringLiteral(
+        "Lines 3 to 8 were not imported: the record that starts on line 3 has a quote that is never closed.");
+
+    write(good(1) + broken + fiveGood);
+    EXPECT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QLatin1String("Imported 1 notes"))) << qPrintable(run.out);
+    EXPECT_EQ(run.err, QStringLiteral("selvane: ") + middle + QLatin1Char('\n'));
+
+    write(broken + fiveGood);
+    EXPECT_EQ(run({"import", file}), 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String(
+        "Lines 2 to 7 were not imported: the record that starts on line 2 has a quote that is never closed.")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains(QLatin1String("nothing to import"))) << qPrintable(run.err);
+
+    // The dialog's way: the whole file read first for the preview.
+    StoreTestDb dest;
+    TImportContent content;
+    const TResult refused = ImportJob::Load(file, TFormatSettings::us(), content);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("has a quote that is never closed"))) << qPrintable(refused.error());
+    write(good(1) + broken + fiveGood);
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("quotes");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 1);
+    EXPECT_EQ(ImportJob::Remarks(outcome), middle);
+
+    // Records with unreadable dates are named by their lines too.
+    write(good(1) + "A,someday,,,,,\r\n" + good(2) + "B,never,,,,,\r\nC,,,,,,\r\n");
+    EXPECT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+    EXPECT_EQ(run.err, QStringLiteral("selvane: 3 records were not imported because their dates cannot be read "
+                                      "(on lines 3, 5 and 6).\n"));
 }
