@@ -396,8 +396,7 @@ void TRecordBuilder::build()
     m_lines = 0;
 }
 
-bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records,
-                 LeftOver *leftOver)
+bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records, LeftOver *leftOver)
 {
     records.clear();
     if (leftOver)
@@ -521,8 +520,9 @@ bool TRecordReader::next(Record &record)
             m_error = QStringLiteral("the record that starts on line %1 is longer than %2 characters%3")
                           .arg(m_builder.firstLine())
                           .arg(m_maxChars)
-                          .arg(m_builder.tooLongInQuotes() ? QStringLiteral(": a quote opened in it is not closed within them.")
-                                                           : QStringLiteral("."));
+                          .arg(m_builder.tooLongInQuotes()
+                                   ? QStringLiteral(": a quote opened in it is not closed within them.")
+                                   : QStringLiteral("."));
             return false;
         }
     }

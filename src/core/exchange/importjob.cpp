@@ -294,9 +294,10 @@ QString LeftOutReport(const TImportOutcome &outcome)
             lines.append(QString::number(line));
         const int more = outcome.notesUnreadable - static_cast<int>(lines.size());
         const QString last = more > 0 ? QStringLiteral("%1 more").arg(more) : lines.takeLast();
-        parts.append(QStringLiteral("%1 records were not imported because their dates cannot be read (on lines %2 and %3).")
-                         .arg(outcome.notesUnreadable)
-                         .arg(lines.join(QStringLiteral(", ")), last));
+        parts.append(
+            QStringLiteral("%1 records were not imported because their dates cannot be read (on lines %2 and %3).")
+                .arg(outcome.notesUnreadable)
+                .arg(lines.join(QStringLiteral(", ")), last));
     }
     if (outcome.leftOver)
         parts.append(LeftOverText(outcome.leftOver));

@@ -1005,7 +1005,8 @@ TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
                                        &clock, {}};
     CommandRunner run{cli, {}, {}};
     ASSERT_EQ(run({"--help"}), 0);
-    EXPECT_TRUE(run.out.contains(QLatin1String("by default from 1 January\n      seven years ago"))) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(QLatin1String("by default from 1 January\n      seven years ago")))
+        << qPrintable(run.out);
 
     // An endless yearly note, and notes on either side of the interval's ends.
     const QString ics = env.filePath("dates.ics");
@@ -1029,7 +1030,8 @@ TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
     const QString csv = env.filePath("all.csv");
     ASSERT_EQ(run({"export", csv}), 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains(QLatin1String("Exported 3 notes and 0 tasks")));
-    EXPECT_TRUE(run.out.contains(QLatin1String("(notes starting from 2001-01-01 to 2016-01-01)"))) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(QLatin1String("(notes starting from 2001-01-01 to 2016-01-01)")))
+        << qPrintable(run.out);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray written = f.readAll();
@@ -1104,7 +1106,8 @@ TEST(CommandLine, RecordsAfterAnUnclosedQuoteAreReportedWithTheirLines)
     TImportContent content;
     const TResult refused = ImportJob::Load(file, TFormatSettings::us(), content);
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().contains(QLatin1String("has a quote that is never closed"))) << qPrintable(refused.error());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("has a quote that is never closed")))
+        << qPrintable(refused.error());
     write(good(1) + broken + fiveGood);
     TImportOptions io;
     io.newLayerName = QStringLiteral("quotes");
