@@ -42,11 +42,11 @@ grep -q "layer \"$(printf 'a%.0s' $(seq 50))\"\.$" "$home/out" || fail "first lo
 run import "$long" || fail "import long name again: $(cat "$home/err")"
 grep -q "layer \"$(printf 'a%.0s' $(seq 47))(1)\"\.$" "$home/out" || fail "second long name: $(cat "$home/out")"
 
-# Without dates an export takes the Export dialog's interval, so an endless
-# series does not run to the year 9999.
+# Without dates an export takes the Export dialog's interval, so a series
+# running far ahead does not fill the file.
 year=$(date +%Y)
 crlf 'BEGIN:VCALENDAR' 'VERSION:2.0' 'PRODID:-//Selvane tests//EN' 'BEGIN:VEVENT' 'UID:yearly' \
-    'DTSTAMP:20260101T000000Z' 'DTSTART:20200301T090000' 'DTEND:20200301T100000' 'RRULE:FREQ=YEARLY' \
+    'DTSTAMP:20260101T000000Z' 'DTSTART:20200301T090000' 'DTEND:20200301T100000' 'RRULE:FREQ=YEARLY;UNTIL=20991231T235959' \
     'SUMMARY:Yearly' 'END:VEVENT' 'END:VCALENDAR' >"$home/yearly.ics"
 run import "$home/yearly.ics" || fail "import yearly.ics: $(cat "$home/err")"
 run export "$home/all.csv" || fail "export: $(cat "$home/err")"

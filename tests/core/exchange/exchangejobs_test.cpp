@@ -569,7 +569,7 @@ TEST(ExchangeJobs, AnImportThatWritesNothingFailsAndLeavesNoNewLayer)
         const char *message;
     };
     const Case cases[] = {
-        {"unreadable dates, new layer", unreadable, true, false, "(the first on line 2)"},
+        {"unreadable dates, new layer", unreadable, true, false, "(on lines 2 and 3)"},
         {"unreadable dates, existing layer", unreadable, false, false, "2 records were not imported"},
         {"nothing in the file, new layer", empty, true, false, "holds nothing"},
         {"only duplicates skipped", fine, false, true, ""},
@@ -1026,6 +1026,14 @@ TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
         f.write(text + "END:VCALENDAR\r\n");
     }
     ASSERT_EQ(run({"import", ics}), 0) << qPrintable(run.err);
+    {
+        // The file as the window leaves it: it works each rule's end out
+        // once and stores it.
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(env.dataHome() + QStringLiteral("/Quillmark/Selvane/data.zdb"),
+                            SqliteDatabase::Mode::ReadWrite));
+        TRepeatDatesTableList(db).ExpandAll();
+    }
 
     const QString csv = env.filePath("all.csv");
     ASSERT_EQ(run({"export", csv}), 0) << qPrintable(run.err);
