@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,21 @@ QByteArray lineSubject(const QString &subject)
     return bytes;
 }
 
+// One line of a day, with what the day is sorted by.
+struct DayLine
+{
+    const TLBoxNoteData *entry;
+    bool allDay;
+    int time; // the start's time of day in minutes, as the line shows it
+};
+
+int timeKey(TDateTime start)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(start, h, m, s, ms);
+    return h * 60 + m;
+}
+
 QStringList splitLines(const QByteArray &text)
 {
     QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
@@ -119,17 +135,33 @@ bool WriteAgendaOf(const TCalendarDataList &data, const TLayerList &layers, TDat
 
     TextOut out(sink);
     const TDateTime first = DateOf(from);
+    std::vector<DayLine> lines;
     for (int i = 0; i < days; ++i) {
         const TDateTime day = first + i;
         const TCalendarDataItem *bucket = data.DayBucket(day);
         if (!bucket)
             continue;
         const QByteArray date = DateToStoredDayText(day).toLatin1();
+        lines.clear();
         for (int k = 0; k < bucket->count(); ++k) {
             const TLBoxNoteData *e = bucket->entry(k);
             // A day that only continues an occurrence begun earlier is not a new one.
             if (e->recurs() ? !e->hasDay(day) : DateOf(e->start) != day)
                 continue;
+            lines.push_back({e, e->isNote() && e->isAllDay(), timeKey(e->start)});
+        }
+        // A day reads by the clock, as command-line calendars list it; the
+        // grid's day lists keep their own order. Equal lines keep the
+        // list's order.
+        std::stable_sort(lines.begin(), lines.end(), [](const DayLine &a, const DayLine &b) {
+            if (a.allDay != b.allDay)
+                return a.allDay;
+            if (!a.allDay && a.time != b.time)
+                return a.time < b.time;
+            return a.entry->subject.compare(b.entry->subject, Qt::CaseInsensitive) < 0;
+        });
+        for (const DayLine &line : lines) {
+            const TLBoxNoteData *e = line.entry;
             out.append(date);
             out.append('\t');
             if (e->isNote() && e->isAllDay()) {

@@ -13,10 +13,10 @@ class Clock;
 class SqliteDatabase;
 
 // The occurrences of the shown layers' notes and alarms without a note from
-// `from` for `days` days, one line each in day order and in each day's list
-// order: date "yyyy-mm-dd", start "hh:nn" or "all-day", end "hh:nn" or
-// empty, layer name and subject, separated by tabs; UTF-8, each line ended
-// by '\n'.
+// `from` for `days` days, one line each in day order, each day by time (its
+// all-day notes first, then by start time, then by subject): date
+// "yyyy-mm-dd", start "hh:nn" or "all-day", end "hh:nn" or empty, layer name
+// and subject, separated by tabs; UTF-8, each line ended by '\n'.
 
 // Takes a piece of the text (whole lines); false stops the writing.
 using AgendaSink = std::function<bool(QByteArrayView)>;

@@ -13,6 +13,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
+#include <optional>
 
 namespace CommandLine {
 
@@ -104,16 +106,15 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
 {
     TExportOptions o;
     QStringList layerNames;
-    o.startDate = EncodeDate(MinYear, 1, 1);
-    o.endDate = EncodeDate(MaxYear, 12, 30);
+    std::optional<TDateTime> from, to;
     while (!args.atEnd()) {
         const QString a = args.next();
         if (a == QLatin1String("--layer"))
             layerNames.append(args.value(a));
         else if (a == QLatin1String("--from"))
-            o.startDate = parseDay(args.value(a), a);
+            from = parseDay(args.value(a), a);
         else if (a == QLatin1String("--to"))
-            o.endDate = parseDay(args.value(a), a);
+            to = parseDay(args.value(a), a);
         else if (a == QLatin1String("--no-tasks"))
             o.tasks = false;
         else if (a.startsWith(QLatin1String("--")) || !o.fileName.isEmpty())
@@ -129,6 +130,19 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
     o.format = format;
     if (format == TExportOptions::Csv)
         o.tasks = false;
+    // The dialog's interval where none is given: without one, a CSV file
+    // would hold every occurrence of an endless series up to the year 9999.
+    // A default bound follows a given one that lies beyond it, as the
+    // dialog's date pickers follow each other.
+    TExportJob::DefaultInterval(env.clock->today(), o.startDate, o.endDate);
+    if (from)
+        o.startDate = *from;
+    if (to)
+        o.endDate = *to;
+    if (from && !to)
+        o.endDate = std::max(o.endDate, o.startDate);
+    if (to && !from)
+        o.startDate = std::min(o.startDate, o.endDate);
     if (o.endDate < o.startDate)
         throw Failure{QStringLiteral("--to lies before --from.")};
 
@@ -158,7 +172,10 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
     if (!result)
         throw Failure{result.error()};
     throwIfReadFailed(db, readFailure);
-    out << QStringLiteral("Exported %1 notes and %2 tasks to %3.").arg(counts.notes).arg(counts.tasks).arg(o.fileName)
+    out << QStringLiteral("Exported %1 notes and %2 tasks to %3 (notes starting from %4 to %5).")
+               .arg(counts.notes)
+               .arg(counts.tasks)
+               .arg(o.fileName, DateToStoredDayText(o.startDate), DateToStoredDayText(o.endDate))
         << Qt::endl;
     return 0;
 }
@@ -246,9 +263,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     const QString expanded = ImportJob::ExpansionSummary(outcome);
     if (!expanded.isEmpty())
         out << expanded << Qt::endl;
-    const QString unreadable = ImportJob::UnreadableReport(outcome);
-    if (!unreadable.isEmpty())
-        err << QStringLiteral("selvane: ") << unreadable << Qt::endl;
+    const QString leftOut = ImportJob::LeftOutReport(outcome);
+    for (const QString &line : leftOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        err << QStringLiteral("selvane: ") << line << Qt::endl;
     return 0;
 }
 
@@ -337,8 +354,10 @@ QString HelpText()
         "  selvane                      start the calendar window\n"
         "  selvane export FILE [--layer NAME]... [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--no-tasks]\n"
         "      write the notes (and tasks) of the named layers, or of all layers, to FILE;\n"
-        "      the format follows the extension: .slv (exchange file), .csv (notes only)\n"
-        "      or .ics (iCalendar)\n"
+        "      the notes are those starting within the dates, by default from 1 January\n"
+        "      seven years ago to 1 January eight years ahead (the Export dialog's dates);\n"
+        "      the format follows the extension: .slv (exchange file), .csv (notes only,\n"
+        "      a line for each occurrence within the dates) or .ics (iCalendar)\n"
         "  selvane import FILE [--layer NAME] [--duplicates skip|allow|replace] [--years FROM-TO]\n"
         "      read an exchange, CSV or iCalendar file into the named layer, or into a new\n"
         "      layer named after the file; duplicates are skipped unless told otherwise;\n"
@@ -346,7 +365,8 @@ QString HelpText()
         "      within the years (last year to five years ahead)\n"
         "  selvane agenda [--from YYYY-MM-DD] [--days N]\n"
         "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
-        "      one tab-separated line each: date, start or all-day, end, layer, subject\n"
+        "      each day by time, one tab-separated line each: date, start or all-day, end,\n"
+        "      layer, subject\n"
         "  selvane --help | --version\n");
 }
 

@@ -326,10 +326,18 @@ bool TRecordBuilder::setHeader(QStringView line)
     return m_subject >= 0;
 }
 
+LeftOver TRecordBuilder::pending() const
+{
+    if (m_lines == 0 || m_counter.count() == 0)
+        return {};
+    return {m_firstLine, m_firstLine + m_lines - 1, m_counter.inQuotes()};
+}
+
 TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
 {
     if (m_lines == 0) {
         m_firstLine = lineNumber;
+        m_tooLongInQuotes = false;
         if (line.size() > m_maxChars)
             return Feed::TooLong;
         // Nearly every record is one line: split it where it lies, and only
@@ -352,6 +360,7 @@ TRecordBuilder::Feed TRecordBuilder::feed(QStringView line, int lineNumber)
     m_text += QStringLiteral("\r\n");
     if (m_text.size() + line.size() > m_maxChars) {
         m_lines = 0;
+        m_tooLongInQuotes = m_counter.inQuotes();
         return Feed::TooLong;
     }
     m_counter.feed(line);
@@ -387,9 +396,11 @@ void TRecordBuilder::build()
     m_lines = 0;
 }
 
-bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records)
+bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records, LeftOver *leftOver)
 {
     records.clear();
+    if (leftOver)
+        *leftOver = {};
     if (lines.size() < 2)
         return false;
     TRecordBuilder builder(fs, std::numeric_limits<qsizetype>::max());
@@ -399,7 +410,9 @@ bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vecto
         if (builder.feed(lines[i], static_cast<int>(i + 1)) == TRecordBuilder::Feed::Complete)
             records.push_back(builder.record());
     }
-    return true; // an incomplete record at the end is dropped
+    if (leftOver)
+        *leftOver = builder.pending();
+    return true;
 }
 
 TRecordReader::TRecordReader(QIODevice &device, Encoding encoding, const TFormatSettings &fs,
@@ -504,9 +517,12 @@ bool TRecordReader::next(Record &record)
             record = m_builder.record();
             return true;
         case TRecordBuilder::Feed::TooLong:
-            m_error = QStringLiteral("the record that starts on line %1 is longer than %2 characters.")
+            m_error = QStringLiteral("the record that starts on line %1 is longer than %2 characters%3")
                           .arg(m_builder.firstLine())
-                          .arg(m_maxChars);
+                          .arg(m_maxChars)
+                          .arg(m_builder.tooLongInQuotes()
+                                   ? QStringLiteral(": a quote opened in it is not closed within them.")
+                                   : QStringLiteral("."));
             return false;
         }
     }

@@ -61,14 +61,27 @@ std::optional<TDateTime> ReadDate(const QString &text, const TFormatSettings &fs
 // Hour and minute; 00:00 when the text holds no time.
 TDateTime ReadTime(const QString &text, const TFormatSettings &fs);
 
+// The record a file ends inside: it never got the header's number of
+// fields, most often because a quote in it is never closed, which makes
+// the rest of the file one field. Such a record is not taken; this says
+// which lines it held (`firstLine` 0 when there is none).
+struct LeftOver
+{
+    int firstLine = 0;
+    int lastLine = 0;
+    bool openQuote = false; // the file ends inside a quoted field
+    explicit operator bool() const { return firstLine > 0; }
+};
+
 // The records of a file: the header's columns are found by name (a
 // missing column other than "Subject" reads as empty), records spanning
 // several lines are joined with CR LF as long as they have fewer fields
-// than the header, and an incomplete record at the end is dropped. An empty
-// "End Date" is the start's day; a start or end date that cannot be read
-// clears `datesRead`. False
-// when the file has fewer than two lines or no "Subject" column.
-bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records);
+// than the header, and an incomplete record at the end is left out (and
+// described in `leftOver`). An empty "End Date" is the start's day; a start
+// or end date that cannot be read clears `datesRead`. False when the file
+// has fewer than two lines or no "Subject" column.
+bool ReadRecords(const QStringList &lines, const TFormatSettings &fs, std::vector<Record> &records,
+                 LeftOver *leftOver = nullptr);
 
 // Longest record (its lines joined) a reader takes, in characters: a
 // description runs to a few hundred, so this bounds only hostile or broken
@@ -82,6 +95,8 @@ class FieldCounter
 public:
     void feed(QStringView text);
     qsizetype count() const { return m_count + (m_state == AfterComma ? 1 : 0); }
+    // Inside a quoted field that no quote has closed yet.
+    bool inQuotes() const { return m_state == Quoted; }
 
 private:
     enum State { FieldStart, AfterComma, Bare, Quoted, QuoteInQuoted, AfterField };
@@ -108,6 +123,11 @@ public:
     const Record &record() const { return m_record; }
     // The line the record at hand starts on.
     int firstLine() const { return m_firstLine; }
+    // After TooLong: a quote opened in the record was still open.
+    bool tooLongInQuotes() const { return m_tooLongInQuotes; }
+    // The record still waiting for lines, when the file ends now. Blank
+    // lines alone are none.
+    LeftOver pending() const;
 
 private:
     // Reads the record's fields, split into m_record.fields already.
@@ -122,6 +142,7 @@ private:
     QString m_text; // the lines of the pending record, joined with CR LF
     int m_lines = 0;
     int m_firstLine = 0;
+    bool m_tooLongInQuotes = false;
     FieldCounter m_counter;
     Record m_record;
 };
@@ -138,8 +159,10 @@ public:
     // Reads the header: false when the file is empty or has no "Subject" column.
     bool readHeader();
     // The next complete record; false at the end (an incomplete last record
-    // is dropped) or on a failure (`failed()`).
+    // is left out: `leftOver`) or on a failure (`failed()`).
     bool next(Record &record);
+    // At the end: the incomplete record the file ended inside, if any.
+    LeftOver leftOver() const { return m_end && !failed() ? m_builder.pending() : LeftOver(); }
     // A record or line longer than the limit, or a read error; the message says where.
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }

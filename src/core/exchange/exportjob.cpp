@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -268,6 +269,14 @@ QString TExportJob::WithFormatExtension(const QString &fileName, TExportOptions:
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString folder = fileName.left(fileName.size() - name.size());
     return folder + base + ext;
+}
+
+void TExportJob::DefaultInterval(TDateTime today, TDateTime &startDate, TDateTime &endDate)
+{
+    int year = 0, month = 0, day = 0;
+    DecodeDate(today, year, month, day);
+    startDate = EncodeDate(std::max(year - 7, MinYear), 1, 1);
+    endDate = EncodeDate(std::min(year + 8, MaxYear), 1, 1);
 }
 
 QString TExportJob::ProposedFileName(const QString &onlyLayerName, TExportOptions::Format format)

@@ -58,6 +58,12 @@ public:
     TResult Run(const TExportOptions &options, const TRepeatDatesTableList *ruleDates = nullptr,
                 const Progress &progress = {});
 
+    // The interval the export dialog opens with, and the command line takes
+    // when none is given: 1 January seven years back to 1 January eight
+    // years ahead of `today`'s year. Bounded, because a CSV file holds
+    // every occurrence of an endless series within the interval.
+    static void DefaultInterval(TDateTime today, TDateTime &startDate, TDateTime &endDate);
+
     // The name as saved: the format's extension replaces another one or is
     // appended ("data.txt" and "data" give "data.slv").
     static QString WithFormatExtension(const QString &fileName, TExportOptions::Format format);

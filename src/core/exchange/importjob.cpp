@@ -5,6 +5,7 @@
 #include "core/db/storedrow.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
+#include "core/store/tasklist.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,9 @@ TImportContent::Kind KindOfFileName(const QString &fileName)
 namespace {
 
 using CsvFormat::TRecordReader;
+
+// Lines of records left out named one by one; the rest are counted.
+constexpr size_t MaxReportedLines = 10;
 
 // What a kept record costs beside its texts, counted in characters.
 constexpr qsizetype KeptRecordChars = 64;
@@ -152,6 +156,12 @@ TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const
     content.csvKeptAll = keep && !reader.failed();
     const TResult taken = takeCsvFile(reader, header, fileName, encoding, fs, limits, content);
     content.csvLines = reader.linesRead() - 1;
+    content.csvLeftOver = reader.leftOver();
+    // Nothing to preview but a broken record: say what is wrong with it
+    // rather than offer an empty import.
+    if (taken && content.csvRecords == 0 && content.csvLeftOver)
+        return TResult::Failure(
+            QStringLiteral("The file %1 cannot be imported. %2").arg(fileName, LeftOverText(content.csvLeftOver)));
     return taken;
 }
 
@@ -259,23 +269,47 @@ QString ExpansionSummary(const TImportOutcome &outcome)
         .arg(outcome.lastYear);
 }
 
-QString UnreadableReport(const TImportOutcome &outcome)
+QString LeftOverText(const CsvFormat::LeftOver &leftOver)
 {
-    if (outcome.notesUnreadable <= 0)
+    if (!leftOver)
         return {};
-    if (outcome.notesUnreadable == 1)
-        return QStringLiteral("1 record was not imported because its dates cannot be read (on line %1).")
-            .arg(outcome.firstUnreadableLine);
-    return QStringLiteral("%1 records were not imported because their dates cannot be read (the first on line %2).")
-        .arg(outcome.notesUnreadable)
-        .arg(outcome.firstUnreadableLine);
+    const QString why = leftOver.openQuote ? QStringLiteral("has a quote that is never closed")
+                                           : QStringLiteral("has fewer fields than the header");
+    if (leftOver.firstLine == leftOver.lastLine)
+        return QStringLiteral("Line %1 was not imported: it %2.").arg(leftOver.firstLine).arg(why);
+    return QStringLiteral("Lines %1 to %2 were not imported: the record that starts on line %1 %3.")
+        .arg(leftOver.firstLine)
+        .arg(leftOver.lastLine)
+        .arg(why);
+}
+
+QString LeftOutReport(const TImportOutcome &outcome)
+{
+    QStringList parts;
+    if (outcome.notesUnreadable == 1) {
+        parts.append(QStringLiteral("1 record was not imported because its dates cannot be read (on line %1).")
+                         .arg(outcome.firstUnreadableLine));
+    } else if (outcome.notesUnreadable > 1) {
+        QStringList lines;
+        for (const int line : outcome.unreadableLines)
+            lines.append(QString::number(line));
+        const int more = outcome.notesUnreadable - static_cast<int>(lines.size());
+        const QString last = more > 0 ? QStringLiteral("%1 more").arg(more) : lines.takeLast();
+        parts.append(
+            QStringLiteral("%1 records were not imported because their dates cannot be read (on lines %2 and %3).")
+                .arg(outcome.notesUnreadable)
+                .arg(lines.join(QStringLiteral(", ")), last));
+    }
+    if (outcome.leftOver)
+        parts.append(LeftOverText(outcome.leftOver));
+    return parts.join(QLatin1Char('\n'));
 }
 
 QString Remarks(const TImportOutcome &outcome)
 {
     QStringList parts;
-    if (outcome.notesUnreadable > 0)
-        parts.append(UnreadableReport(outcome));
+    if (const QString leftOut = LeftOutReport(outcome); !leftOut.isEmpty())
+        parts.append(leftOut);
     const QString expansion = ExpansionSummary(outcome);
     if (!expansion.isEmpty())
         parts.append(expansion);
@@ -290,9 +324,15 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames)
     auto taken = [&](const QString &candidate) {
         return existingNames.contains(candidate, Qt::CaseInsensitive);
     };
-    QString candidate = base;
-    for (int n = 1; taken(candidate); ++n)
-        candidate = base + QStringLiteral("(%1)").arg(n);
+    // The name is cut to what the column keeps before it is compared, and
+    // the number takes its room from the base: a long name stored cut would
+    // otherwise meet the same cut name of an earlier import.
+    const int room = ZodiacColumn::LayerNameLength;
+    QString candidate = StoredRow::CutToColumnLength(base, room);
+    for (int n = 1; taken(candidate); ++n) {
+        const QString number = QStringLiteral("(%1)").arg(n);
+        candidate = StoredRow::CutToColumnLength(base, room - static_cast<int>(number.size())) + number;
+    }
     return candidate;
 }
 
@@ -771,6 +811,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
                     outcome.firstUnreadableLine = r.line;
+                if (outcome.unreadableLines.size() < MaxReportedLines)
+                    outcome.unreadableLines.push_back(r.line);
                 advance(r.lineCount);
                 return true;
             }
@@ -829,6 +871,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 return failure(reader.error());
             if (mayStartOver && reader.badEncoding())
                 startOver = true;
+            outcome.leftOver = reader.leftOver();
             return {};
         };
         if (content.csvKeptAll && unchanged(content)) {
@@ -836,6 +879,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 if (!importRecord(r))
                     return failure(lookupError.isEmpty() ? w.error() : lookupError);
             }
+            outcome.leftOver = content.csvLeftOver;
         } else if (!content.csvStreamed) {
             bool startOver = false;
             if (const TResult read = importFile(content.csvEncoding, startOver); !read)
@@ -853,6 +897,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     return failure(done.error());
                 outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;
                 outcome.notesUnreadable = outcome.firstUnreadableLine = 0;
+                outcome.unreadableLines.clear();
+                outcome.leftOver = {};
                 position = 0;
                 if (const TResult read = importFile(TRecordReader::Encoding::Latin1, startOver); !read)
                     return read;
@@ -913,8 +959,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
             return failure(w.error());
         if (options.tasks && !content.doc.tasks.empty()) {
-            SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
-            int number = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
+            const std::optional<int> next = TaskList::NextTaskNumber(db);
+            if (!next)
+                return failure(db.lastError());
+            int number = *next - 1;
             for (const TExchangeTask &t : content.doc.tasks) {
                 w.writeTask(t, layerId, ++number);
                 if (w.failed())
@@ -925,7 +973,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         }
     }
     if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
-        && (newLayer || outcome.notesUnreadable > 0)) {
+        && (newLayer || outcome.notesUnreadable > 0 || outcome.leftOver)) {
         tx.rollback();
         const QString remarks = Remarks(outcome);
         outcome.layerId = newLayer ? 0 : layerId;

@@ -31,6 +31,7 @@ struct TImportContent
     qsizetype csvMaxRecordChars = CsvFormat::MaxRecordChars;
     int csvRecords = 0;
     int csvLines = 0;                        // file lines after the header
+    CsvFormat::LeftOver csvLeftOver;         // the record the file ends inside
     QStringList csvPreview;
     // Csv: the records as the preview read them (without their raw fields),
     // when all of them fitted TImportLimits::maxCsvKeptChars. The import
@@ -99,10 +100,13 @@ struct TImportOutcome
     int seriesExpanded = 0;      // Ical: repeating events written as single occurrences
     int occurrencesExpanded = 0; // the notes they became (also counted above)
     int firstYear = 0, lastYear = 0; // the years they were expanded within
-    // CSV: records left out because a date could not be read, and the file
-    // line of the first of them.
+    // CSV: records left out because a date could not be read, the file
+    // line of the first of them and the lines of the first few.
     int notesUnreadable = 0;
     int firstUnreadableLine = 0;
+    std::vector<int> unreadableLines;
+    // CSV: the record the file ended inside, left out.
+    CsvFormat::LeftOver leftOver;
 };
 
 namespace ImportJob {
@@ -125,21 +129,26 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
 // The closing words on expanded events ("" when none was expanded).
 QString ExpansionSummary(const TImportOutcome &outcome);
 // What the user is told after an import beyond its success: expanded
-// events and records left out for unreadable dates ("" when neither).
+// events and records left out ("" when neither).
 QString Remarks(const TImportOutcome &outcome);
-// The records left out for unreadable dates ("" when none).
-QString UnreadableReport(const TImportOutcome &outcome);
+// The records left out, with their file lines: those with unreadable dates
+// and the one the file ended inside ("" when none).
+QString LeftOutReport(const TImportOutcome &outcome);
+// Which lines an incomplete last record held, and why it is incomplete.
+QString LeftOverText(const CsvFormat::LeftOver &leftOver);
 
-// The layer name for importing `fileName` as a new layer: the file's base
-// name, or with "(1)", "(2)", ... appended until no layer (in any case)
-// has it.
+// The layer name for importing `fileName` as a new layer, as it will be
+// stored: the file's base name cut to the layer name's length, or with
+// "(1)", "(2)", ... appended (the base cut further to make room) until no
+// layer (in any case) has it.
 QString NewLayerName(const QString &fileName, const QStringList &existingNames);
 
 // Writes the content in one transaction: on any failure everything is
 // rolled back (also a layer made for the import) and the error returned.
 // An import that writes nothing fails the same way when it was to make a
 // new layer (no empty layer is left behind) or when records were left out
-// for unreadable dates; duplicates skipped on purpose are no failure.
+// (unreadable dates, a record the file ends inside); duplicates skipped on
+// purpose are no failure.
 // Runs on whatever thread owns `db`; `progress` gets the position and the
 // maximum (notes plus tasks, or the CSV lines).
 TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,

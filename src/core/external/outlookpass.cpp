@@ -4,6 +4,7 @@
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
 #include "core/db/zodiacschema.h"
+#include "core/store/tasklist.h"
 #include "otlimp/credentialkey.h"
 
 #include <QHash>
@@ -150,10 +151,10 @@ private:
     bool insertTask(const Task &t)
     {
         if (m_taskCount < 0) {
-            SqliteStatement q = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM TASKS"));
-            if (q.step() != SqliteStatement::Step::Row)
+            const std::optional<int> next = TaskList::NextTaskNumber(m_db);
+            if (!next)
                 return fail(m_db.lastError());
-            m_taskCount = q.columnInt(0);
+            m_taskCount = *next - 1;
         }
         m_insertTask.reset();
         m_insertTask.bind(1, StoredRow::StoredSubject(t.subject));

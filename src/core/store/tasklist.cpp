@@ -118,12 +118,7 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
     int layerId = m_layers.LayerIdByName(layerName.isEmpty() ? TLayerList::PrimaryName() : layerName);
     if (layerId == 0)
         layerId = m_layers.LayerIdByName(TLayerList::PrimaryName());
-    // The row count plus one, raised past the highest number when deletions
-    // left gaps, so the new task always sorts after every existing one.
-    SqliteStatement countRows =
-        m_db.prepare(QStringLiteral("SELECT MAX(COUNT(*), COALESCE(MAX(No), 0)) FROM TASKS"));
-    const int no = countRows.step() == SqliteStatement::Step::Row ? countRows.columnInt(0) + 1 : 1;
-    countRows.reset();
+    const int no = NextTaskNumber(m_db).value_or(1);
     SqliteStatement q = m_db.prepare(QStringLiteral(
         "INSERT INTO TASKS (GUID, Subject, Layer_ID, StartDateTime, Done, No) VALUES (?, ?, ?, ?, ?, ?) "
         "RETURNING ID"));
@@ -142,6 +137,16 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
     }
     RefreshTaskList();
     return id;
+}
+
+std::optional<int> TaskList::NextTaskNumber(SqliteDatabase &db)
+{
+    // The row count plus one, raised past the highest number when deletions
+    // left gaps, so the new task always sorts after every existing one.
+    SqliteStatement q = db.prepare(QStringLiteral("SELECT MAX(COUNT(*), COALESCE(MAX(No), 0)) FROM TASKS"));
+    if (q.step() != SqliteStatement::Step::Row)
+        return std::nullopt;
+    return q.columnInt(0) + 1;
 }
 
 std::optional<TaskList::EditTarget> TaskList::EditTaskTarget()

@@ -76,6 +76,11 @@ public:
     // when nothing was added; a failed write is reported through the prompt.
     static bool IsBlankTaskText(const QString &text) { return text.trimmed().isEmpty(); }
     int AddTask(const QString &text, const QString &layerName);
+    // The sort key of a task added now, by whatever adds it (the add line,
+    // an import, the Outlook layer): after every existing task, also when
+    // deletions left gaps below the highest key. Nothing when TASKS cannot
+    // be read.
+    static std::optional<int> NextTaskNumber(SqliteDatabase &db);
 
     // "Edit Task": the task to edit (the current one; with several selected,
     // the first that is not an Outlook task becomes current), or nothing.

@@ -50,9 +50,9 @@ TExchangeController::TExchangeController(Environment env, QObject *parent)
     }
     m_exportForm = new TExportForm(m_env.window);
     m_importForm = new TImportForm(m_env.window);
-    int year = 0, month = 0, day = 0;
-    DecodeDate(m_env.calendar->clock().today(), year, month, day);
-    m_exportForm->SetDates(EncodeDate(year - 7, 1, 1), EncodeDate(year + 8, 1, 1));
+    TDateTime start = 0, end = 0;
+    TExportJob::DefaultInterval(m_env.calendar->clock().today(), start, end);
+    m_exportForm->SetDates(start, end);
     connect(m_exportForm, &TExportForm::exportRequested, this, &TExchangeController::btnExportClick);
 }
 

@@ -217,3 +217,50 @@ TEST(CsvFormat, UnclosedQuoteOnEveryLineStaysLinear)
     EXPECT_TRUE(ReadRecords(lines, TFormatSettings::us(), records));
     EXPECT_TRUE(records.empty());
 }
+
+// The record a file ends inside is left out and described, read whole or
+// streamed alike; trailing blank lines are no record.
+TEST(CsvFormat, TheRecordAFileEndsInsideIsDescribed)
+{
+    struct Case { QByteArray text; int records; LeftOver leftOver; };
+    const Case cases[] = {
+        {"Subject,x\r\nshort,1\r\n\"opened,1\r\nA,2\r\nB,3\r\n", 1, {3, 5, true}},
+        {"Subject,x\r\n\"opened,1\r\n", 0, {2, 2, true}},
+        {"Subject,x,y\r\nshort,1,2\r\nsolo\r\n", 1, {3, 3, false}},
+        {"Subject,x\r\nshort,1\r\n\r\n  \r\n", 1, {}},
+        {"Subject,x\r\n\"two\r\nlines\",1\r\n", 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.constData());
+        std::vector<Record> records;
+        LeftOver whole;
+        ASSERT_TRUE(ReadRecords(SplitLines(c.text), TFormatSettings::us(), records, &whole));
+        EXPECT_EQ(int(records.size()), c.records);
+        QBuffer buffer;
+        buffer.setData(c.text);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TRecordReader reader(buffer, TRecordReader::Encoding::Utf8, TFormatSettings::us(), MaxRecordChars, 5);
+        ASSERT_TRUE(reader.readHeader());
+        Record r;
+        int streamed = 0;
+        while (reader.next(r))
+            ++streamed;
+        EXPECT_EQ(streamed, c.records);
+        for (const LeftOver &found : {whole, reader.leftOver()}) {
+            EXPECT_EQ(found.firstLine, c.leftOver.firstLine);
+            EXPECT_EQ(found.lastLine, c.leftOver.lastLine);
+            EXPECT_EQ(found.openQuote, c.leftOver.openQuote);
+        }
+    }
+
+    // A quote still open when the record outgrows the limit is named.
+    QBuffer buffer;
+    buffer.setData("Subject,x\r\n\"opened,1\r\n" + QByteArray(30, 'a').append("\r\n").repeated(5));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    TRecordReader reader(buffer, TRecordReader::Encoding::Utf8, TFormatSettings::us(), 100, 16);
+    ASSERT_TRUE(reader.readHeader());
+    Record r;
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_TRUE(reader.error().contains(QLatin1String("line 2 is longer than 100 characters: a quote opened in it")))
+        << qPrintable(reader.error());
+}

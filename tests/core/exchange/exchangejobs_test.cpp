@@ -554,7 +554,8 @@ TEST(ExchangeJobs, CsvRecordsWithUnreadableDatesAreLeftOutAndReported)
     EXPECT_EQ(outcome.notesUnreadable, 2);
     EXPECT_EQ(outcome.firstUnreadableLine, 3);
     EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("2 records were not imported")));
-    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("line 3")));
+    EXPECT_TRUE(ImportJob::Remarks(outcome).contains(QLatin1String("(on lines 3 and 4)")))
+        << qPrintable(ImportJob::Remarks(outcome));
 }
 
 TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
@@ -725,7 +726,7 @@ TEST(ExchangeJobs, AnImportThatWritesNothingFailsAndLeavesNoNewLayer)
         const char *message;
     };
     const Case cases[] = {
-        {"unreadable dates, new layer", unreadable, true, false, "(the first on line 2)"},
+        {"unreadable dates, new layer", unreadable, true, false, "(on lines 2 and 3)"},
         {"unreadable dates, existing layer", unreadable, false, false, "2 records were not imported"},
         {"nothing in the file, new layer", empty, true, false, "holds nothing"},
         {"only duplicates skipped", fine, false, true, ""},
@@ -1110,4 +1111,228 @@ TEST(CommandLine, OnlyTheWindowsOwnArgumentsStartTheWindow)
     };
     for (const QStringList &args : command)
         EXPECT_TRUE(CommandLine::Wanted(args)) << qPrintable(args.join(' '));
+}
+
+TEST(ExchangeJobs, ImportedTasksGoAfterEveryTaskAlsoAfterDeletions)
+{
+    StoreTestDb store;
+    const int work = store.addLayer(QStringLiteral("Work"));
+    // Five tasks were added and the first three deleted.
+    store.addTask(QStringLiteral("Call plumber"), work, 4);
+    store.addTask(QStringLiteral("Water plants"), work, 5);
+    TImportOptions io;
+    io.targetLayerId = work;
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(store.db(), testDataPath("exchange/comma-separator.slv"), io, outcome).ok());
+    ASSERT_EQ(outcome.tasksAdded, 1);
+    EXPECT_EQ(column(store, "SELECT Subject, No FROM TASKS ORDER BY No, ID"),
+              (QStringList{"Call plumber|4", "Water plants|5", "Renew passport|6"}));
+}
+
+TEST(ExchangeJobs, NewLayerNamesAreCutBeforeTheyAreNumbered)
+{
+    // The column keeps 50 characters (UTF-8 bytes): a longer name is cut
+    // first, and a number takes its room from the cut name.
+    const QString a60(60, QLatin1Char('a'));
+    const QString a50(50, QLatin1Char('a')), a47(47, QLatin1Char('a')), a46(46, QLatin1Char('a'));
+    const QString umlauts(30, QChar(0x00C4)); // two bytes each
+    QStringList upToNine{a50};
+    for (int n = 1; n <= 9; ++n)
+        upToNine.append(a47 + QStringLiteral("(%1)").arg(n));
+    struct Case { QString file; QStringList existing; QString name; };
+    const Case cases[] = {
+        {a60 + ".slv", {}, a50},
+        {"/tmp/" + a60 + ".csv", {a50.toUpper()}, a47 + "(1)"},
+        {a60 + ".slv", {a50, a47 + "(1)"}, a47 + "(2)"},
+        {a60 + ".slv", upToNine, a46 + "(10)"},
+        {umlauts + ".ics", {}, QString(25, QChar(0x00C4))},
+        {umlauts + ".ics", {QString(25, QChar(0x00C4))}, QString(23, QChar(0x00C4)) + "(1)"},
+        {"holidays.slv", {"Holidays", "holidays(1)"}, "holidays(2)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ImportJob::NewLayerName(c.file, c.existing), c.name) << qPrintable(c.file);
+}
+
+TEST(Agenda, EachDayListsAllDayLinesFirstThenByStartTimeThenSubject)
+{
+    StoreTestDb store;
+    const int a = store.addLayer(QStringLiteral("A")), b = store.addLayer(QStringLiteral("B"));
+    store.addNote(QStringLiteral("Zebra"), D(2008, 3, 3, 9), D(2008, 3, 3, 10), a);
+    store.addNote(QStringLiteral("Lunch"), D(2008, 3, 3, 12), D(2008, 3, 3, 13), a);
+    store.addNote(QStringLiteral("Holiday"), D(2008, 3, 3), D(2008, 3, 3), b, true);
+    store.addNote(QStringLiteral("apple"), D(2008, 3, 3, 9), D(2008, 3, 3, 9, 30), b);
+    store.addNote(QStringLiteral("Breakfast"), D(2008, 3, 3, 7, 30), D(2008, 3, 3, 8), b);
+    store.addNote(QStringLiteral("Anniversary"), D(2008, 3, 3), D(2008, 3, 3), a, true);
+    const int standup = store.addNote(QStringLiteral("Standup"), D(2008, 3, 1, 8, 45), D(2008, 3, 1, 9), a);
+    store.addRule(standup, true, 0, 0, 1, 0, 0, -1, D(2008, 3, 1, 8, 45), 0);
+    const int pill = store.addAlarm(QStringLiteral("Pill"), D(2008, 3, 1, 8), b);
+    store.addRule(pill, false, 0, 0, 1, 0, 0, -1, D(2008, 3, 1, 8), 0);
+    FixedClock clock(D(2008, 1, 1));
+    EXPECT_EQ(AgendaLines(store.db(), clock, D(2008, 3, 3), 2),
+              (QStringList{"2008-03-03\tall-day\t\tA\tAnniversary",
+                           "2008-03-03\tall-day\t\tB\tHoliday",
+                           "2008-03-03\t07:30\t08:00\tB\tBreakfast",
+                           "2008-03-03\t08:00\t\tB\tPill",
+                           "2008-03-03\t08:45\t09:00\tA\tStandup",
+                           "2008-03-03\t09:00\t09:30\tB\tapple",
+                           "2008-03-03\t09:00\t10:00\tA\tZebra",
+                           "2008-03-03\t12:00\t13:00\tA\tLunch",
+                           "2008-03-04\t08:00\t\tB\tPill",
+                           "2008-03-04\t08:45\t09:00\tA\tStandup"}));
+}
+
+TEST(CommandLine, ImportingALongFileNameTwiceGivesTwoLayers)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QString file = env.filePath(QString(60, QLatin1Char('n')) + QStringLiteral(".slv"));
+    ASSERT_TRUE(QFile::copy(testDataPath("exchange/comma-separator.slv"), file));
+    QStringList used;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+        const qsizetype from = run.out.indexOf(QLatin1String("layer \"")) + 7;
+        used.append(run.out.mid(from, run.out.indexOf(QLatin1String("\"."), from) - from));
+    }
+    EXPECT_EQ(used, (QStringList{QString(50, QLatin1Char('n')), QString(47, QLatin1Char('n')) + "(1)"}));
+    // The names printed are the layers' own.
+    ASSERT_EQ(run({"agenda", "--from", "2008-01-05", "--days", "1"}), 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, "2008-01-05\t10:00\t11:00\t" + used[0] + "\tDentist, Dr. Brandt\n" + "2008-01-05\t10:00\t11:00\t"
+                           + used[1] + "\tDentist, Dr. Brandt\n");
+}
+
+TEST(CommandLine, ExportWithoutDatesTakesTheExportDialogsInterval)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 6, 15));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_TRUE(run.out.contains(QLatin1String("by default from 1 January\n      seven years ago")))
+        << qPrintable(run.out);
+
+    // An endless yearly note, and notes on either side of the interval's ends.
+    const QString ics = env.filePath("dates.ics");
+    {
+        QFile f(ics);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Selvane tests//EN\r\n";
+        auto event = [&](const char *uid, const char *day, const char *extra) {
+            text += QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20080101T000000Z\r\nDTSTART:" + day
+                + "T090000\r\nDTEND:" + day + "T100000\r\n" + extra + "SUMMARY:" + uid + "\r\nEND:VEVENT\r\n";
+        };
+        event("Yearly", "20050301", "RRULE:FREQ=YEARLY\r\n");
+        event("Before", "20001231", "");
+        event("FirstDay", "20010101", "");
+        event("LastDay", "20160101", "");
+        event("After", "20160102", "");
+        f.write(text + "END:VCALENDAR\r\n");
+    }
+    ASSERT_EQ(run({"import", ics}), 0) << qPrintable(run.err);
+    {
+        // The file as the window leaves it: it works each rule's end out
+        // once and stores it.
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(env.dataHome() + QStringLiteral("/Quillmark/Selvane/data.zdb"),
+                            SqliteDatabase::Mode::ReadWrite));
+        TRepeatDatesTableList(db).ExpandAll();
+    }
+
+    const QString csv = env.filePath("all.csv");
+    ASSERT_EQ(run({"export", csv}), 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QLatin1String("Exported 3 notes and 0 tasks")));
+    EXPECT_TRUE(run.out.contains(QLatin1String("(notes starting from 2001-01-01 to 2016-01-01)")))
+        << qPrintable(run.out);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains("FirstDay"));
+    EXPECT_TRUE(written.contains("LastDay"));
+    EXPECT_FALSE(written.contains("Before"));
+    EXPECT_FALSE(written.contains("After"));
+    // 2005 itself and its occurrences up to 2015, not up to the year 9999.
+    EXPECT_GE(written.count("Yearly"), 11);
+    EXPECT_LE(written.count("Yearly"), 12);
+
+    // A bound not given takes its default, and follows the given one past it.
+    struct Case { QStringList dates; const char *interval; };
+    const Case cases[] = {
+        {{"--from", "2010-01-01"}, "from 2010-01-01 to 2016-01-01"},
+        {{"--to", "2003-05-01"}, "from 2001-01-01 to 2003-05-01"},
+        {{"--from", "2030-06-01"}, "from 2030-06-01 to 2030-06-01"},
+        {{"--to", "1999-06-01"}, "from 1999-06-01 to 1999-06-01"},
+        {{"--from", "1990-01-01", "--to", "2030-12-31"}, "from 1990-01-01 to 2030-12-31"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(QStringList{"export", env.filePath("some.slv")} + c.dates), 0) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.contains(QLatin1String(c.interval))) << qPrintable(run.out);
+    }
+    EXPECT_EQ(run({"export", csv, "--from", "2008-01-01", "--to", "2007-12-31"}), 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("--to lies before --from"))) << qPrintable(run.err);
+}
+
+// A quote that is never closed makes the rest of a CSV file one unfinished
+// record: its lines are reported, and a file with nothing else names the
+// quote rather than "nothing to import".
+TEST(CommandLine, RecordsAfterAnUnclosedQuoteAreReportedWithTheirLines)
+{
+    TempEnv env;
+    FixedClock clock(D(2008, 1, 1));
+    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"),
+                                       &clock, {}};
+    CommandRunner run{cli, {}, {}};
+    const QByteArray header =
+        "\"Subject\",\"Start Date\",\"Start Time\",\"Description\",\"End Date\",\"End Time\",\"All day event\"\r\n";
+    auto good = [](int day) {
+        return QByteArray("Good,2008-01-0") + QByteArray::number(day) + ",09:00,,2008-01-0" + QByteArray::number(day)
+            + ",10:00,false\r\n";
+    };
+    const QByteArray broken = "Broken,2008-01-02,09:00,\"never closed,2008-01-02,10:00,false\r\n";
+    QByteArray fiveGood;
+    for (int day = 3; day <= 7; ++day)
+        fiveGood += good(day);
+    const QString file = env.filePath("quotes.csv");
+    auto write = [&](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(header + text);
+    };
+    const QString middle = QStringLiteral(
+        "Lines 3 to 8 were not imported: the record that starts on line 3 has a quote that is never closed.");
+
+    write(good(1) + broken + fiveGood);
+    EXPECT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QLatin1String("Imported 1 notes"))) << qPrintable(run.out);
+    EXPECT_EQ(run.err, QStringLiteral("selvane: ") + middle + QLatin1Char('\n'));
+
+    write(broken + fiveGood);
+    EXPECT_EQ(run({"import", file}), 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String(
+        "Lines 2 to 7 were not imported: the record that starts on line 2 has a quote that is never closed.")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains(QLatin1String("nothing to import"))) << qPrintable(run.err);
+
+    // The dialog's way: the whole file read first for the preview.
+    StoreTestDb dest;
+    TImportContent content;
+    const TResult refused = ImportJob::Load(file, TFormatSettings::us(), content);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("has a quote that is never closed")))
+        << qPrintable(refused.error());
+    write(good(1) + broken + fiveGood);
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("quotes");
+    TImportOutcome outcome;
+    ASSERT_TRUE(importFile(dest.db(), file, io, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 1);
+    EXPECT_EQ(ImportJob::Remarks(outcome), middle);
+
+    // Records with unreadable dates are named by their lines too.
+    write(good(1) + "A,someday,,,,,\r\n" + good(2) + "B,never,,,,,\r\nC,,,,,,\r\n");
+    EXPECT_EQ(run({"import", file}), 0) << qPrintable(run.err);
+    EXPECT_EQ(run.err, QStringLiteral("selvane: 3 records were not imported because their dates cannot be read "
+                                      "(on lines 3, 5 and 6).\n"));
 }

@@ -325,3 +325,14 @@ TEST_F(TaskListTest, Editing)
     store.scalar("DELETE FROM TASKS WHERE ID = ?", {id});
     EXPECT_FALSE(tasks.ApplyTaskEdit(id, "gone", 0));
 }
+
+// The one rule every writer of new tasks takes its number from.
+TEST_F(TaskListTest, TheNextTaskNumberComesAfterEveryTask)
+{
+    EXPECT_EQ(TaskList::NextTaskNumber(store.db()), 1);
+    store.addTask("A", primary, 0);
+    store.addTask("B", work, 0);
+    EXPECT_EQ(TaskList::NextTaskNumber(store.db()), 3) << "grouped numbers restart in every layer";
+    store.addTask("C", work, 7);
+    EXPECT_EQ(TaskList::NextTaskNumber(store.db()), 8) << "after deletions the highest number counts";
+}
