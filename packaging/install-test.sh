@@ -85,9 +85,15 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratc
   || fail "cpack: $(cat "$scratch/cpack.log")"
 deb=$(find "$scratch/package" -maxdepth 1 -name 'selvane_*.deb' | head -n 1)
 [ -n "$deb" ] || fail "cpack made no package: $(cat "$scratch/cpack.log")"
-dpkg-deb --contents "$deb" | grep -q "\./usr/$modules/libselvane-otlimp.so\$" \
+contents=$(dpkg-deb --contents "$deb")
+grep -q "\./usr/$modules/libselvane-otlimp.so\$" <<<"$contents" \
   || fail "the package lacks /usr/$modules/libselvane-otlimp.so"
-if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1; then
+# The modules are private: nothing runs ldconfig for them on install or removal.
+dpkg-deb --control "$deb" "$scratch/control"
+if grep -rl ldconfig "$scratch/control"; then
+  fail "the package's maintainer scripts or triggers call ldconfig"
+fi
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1; then
   fail "lintian on $(basename "$deb"): $(cat "$scratch/lintian.log")"
 fi
 echo "lintian passes $(basename "$deb")"
