@@ -31,7 +31,7 @@ int runCommandLine(int argc, char **argv)
     return CommandLine::Run(QCoreApplication::arguments().mid(1), env, out, err);
 }
 
-// The window module lies in lib/selvane beside the executable's bin folder,
+// The window module lies in lib/<triplet>/selvane beside the executable's bin folder,
 // in a build tree as in an installed one, wherever its prefix now lies.
 std::string windowModulePath()
 {
@@ -40,7 +40,7 @@ std::string windowModulePath()
     std::string prefix(self, size_t(size > 0 && size < ssize_t(sizeof self) ? size : 0));
     for (int up = 0; up < 2; ++up)   // <prefix>/bin/selvane -> <prefix>
         prefix.erase(std::min(prefix.size(), prefix.rfind('/')));
-    return prefix + "/lib/selvane/" SELVANE_WINDOW_MODULE;
+    return prefix + "/" SELVANE_WINDOW_MODULE;
 }
 
 // The window and everything it links come in only now. The module is opened

@@ -21,12 +21,12 @@ QString fromU16(uintptr_t p)
 QStringList TOutlookLibrary::Candidates(const QString &resourceFolder)
 {
     QStringList out;
-    if (!resourceFolder.isEmpty())
-        out.append(QDir(resourceFolder).filePath(FileName()));
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (!programFolder.isEmpty())
-        out.append(QDir(programFolder).filePath(FileName()));
-    out.append(QStringLiteral(SELVANE_INSTALL_DATADIR "/") + FileName());
+        out.append(QDir::cleanPath(programFolder + QStringLiteral("/../" SELVANE_MODULE_SUBDIR "/") + FileName()));
+    out.append(QStringLiteral(SELVANE_INSTALL_MODULEDIR "/") + FileName());
+    if (!resourceFolder.isEmpty())
+        out.append(QDir(resourceFolder).filePath(FileName()));
     out.removeDuplicates();
     return out;
 }

@@ -27,8 +27,10 @@ class TOutlookLibrary
 {
 public:
     static QString FileName() { return QStringLiteral("libselvane-otlimp.so"); }
-    // Where the program looks for the provider: the resource folder, the
-    // program's folder, then the installed data folder.
+    // Where the program looks for the provider: the module folder beside
+    // the program's bin folder (build tree, any installed prefix), the
+    // configured installation's module folder, then a resource folder that
+    // carries its own.
     static QStringList Candidates(const QString &resourceFolder);
 
     TOutlookLibrary() = default;
