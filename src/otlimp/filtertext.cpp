@@ -398,16 +398,7 @@ bool ParseDateTime(const QString &text, const DateFormats &formats, int currentY
         if (!ok)
             return false;
     }
-    if (pm && hour < 12)
-        hour += 12;
-    else if (am && hour == 12)
-        hour = 0;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, msec);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    value = ToDayValue(date) + time.msecsSinceStartOfDay() / 86400000.0;
-    return true;
+    return makeValue(year, month, day, hour, minute, second, msec, am, pm, value);
 }
 
 bool ParseFilter(const QString &filter, const DateFormats &formats, int currentYear, double &from, double &to)
