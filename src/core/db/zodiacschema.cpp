@@ -126,3 +126,16 @@ const TableDef *ZodiacSchema::FindTable(QAnyStringView name)
             return &t;
     return nullptr;
 }
+
+QString ZodiacSchema::DeclaredType(const ColumnDef &column)
+{
+    switch (column.kind) {
+    case ColumnKind::Id: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnKind::Integer: return QStringLiteral("INTEGER");
+    case ColumnKind::Text: return QStringLiteral("VARCHAR(%1)").arg(column.length);
+    case ColumnKind::DateTime: return QStringLiteral("DATETIME");
+    case ColumnKind::Boolean: return QStringLiteral("BOOLEAN");
+    case ColumnKind::Bool: return QStringLiteral("BOOL");
+    }
+    return QStringLiteral("INTEGER");
+}

@@ -5,6 +5,13 @@
 #include <span>
 
 // The six tables of the user database, as the schema check creates them.
+// The file's layout carries a version (SQLite's user_version): 0 for files
+// written before the version was kept, ZodiacSchema::CurrentVersion for
+// what this program writes. Every table and column records the layout that
+// brought it in (`since`); the migration steps (core/store/schemamigration)
+// add them to an older file. A later layout adds tables and columns and
+// never changes what an existing column means.
+//
 // Table and column names can never be bound in SQL, so every name that is
 // placed into an SQL text is first looked up here and the canonical spelling
 // from this table is used.
@@ -43,14 +50,19 @@ struct ColumnDef
     const char *name;
     ColumnKind kind;
     int length = 0; // VARCHAR(n) limit
+    int since = 1;  // the layout version that added the column
 };
 
 struct TableDef
 {
     const char *name;
     std::span<const ColumnDef> columns; // ID first
+    // The statement of the layout that brought the table in, never edited
+    // afterwards: a later column comes with a migration step
+    // (ALTER TABLE ... ADD COLUMN), on a new file as on an old one.
     const char *createSql;
     const char *indexSql; // nullptr: no index
+    int since = 1;        // the layout version that added the table
 
     // Position of a column (any letter case), -1 when the table has none.
     int columnIndex(QAnyStringView column) const;
@@ -58,6 +70,13 @@ struct TableDef
 };
 
 namespace ZodiacSchema {
+// The layout this program writes. A file of a higher version was written
+// by a newer program: it is read but never written.
+inline constexpr int CurrentVersion = 1;
+
+// The column's declared type as a CREATE or ALTER TABLE statement gives it:
+// INTEGER, VARCHAR(n), DATETIME, BOOLEAN or BOOL.
+QString DeclaredType(const ColumnDef &column);
 // The tables in the order the schema check takes them: LAYERS, NOTES,
 // ALARMS, TASKS, REPEAT, SNOOZE.
 std::span<const TableDef> Tables();

@@ -1,6 +1,7 @@
 #include "core/store/zodiacdb.h"
 
 #include "core/datetime/guid.h"
+#include "core/store/userprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,9 @@ TResult ZodiacDB::Open(const QString &dataFile, const QString &templateFile, Str
         }
         return readable;
     }
+    // Before the first write below: a newer program's file stays as it is.
+    if (const TResult known = refuseNewer(ZodiacSchema::CurrentVersion); !known)
+        return known;
     // Write-ahead logging: a save waits for one flush of the log instead of
     // the journal's and the file's, and the command line may read the file
     // while the window writes. synchronous=FULL flushes the log on every
@@ -362,34 +366,120 @@ bool ZodiacDB::tablePresent(const char *table, bool &ok)
     return false;
 }
 
+QString ZodiacDB::NewerLayoutText(const QString &path, int fileVersion, int knownVersion)
+{
+    const QString product = UserPrompt::ApplicationTitle();
+    return QStringLiteral("The data file %1 was written by a newer version of %2 (data layout %3; this version "
+                          "knows layouts up to %4). This version does not change it: use the newer %2 to work "
+                          "with it.")
+        .arg(QDir::toNativeSeparators(path), product)
+        .arg(fileVersion)
+        .arg(knownVersion);
+}
+
+TResult ZodiacDB::refuseNewer(int known)
+{
+    int version = 0;
+    if (const TResult read = SchemaMigration::ReadVersion(m_db, version); !read)
+        return fail(read.error());
+    if (version <= known)
+        return {};
+    const QString text = NewerLayoutText(m_path, version, known);
+    Close();
+    return TResult::Failure(text);
+}
+
 TResult ZodiacDB::CheckSchema(bool createDefaultLayer)
+{
+    return CheckSchema(SchemaMigration::Steps(), createDefaultLayer);
+}
+
+TResult ZodiacDB::CheckSchema(std::span<const MigrationStep> steps, bool createDefaultLayer)
 {
     if (!m_db.isOpen())
         return fail(QStringLiteral("the database is not open"));
-    for (const TableDef &t : ZodiacSchema::Tables()) {
-        bool ok = true;
-        if (!tablePresent(t.name, ok)) {
-            if (!ok)
-                return fail(m_db.lastError());
-            if (const TResult sound = StructureVerdict(); !sound) {
-                Close();
-                return sound;
-            }
-            if (const TResult created = m_db.exec(QString::fromLatin1(t.createSql)); !created)
-                return fail(QStringLiteral("the table %1 cannot be created: %2")
-                                .arg(nameOf(t), created.error()));
-            // An index that cannot be made costs only speed.
-            if (t.indexSql)
-                (void)m_db.exec(QString::fromLatin1(t.indexSql));
+    if (const TResult migrated = migrate(steps); !migrated)
+        return migrated;
+    if (createDefaultLayer && !ensureDefaultLayer()) {
+        if (const TResult sound = StructureVerdict(); !sound) {
+            Close();
+            return sound;
         }
-        if (createDefaultLayer && std::string_view(t.name) == ZodiacTable::Layers && !ensureDefaultLayer()) {
-            if (const TResult sound = StructureVerdict(); !sound) {
-                Close();
-                return sound;
-            }
-            return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(lastError()));
-        }
+        return fail(QStringLiteral("the layer \"Primary\" cannot be created: %1").arg(lastError()));
     }
+    return {};
+}
+
+namespace {
+// Where a file stands against the steps: its version, and the step after
+// which the run starts (the latest when there is nothing to do).
+struct LayoutState
+{
+    int version = 0;
+    int from = 0;
+};
+
+TResult layoutState(SqliteDatabase &db, int latest, LayoutState &state)
+{
+    if (const TResult read = SchemaMigration::ReadVersion(db, state.version); !read)
+        return read;
+    bool complete = true;
+    for (const TableDef &t : ZodiacSchema::Tables()) {
+        if (t.since > latest)
+            continue;
+        bool present = false;
+        if (const TResult asked = SchemaMigration::HasTable(db, t.name, present); !asked)
+            return asked;
+        complete = complete && present;
+    }
+    // A lost table: every step again, each adds only what is missing.
+    state.from = complete ? state.version : 0;
+    return {};
+}
+}
+
+TResult ZodiacDB::migrate(std::span<const MigrationStep> steps)
+{
+    const int latest = steps.empty() ? 0 : steps.back().version;
+    // Asked first without a transaction: a file that is up to date is only read.
+    LayoutState state;
+    if (const TResult asked = layoutState(m_db, latest, state); !asked)
+        return fail(asked.error());
+    if (const TResult known = refuseNewer(latest); !known)
+        return known;
+    if (state.from == latest)
+        return {};
+
+    // Writing: a damaged file is reported rather than changed.
+    if (const TResult sound = StructureVerdict(); !sound) {
+        Close();
+        return sound;
+    }
+    SqliteTransaction tx(m_db, SqliteTransaction::Kind::Immediate);
+    if (!tx.began())
+        return fail(QStringLiteral("it cannot be updated: %1").arg(m_db.lastError()));
+    // Another program may have updated the file since the question above.
+    if (const TResult asked = layoutState(m_db, latest, state); !asked) {
+        tx.rollback();
+        return fail(asked.error());
+    }
+    if (state.version > latest) {
+        tx.rollback();
+        return refuseNewer(latest);
+    }
+    if (state.from == latest)
+        return {};
+    const auto failed = [&](const QString &reason) {
+        tx.rollback();
+        return fail(QStringLiteral("updating it from layout %1 to %2 failed: %3. The file is left as it was.")
+                        .arg(state.version)
+                        .arg(latest)
+                        .arg(reason));
+    };
+    if (const TResult ran = SchemaMigration::Run(m_db, state.from, steps); !ran)
+        return failed(ran.error());
+    if (!tx.commit())
+        return failed(m_db.lastError());
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "core/db/result.h"
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
+#include "core/store/schemamigration.h"
 
 #include <QMutex>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The user database "data.zdb": one SQLite file with the six tables of
@@ -52,6 +54,11 @@ public:
     // every commit is refused (rolled back) for as long as the file is open,
     // so nothing is written to a damaged file either way. Writes Open itself
     // must make (a journal that is not yet write-ahead) take the check first.
+    //
+    // A file of a newer layout than this program knows (see
+    // ZodiacSchema::CurrentVersion) is refused before anything is written,
+    // with NewerLayoutText: this program would not keep what the newer one
+    // stores beside its rows. OpenForReading still reads such a file.
     TResult Open(const QString &dataFile, const QString &templateFile,
                  StructureCheck check = StructureCheck::Now);
     // Starts the deferred check on a worker thread, once; `settled` is then
@@ -70,20 +77,36 @@ public:
     // structural check of every page; without it a damaged page is reported
     // only when a statement reads it (SQLite's SQLITE_CORRUPT, through the
     // connection's failure reporter), which suits a reader that cannot make
-    // damage worse. Fails with Open's message; a caller that wants Open's
+    // damage worse. Nothing is migrated or stamped: a file of an older
+    // layout is read as it is, and one of a newer layout too (later layouts
+    // only add tables and columns). Fails with Open's message; a caller that wants Open's
     // own handling of a missing or incomplete file calls Open after it.
     TResult OpenForReading(const QString &dataFile, bool checkStructure);
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     QString path() const { return m_path; }
 
-    // Creates every missing table with its index and, when LAYERS has no
-    // row, the default layer "Primary" (visible, a new GUID text). A table
-    // counts as present when sqlite_master names it in any letter case; an
-    // existing table is taken as it is. Fails when a table could not be
-    // created; the tables made before it stay. A failing index is ignored. `createDefaultLayer` false leaves LAYERS empty (the
-    // template file, so every user gets a layer GUID of their own).
+    // Brings the file to the current layout and, when LAYERS has no row,
+    // adds the default layer "Primary" (visible, a new GUID text).
+    // `createDefaultLayer` false leaves LAYERS empty (the template file, so
+    // every user gets a layer GUID of their own).
+    //
+    // The migration steps the file has not had (its user_version is below
+    // the last step's) run in order in one transaction that also stamps the
+    // new version; so do all steps again when a table of the layout is
+    // missing. A table counts as present when sqlite_master names it in any
+    // letter case; an existing one keeps its rows and gets the columns it
+    // lacks. A file of the current layout with every table is not written
+    // (the deferred page check stays deferred). A failed step rolls all of
+    // it back and leaves the file as it was: "The data file <path> cannot
+    // be opened: updating it from layout <n> to <m> failed: ...". A file of
+    // a newer layout fails with NewerLayoutText and is closed.
     TResult CheckSchema(bool createDefaultLayer = true);
+    // The same with other steps (a test's); the last step's version is the
+    // newest layout known.
+    TResult CheckSchema(std::span<const MigrationStep> steps, bool createDefaultLayer);
+    // "The data file <path> was written by a newer version of Selvane ...".
+    static QString NewerLayoutText(const QString &path, int fileVersion, int knownVersion);
 
     SqliteDatabase &connection() { return m_db; }
     bool InTransaction() const { return m_db.inTransaction(); }
@@ -125,6 +148,8 @@ private:
     TResult verifyReadable(StructureCheck check);
     TResult readSchema();
     TResult checkStructure();
+    TResult migrate(std::span<const MigrationStep> steps);
+    TResult refuseNewer(int known);
     QString failureText(const QString &reason) const;
     bool tablePresent(const char *table, bool &ok);
     bool ensureDefaultLayer();

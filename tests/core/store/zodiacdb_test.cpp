@@ -115,6 +115,7 @@ TEST_F(ZodiacDBTest, BuiltTemplateHasTablesButNoLayerSoEachUserGetsOwnGuid)
         }
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM LAYERS").toInt(), 0);
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 5);
+        EXPECT_EQ(scalar(db, "PRAGMA user_version").toInt(), ZodiacSchema::CurrentVersion);
         ASSERT_TRUE(db.CheckSchema());
         const std::vector<StoredRow> layers = db.ReadRows("LAYERS");
         ASSERT_EQ(layers.size(), 1u);
@@ -164,7 +165,7 @@ TEST_F(ZodiacDBTest, EmptyLayersTableGetsPrimaryAgainButFilledOneDoesNot)
     EXPECT_EQ(layers[0].text("Name"), "Work");
 }
 
-TEST_F(ZodiacDBTest, TableNameInAnyCaseCountsAsPresentAndIsTakenAsItIs)
+TEST_F(ZodiacDBTest, TableNameInAnyCaseCountsAsPresentAndKeepsItsRows)
 {
     {
         ZodiacDB db;
@@ -176,7 +177,7 @@ TEST_F(ZodiacDBTest, TableNameInAnyCaseCountsAsPresentAndIsTakenAsItIs)
     ASSERT_TRUE(db.CheckSchema());
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'notes'").toInt(), 1);
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Nid_index'").toInt(), 0);
-    // Rows of the old table read with the columns it has; the rest are empty.
+    // The old table keeps its name and gets the columns it lacked, empty.
     StoredRow note = StoredRow::ForTable("NOTES");
     note.setText("Subject", "old");
     ASSERT_NE(db.InsertRow(note), 0) << qPrintable(db.lastError());
@@ -186,7 +187,7 @@ TEST_F(ZodiacDBTest, TableNameInAnyCaseCountsAsPresentAndIsTakenAsItIs)
     EXPECT_EQ(back->integer("Layer_ID"), 0);
 }
 
-TEST_F(ZodiacDBTest, FailedCreateTableStopsCheckAndKeepsEarlierTables)
+TEST_F(ZodiacDBTest, FailedCreateTableLeavesTheFileAsItWas)
 {
     {
         ZodiacDB db;
@@ -204,8 +205,10 @@ TEST_F(ZodiacDBTest, FailedCreateTableStopsCheckAndKeepsEarlierTables)
     const TResult failure = db.CheckSchema();
     EXPECT_FALSE(failure);
     EXPECT_TRUE(failure.error().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
-                                          + " cannot be opened: the table NOTES cannot be created"))
+                                           + " cannot be opened: updating it from layout 0 to 1 failed: "
+                                             "step 1 (the first layout) failed: the table NOTES cannot be created"))
         << qPrintable(failure.error());
+    EXPECT_TRUE(failure.error().endsWith("The file is left as it was.")) << qPrintable(failure.error());
 
     ZodiacDB again;
     ASSERT_TRUE(again.Open(dataFile(), missingTemplate()));
@@ -213,6 +216,7 @@ TEST_F(ZodiacDBTest, FailedCreateTableStopsCheckAndKeepsEarlierTables)
     EXPECT_EQ(scalar(again, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
                   .toInt(),
               1);
+    EXPECT_EQ(scalar(again, "PRAGMA user_version").toInt(), 0);
 }
 
 // ---------------------------------------------------------------- bad files
