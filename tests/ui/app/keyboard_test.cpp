@@ -223,6 +223,8 @@ TEST_F(KeyboardTest, EveryDialogControlHasItsOwnMnemonicAndEnterAndEscFinish)
 
 // A new user with no mouse: a layer, a task, and on the next day a note with
 // an alarm in that layer, all by keys.
+// Not yet passing: the keys sent while the layers dialog runs modally do not
+// reach it under the offscreen platform (the dialog stays open); to finish.
 TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
 {
     TMainForm &f = makeForm();
