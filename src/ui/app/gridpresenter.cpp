@@ -11,6 +11,7 @@
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/calendar/signbar.h"
+#include "ui/controls/mnemonics.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -131,8 +132,9 @@ void TGridPresenter::ListDefinitions(const QString &resourceFolder, const QStrin
     m_reserved = reserved;
     const QStringList messages = m_calendar.LoadDefinitions(resourceFolder, stored, m_reserved);
     const TDefinitionList &list = m_calendar.definitionList();
+    QString usedMnemonics;
     for (int i = 0; i < list.identifiers.size(); ++i) {
-        auto *item = new QAction(list.identifiers[i], menu);
+        auto *item = new QAction(Mnemonics::Assign(list.identifiers[i], usedMnemonics), menu);
         item->setObjectName(list.identifiers[i]);
         item->setCheckable(true);
         item->setChecked(i == list.checked);

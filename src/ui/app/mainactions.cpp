@@ -54,53 +54,54 @@ QMenu *namedMenu(QMenu *menu, const char *name)
 } // namespace
 
 TMainActions::TMainActions(QMainWindow &window, const QString &trayIconFile, bool trayAvailable)
-    : QObject(&window),
-      NewNote(makeAction(this, "NewNote", QStringLiteral("New Note"), TIcons::NewNote())),
-      NewAlarm(makeAction(this, "NewAlarm", QStringLiteral("New Alarm"))),
-      EditNoteAlarm(makeAction(this, "EditNoteAlarm", QStringLiteral("Edit"), TIcons::EditNote())),
-      DeleteNoteAlarm(
-          makeAction(this, "DeleteNoteAlarm", QStringLiteral("Delete"), TIcons::DeleteNote())),
-      NewTask(makeAction(this, "NewTask", QStringLiteral("New Task"))),
-      EditTask(makeAction(this, "EditTask", QStringLiteral("Edit Task"))),
-      DeleteTask(makeAction(this, "DeleteTask", QStringLiteral("Delete Task"))),
-      DeleteAllTasks(makeAction(this, "DeleteAllTasks", QStringLiteral("Delete All"))),
-      SetTaskAsDone(makeAction(this, "SetTaskAsDone", QStringLiteral("Set As Done"),
-                               QKeySequence(Qt::CTRL | Qt::Key_D))),
-      MoveTaskUp(makeAction(this, "MoveTaskUp", QStringLiteral("Move Up"))),
-      MoveTaskDown(makeAction(this, "MoveTaskDown", QStringLiteral("Move Down"))),
-      MoveTaskTop(makeAction(this, "MoveTaskTop", QStringLiteral("Move Top"))),
-      MoveTaskBottom(makeAction(this, "MoveTaskBottom", QStringLiteral("Move Bottom"))),
-      Find(makeAction(this, "Find", QStringLiteral("Find"), TIcons::Find(),
-                      QKeySequence(Qt::CTRL | Qt::Key_F))),
-      FindNext(makeAction(this, "FindNext", QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3))),
-      GoToDate(makeAction(this, "GoToDate", QStringLiteral("Go To Date"), TIcons::GoToDate(),
+    : QObject(&window), NewNote(makeAction(this, "NewNote", QStringLiteral("&New Note"), TIcons::NewNote(),
+                                           QKeySequence(QKeySequence::New))),
+      NewAlarm(makeAction(this, "NewAlarm", QStringLiteral("Ne&w Alarm"))),
+      EditNoteAlarm(makeAction(this, "EditNoteAlarm", QStringLiteral("&Edit"), TIcons::EditNote())),
+      DeleteNoteAlarm(makeAction(this, "DeleteNoteAlarm", QStringLiteral("&Delete"), TIcons::DeleteNote())),
+      NewTask(makeAction(this, "NewTask", QStringLiteral("New &Task"), QKeySequence(Qt::CTRL | Qt::Key_T))),
+      EditTask(makeAction(this, "EditTask", QStringLiteral("&Edit Task"))),
+      DeleteTask(makeAction(this, "DeleteTask", QStringLiteral("&Delete Task"))),
+      DeleteAllTasks(makeAction(this, "DeleteAllTasks", QStringLiteral("Delete &All"))),
+      SetTaskAsDone(
+          makeAction(this, "SetTaskAsDone", QStringLiteral("&Set As Done"), QKeySequence(Qt::CTRL | Qt::Key_D))),
+      MoveTaskUp(makeAction(this, "MoveTaskUp", QStringLiteral("Move &Up"))),
+      MoveTaskDown(makeAction(this, "MoveTaskDown", QStringLiteral("Move Do&wn"))),
+      MoveTaskTop(makeAction(this, "MoveTaskTop", QStringLiteral("Move T&op"))),
+      MoveTaskBottom(makeAction(this, "MoveTaskBottom", QStringLiteral("Move &Bottom"))),
+      Find(makeAction(this, "Find", QStringLiteral("&Find"), TIcons::Find(), QKeySequence(Qt::CTRL | Qt::Key_F))),
+      FindNext(makeAction(this, "FindNext", QStringLiteral("Find Ne&xt"), QKeySequence(Qt::Key_F3))),
+      GoToDate(makeAction(this, "GoToDate", QStringLiteral("&Go To Date"), TIcons::GoToDate(),
                           QKeySequence(Qt::CTRL | Qt::Key_G))),
-      Layers(makeAction(this, "Layers", QStringLiteral("Layers"))),
-      Settings(makeAction(this, "Settings", QStringLiteral("Settings"),
-                          QKeySequence(Qt::CTRL | Qt::Key_S))),
-      Help(makeAction(this, "Help", QStringLiteral("Help"), QKeySequence(Qt::Key_F1))),
-      About(makeAction(this, "About", QStringLiteral("About"))),
-      Import(makeAction(this, "Import", QStringLiteral("Import"))),
-      Export(makeAction(this, "Export", QStringLiteral("Export"))),
-      PrintNotesTasks(makeAction(this, "PrintNotesTasks", QStringLiteral("Print Notes/Tasks"))),
-      Homepage(makeAction(this, "Homepage", QStringLiteral("Homepage"))),
-      Support(makeAction(this, "Support", QStringLiteral("Support"))),
-      Exit(makeAction(this, "Exit", QStringLiteral("Exit"))),
-      ShowCalendar(makeAction(this, "ShowCalendar", QStringLiteral("Show Calendar"))),
-      DefaultPosition(makeAction(this, "DefaultPosition", QStringLiteral("Default Position"))),
-      Refresh(makeAction(this, "Refresh", QStringLiteral("Refresh")))
+      Layers(makeAction(this, "Layers", QStringLiteral("&Layers"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L))),
+      Settings(makeAction(this, "Settings", QStringLiteral("&Settings"), QKeySequence(Qt::CTRL | Qt::Key_S))),
+      Help(makeAction(this, "Help", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1))),
+      About(makeAction(this, "About", QStringLiteral("&About"))),
+      Import(makeAction(this, "Import", QStringLiteral("&Import"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I))),
+      Export(makeAction(this, "Export", QStringLiteral("&Export"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E))),
+      PrintNotesTasks(
+          makeAction(this, "PrintNotesTasks", QStringLiteral("&Print Notes/Tasks"), QKeySequence(QKeySequence::Print))),
+      Homepage(makeAction(this, "Homepage", QStringLiteral("Home&page"))),
+      Support(makeAction(this, "Support", QStringLiteral("&Support"))),
+      Exit(makeAction(this, "Exit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q))),
+      ShowCalendar(makeAction(this, "ShowCalendar", QStringLiteral("Show &Calendar"))),
+      DefaultPosition(makeAction(this, "DefaultPosition", QStringLiteral("&Default Position"))),
+      Refresh(makeAction(this, "Refresh", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5)))
 {
     setObjectName(QStringLiteral("MainActions"));
+    // Ctrl+S stays; Ctrl+, is the desktops' key for preferences.
+    Settings->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     NewAlarm->setVisible(false);
     QFont bold = ShowCalendar->font();
     bold.setBold(true);
     ShowCalendar->setFont(bold);
 
     // Shortcuts work wherever the main window has the focus, menus or not.
-    window.addActions({NewNote, NewAlarm, EditNoteAlarm, DeleteNoteAlarm, NewTask, EditTask,
-                       DeleteTask, DeleteAllTasks, SetTaskAsDone, MoveTaskUp, MoveTaskDown,
-                       MoveTaskTop, MoveTaskBottom, Find, FindNext, GoToDate, Layers, Settings, Help,
-                       About, Import, Export, PrintNotesTasks, Homepage, Support, Exit});
+    window.addActions({NewNote,        NewAlarm,       EditNoteAlarm, DeleteNoteAlarm, NewTask,         EditTask,
+                       DeleteTask,     DeleteAllTasks, SetTaskAsDone, MoveTaskUp,      MoveTaskDown,    MoveTaskTop,
+                       MoveTaskBottom, Find,           FindNext,      GoToDate,        Layers,          Settings,
+                       Help,           About,          Import,        Export,          PrintNotesTasks, Homepage,
+                       Support,        Exit,           Refresh});
 
     createMenus(window);
     createTray(window, trayIconFile, trayAvailable);
@@ -112,8 +113,10 @@ void TMainActions::createMenus(QMainWindow &window)
 {
     QMenuBar *bar = window.menuBar();
 
-    QMenu *data = namedMenu(bar->addMenu(QStringLiteral("Data")), "mnuData");
+    QMenu *data = namedMenu(bar->addMenu(QStringLiteral("&Data")), "mnuData");
     data->addAction(Layers);
+    // Also here, for desktops without a tray.
+    data->addAction(Refresh);
     data->addSeparator();
     data->addAction(Export);
     data->addAction(Import);
@@ -124,11 +127,11 @@ void TMainActions::createMenus(QMainWindow &window)
     data->addSeparator();
     data->addAction(Exit);
 
-    m_calendarMenu = namedMenu(bar->addMenu(QStringLiteral("Calendar")), "mnuCalendar");
+    m_calendarMenu = namedMenu(bar->addMenu(QStringLiteral("&Calendar")), "mnuCalendar");
     m_calendarGroup = new QActionGroup(this);
     m_calendarGroup->setExclusive(true);
 
-    QMenu *notes = namedMenu(bar->addMenu(QStringLiteral("Notes")), "mnuNotes");
+    QMenu *notes = namedMenu(bar->addMenu(QStringLiteral("&Notes")), "mnuNotes");
     notes->addAction(NewNote);
     notes->addAction(NewAlarm);
     notes->addSeparator();
@@ -139,9 +142,9 @@ void TMainActions::createMenus(QMainWindow &window)
     notes->addAction(EditNoteAlarm);
     notes->addAction(DeleteNoteAlarm);
 
-    QMenu *tasks = namedMenu(bar->addMenu(QStringLiteral("Tasks")), "mnuTasks");
+    QMenu *tasks = namedMenu(bar->addMenu(QStringLiteral("&Tasks")), "mnuTasks");
     tasks->addAction(NewTask);
-    tasks->addAction(proxyAction(EditTask, QStringLiteral("Edit"), this));
+    tasks->addAction(proxyAction(EditTask, QStringLiteral("&Edit"), this));
     tasks->addSeparator();
     tasks->addAction(SetTaskAsDone);
     tasks->addSeparator();
@@ -150,14 +153,14 @@ void TMainActions::createMenus(QMainWindow &window)
     tasks->addAction(MoveTaskTop);
     tasks->addAction(MoveTaskBottom);
     tasks->addSeparator();
-    tasks->addAction(proxyAction(DeleteTask, QStringLiteral("Delete"), this));
+    tasks->addAction(proxyAction(DeleteTask, QStringLiteral("&Delete"), this));
     connect(tasks, &QMenu::aboutToShow, this, &TMainActions::taskCommandsShowing);
 
-    QMenu *help = namedMenu(bar->addMenu(QStringLiteral("Help")), "mnuHelp");
+    QMenu *help = namedMenu(bar->addMenu(QStringLiteral("&Help")), "mnuHelp");
     help->addAction(Help);
     help->addSeparator();
-    help->addAction(proxyAction(Support, QStringLiteral("Contact Technical Support"), this));
-    help->addAction(proxyAction(Homepage, QStringLiteral("Visit Program Homepage"), this));
+    help->addAction(proxyAction(Support, QStringLiteral("&Contact Technical Support"), this));
+    help->addAction(proxyAction(Homepage, QStringLiteral("&Visit Program Homepage"), this));
     help->addSeparator();
     help->addAction(About);
 

@@ -1,6 +1,8 @@
 #include "ui/app/screenshotter.h"
 
 #include "core/app/opencalendar.h"
+#include "core/sky/signlist.h"
+#include "core/store/tasklist.h"
 #include "ui/alarms/alarmscreenshots.h"
 #include "ui/app/editingwindows.h"
 #include "ui/app/helpcommands.h"
@@ -9,22 +11,21 @@
 #include "ui/app/mainview.h"
 #include "ui/calendar/daygrid.h"
 #include "ui/calendar/daylistbox.h"
+#include "ui/controls/mnemonics.h"
+#include "ui/controls/qmstripelistbox.h"
 #include "ui/dialogs/aboutform.h"
+#include "ui/dialogs/edittaskform.h"
 #include "ui/dialogs/findnoteform.h"
 #include "ui/dialogs/gotodateform.h"
-#include "ui/dialogs/edittaskform.h"
 #include "ui/dialogs/layernameform.h"
 #include "ui/dialogs/layersform.h"
 #include "ui/dialogs/notesdetailsform.h"
 #include "ui/dialogs/settingsform.h"
 #include "ui/exchange/exchangescreenshots.h"
 #include "ui/printing/printingscreenshots.h"
-#include "ui/store/taskstab.h"
 #include "ui/sky/planetsview.h"
 #include "ui/sky/skyviews.h"
-#include "core/sky/signlist.h"
-#include "core/store/tasklist.h"
-#include "ui/controls/qmstripelistbox.h"
+#include "ui/store/taskstab.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -68,7 +69,7 @@ void settle(int ms = 300)
 QMenu *menuTitled(TMainForm &form, const QString &title)
 {
     for (QAction *a : form.menuBar()->actions())
-        if (a->text() == title)
+        if (Mnemonics::Stripped(a->text()) == title)
             return a->menu();
     return nullptr;
 }

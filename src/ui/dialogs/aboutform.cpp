@@ -47,7 +47,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
                                     this);
     supportLabel->setObjectName(QStringLiteral("labSupport"));
     supportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *btnMail = new QPushButton(QStringLiteral("Compose New Mail Message"), this);
+    auto *btnMail = new QPushButton(QStringLiteral("Compose New &Mail Message"), this);
     btnMail->setObjectName(QStringLiteral("btnMail"));
     btnMail->setAutoDefault(false);
 
@@ -55,11 +55,11 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
                                  this);
     homeLabel->setObjectName(QStringLiteral("labHomepage"));
     homeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *btnWeb = new QPushButton(QStringLiteral("Open in New Browser Window"), this);
+    auto *btnWeb = new QPushButton(QStringLiteral("Open in New &Browser Window"), this);
     btnWeb->setObjectName(QStringLiteral("btnWeb"));
     btnWeb->setAutoDefault(false);
 
-    auto *btnClose = new QPushButton(QStringLiteral("Close"), this);
+    auto *btnClose = new QPushButton(QStringLiteral("&Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
 

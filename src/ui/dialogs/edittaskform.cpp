@@ -15,7 +15,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Edit Task"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
-    auto *labText = new QLabel(QStringLiteral("Enter new text:"), this);
+    auto *labText = new QLabel(QStringLiteral("&Enter new text:"), this);
     labText->setObjectName(QStringLiteral("labText"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("editTaskName"));
@@ -23,7 +23,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QDialog(parent)
     m_edit->setMinimumWidth(458);
     labText->setBuddy(m_edit);
 
-    auto *labLayer = new QLabel(QStringLiteral("Layer:"), this);
+    auto *labLayer = new QLabel(QStringLiteral("&Layer:"), this);
     labLayer->setObjectName(QStringLiteral("labLayer"));
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("comboLayer"));
@@ -32,10 +32,10 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QDialog(parent)
     m_combo->setFixedWidth(145);
     labLayer->setBuddy(m_combo);
 
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("btnOk"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *grid = new QGridLayout(this);

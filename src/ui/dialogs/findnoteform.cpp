@@ -14,16 +14,16 @@ TFindNoteForm::TFindNoteForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Find Note"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *label = new QLabel(QStringLiteral("Find notes whose subject contains:"), this);
+    auto *label = new QLabel(QStringLiteral("&Find notes whose subject contains:"), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edText"));
     m_edit->setMaxLength(ZodiacColumn::SubjectLength);
     label->setBuddy(m_edit);
 
-    auto *btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    auto *btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
 

@@ -12,7 +12,7 @@ TGoToDateForm::TGoToDateForm(const Clock &clock, QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Go To Date"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *label = new QLabel(QStringLiteral("Date:"), this);
+    auto *label = new QLabel(QStringLiteral("&Date:"), this);
     label->setObjectName(QStringLiteral("labDate"));
     m_picker = new QDateEdit(this);
     m_picker->setObjectName(QStringLiteral("pickDate"));
@@ -20,10 +20,10 @@ TGoToDateForm::TGoToDateForm(const Clock &clock, QWidget *parent) : QDialog(pare
     m_picker->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     label->setBuddy(m_picker);
 
-    auto *btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    auto *btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
 

@@ -16,7 +16,7 @@ TLayerNameForm::TLayerNameForm(TLayerList &layers, UserPrompt &prompt, QWidget *
     setObjectName(QStringLiteral("LayerNameForm"));
     setWindowTitle(QStringLiteral("Layer Name"));
 
-    auto *label = new QLabel(QStringLiteral("Type new layer name:"), this);
+    auto *label = new QLabel(QStringLiteral("&Type new layer name:"), this);
     label->setObjectName(QStringLiteral("labLayerName"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edLayerName"));
@@ -24,10 +24,10 @@ TLayerNameForm::TLayerNameForm(TLayerList &layers, UserPrompt &prompt, QWidget *
     m_edit->setMinimumWidth(260);
     label->setBuddy(m_edit);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("btnOk"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *layout = new QVBoxLayout(this);

@@ -22,7 +22,7 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     m_outlookTimer.setObjectName(QStringLiteral("OutlookRefreshTimer"));
     m_outlookTimer.setInterval(ProgramSettings::DefaultOTLRefreshTime * 1000);
 
-    auto *label = new QLabel(QStringLiteral("Select layers to display:"), this);
+    auto *label = new QLabel(QStringLiteral("&Select layers to display:"), this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("clboxLayers"));
     label->setBuddy(m_list);
@@ -33,16 +33,16 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
         b->setAutoDefault(false);
         return b;
     };
-    m_add = button(QStringLiteral("Add New Layer"), "btnAddLayer");
-    m_rename = button(QStringLiteral("Rename Layer"), "btnRenameLayer");
-    m_remove = button(QStringLiteral("Remove Layer"), "btnRemoveLayer");
-    m_clear = button(QStringLiteral("Clear Layer Data"), "btnClearLayer");
-    m_import = button(QStringLiteral("Import"), "btnImport");
-    m_export = button(QStringLiteral("Export"), "btnExport");
-    m_addOutlook = button(QStringLiteral("Add Outlook Layer"), "btnAddOutlookLayer");
-    m_ok = button(QStringLiteral("OK"), "btnOk");
+    m_add = button(QStringLiteral("&Add New Layer"), "btnAddLayer");
+    m_rename = button(QStringLiteral("&Rename Layer"), "btnRenameLayer");
+    m_remove = button(QStringLiteral("Re&move Layer"), "btnRemoveLayer");
+    m_clear = button(QStringLiteral("C&lear Layer Data"), "btnClearLayer");
+    m_import = button(QStringLiteral("&Import"), "btnImport");
+    m_export = button(QStringLiteral("&Export"), "btnExport");
+    m_addOutlook = button(QStringLiteral("Add O&utlook Layer"), "btnAddOutlookLayer");
+    m_ok = button(QStringLiteral("&OK"), "btnOk");
     m_ok->setDefault(true);
-    m_cancel = button(QStringLiteral("Cancel"), "btnCancel");
+    m_cancel = button(QStringLiteral("&Cancel"), "btnCancel");
 
     auto group = [this](const QString &title, std::initializer_list<QPushButton *> buttons) {
         auto *g = new QGroupBox(title, this);

@@ -185,13 +185,15 @@ void TNotesDetailsForm::build()
     layout->addWidget(buildRecurrenceGroup());
     layout->addWidget(buildRangeGroup());
 
-    m_btnHelp = named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
-    m_btnDelete = named(new QPushButton(QStringLiteral("Delete"), this), "btnDelete");
-    m_btnSaveNew = named(new QPushButton(QStringLiteral("Save && New"), this), "btnSaveNew");
+    m_btnHelp = named(new QPushButton(QStringLiteral("&Help"), this), "btnHelp");
+    m_btnDelete = named(new QPushButton(QStringLiteral("&Delete"), this), "btnDelete");
+    m_btnSaveNew = named(new QPushButton(QStringLiteral("Save && &New"), this), "btnSaveNew");
     m_btnSave = named(new QPushButton(QStringLiteral("&Save"), this), "btnSave");
     m_btnCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
     for (QPushButton *b : {m_btnHelp, m_btnDelete, m_btnSaveNew, m_btnSave, m_btnCancel})
         b->setAutoDefault(false);
+    // Enter on a line saves (the text box keeps Enter for new lines).
+    m_btnSave->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_btnHelp);
     buttons->addStretch();
@@ -212,17 +214,17 @@ void TNotesDetailsForm::build()
 QWidget *TNotesDetailsForm::buildNoteGroup()
 {
     auto *group = named(new QGroupBox(QStringLiteral("Note properties"), this), "gbNote");
-    m_labStartDate = named(new QLabel(QStringLiteral("Start date:"), group), "labStartDate");
+    m_labStartDate = named(new QLabel(QStringLiteral("S&tart date:"), group), "labStartDate");
     m_pickStartDate = datePicker(group, "pickStartDate");
     m_tcmbStartTime = named(new TQmTimeComboBox(group), "tcmbStartTime");
-    m_labEndDate = named(new QLabel(QStringLiteral("End date:"), group), "labEndDate");
+    m_labEndDate = named(new QLabel(QStringLiteral("&End date:"), group), "labEndDate");
     m_pickEndDate = datePicker(group, "pickEndDate");
     m_tcmbEndTime = named(new TQmTimeComboBox(group), "tcmbEndTime");
-    m_labLayer = named(new QLabel(QStringLiteral("Layer:"), group), "labLayer");
+    m_labLayer = named(new QLabel(QStringLiteral("&Layer:"), group), "labLayer");
     m_cmbLayer = named(new QComboBox(group), "cmbLayer");
     m_cmbLayer->setMinimumWidth(140);
-    m_ckboxAllDay = named(new QCheckBox(QStringLiteral("All-day event"), group), "ckboxAllDay");
-    auto *labSubject = named(new QLabel(QStringLiteral("Subject:"), group), "labSubject");
+    m_ckboxAllDay = named(new QCheckBox(QStringLiteral("All-day e&vent"), group), "ckboxAllDay");
+    auto *labSubject = named(new QLabel(QStringLiteral("Sub&ject:"), group), "labSubject");
     m_edSubject = named(new QLineEdit(group), "edSubject");
     m_memoText = named(new QPlainTextEdit(group), "memoText");
     m_memoText->setTabChangesFocus(true);
@@ -271,15 +273,15 @@ QWidget *TNotesDetailsForm::buildNoteGroup()
 QWidget *TNotesDetailsForm::buildAlarmGroup()
 {
     auto *group = named(new QGroupBox(QStringLiteral("Alarm properties"), this), "gbAlarm");
-    m_ckboxAlarm = named(new QCheckBox(QStringLiteral("Enable Alarm"), group), "ckboxAlarm");
+    m_ckboxAlarm = named(new QCheckBox(QStringLiteral("Enable &Alarm"), group), "ckboxAlarm");
     m_cmbAlarmTime = named(new QComboBox(group), "cmbAlarmTime");
     m_cmbAlarmTime->addItems(AlarmChoiceTexts());
     m_cmbAlarmTime->setMaxVisibleItems(12);
-    m_ckboxPlaySound = named(new QCheckBox(QStringLiteral("Play sound file:"), group), "ckboxPlaySound");
-    m_btnPlay = named(new QPushButton(QStringLiteral("Play"), group), "btnPlay");
+    m_ckboxPlaySound = named(new QCheckBox(QStringLiteral("Play sound &file:"), group), "ckboxPlaySound");
+    m_btnPlay = named(new QPushButton(QStringLiteral("&Play"), group), "btnPlay");
     m_btnBrowse = named(new QPushButton(QStringLiteral("..."), group), "btnBrowse");
     m_btnBrowse->setMaximumWidth(32);
-    m_labSnooze = named(new QLabel(QStringLiteral("Snooze Time:"), group), "labSnooze");
+    m_labSnooze = named(new QLabel(QStringLiteral("Snoo&ze Time:"), group), "labSnooze");
     m_spinSnooze = spin(group, "spinSnooze", 1, 99);
     m_cmbSnoozeUnit = named(new QComboBox(group), "cmbSnoozeUnit");
     m_cmbSnoozeUnit->addItems(SnoozeUnits());
@@ -309,11 +311,11 @@ QWidget *TNotesDetailsForm::buildAlarmGroup()
 QWidget *TNotesDetailsForm::buildRecurrenceGroup()
 {
     auto *group = named(new QGroupBox(QStringLiteral("Recurrence pattern"), this), "gbRecurrence");
-    m_ckboxRecurrence = named(new QCheckBox(QStringLiteral("Enable recurrence"), group), "ckboxRecurrence");
-    m_rbDaily = named(new QRadioButton(QStringLiteral("Daily"), group), "rbDaily");
-    m_rbWeekly = named(new QRadioButton(QStringLiteral("Weekly"), group), "rbWeekly");
-    m_rbMonthly = named(new QRadioButton(QStringLiteral("Monthly"), group), "rbMonthly");
-    m_rbYearly = named(new QRadioButton(QStringLiteral("Yearly"), group), "rbYearly");
+    m_ckboxRecurrence = named(new QCheckBox(QStringLiteral("Enable rec&urrence"), group), "ckboxRecurrence");
+    m_rbDaily = named(new QRadioButton(QStringLiteral("Da&ily"), group), "rbDaily");
+    m_rbWeekly = named(new QRadioButton(QStringLiteral("&Weekly"), group), "rbWeekly");
+    m_rbMonthly = named(new QRadioButton(QStringLiteral("&Monthly"), group), "rbMonthly");
+    m_rbYearly = named(new QRadioButton(QStringLiteral("&Yearly"), group), "rbYearly");
     auto *kinds = new QButtonGroup(group);
     kinds->addButton(m_rbDaily, Recurrence::Daily);
     kinds->addButton(m_rbWeekly, Recurrence::Weekly);
@@ -462,14 +464,14 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
 QWidget *TNotesDetailsForm::buildRangeGroup()
 {
     auto *group = named(new QGroupBox(QStringLiteral("Range of recurrence"), this), "gbRange");
-    m_rbNoEnd = named(new QRadioButton(QStringLiteral("No end date"), group), "rbNoEnd");
-    m_rbEndAfter = named(new QRadioButton(QStringLiteral("End after"), group), "rbEndAfter");
+    m_rbNoEnd = named(new QRadioButton(QStringLiteral("N&o end date"), group), "rbNoEnd");
+    m_rbEndAfter = named(new QRadioButton(QStringLiteral("End afte&r"), group), "rbEndAfter");
     m_edEndAfter = named(new QLineEdit(group), "edEndAfter");
     m_edEndAfter->setMaxLength(4);
     m_edEndAfter->setValidator(new QIntValidator(0, 9999, m_edEndAfter));
     m_edEndAfter->setMaximumWidth(60);
     m_labOccurrences = named(new QLabel(QStringLiteral("occurrences"), group), "labOccurrences");
-    m_rbEndBy = named(new QRadioButton(QStringLiteral("End by"), group), "rbEndBy");
+    m_rbEndBy = named(new QRadioButton(QStringLiteral("End &by"), group), "rbEndBy");
     m_pickEndBy = datePicker(group, "pickEndBy");
     auto *ends = new QButtonGroup(group);
     ends->addButton(m_rbNoEnd, TRecurrenceControls::NoEndDate);
@@ -1043,25 +1045,25 @@ void TNotesDetailsForm::btnPlayClick()
         // No audio device is no error: the button just returns to "Play".
         connect(m_sound, &QSoundEffect::statusChanged, this, [this] {
             if (m_sound->status() == QSoundEffect::Error)
-                m_btnPlay->setText(QStringLiteral("Play"));
+                m_btnPlay->setText(QStringLiteral("&Play"));
         });
     }
     m_sound->setSource(QUrl::fromLocalFile(m_soundFile));
     m_sound->play();
-    m_btnPlay->setText(QStringLiteral("Stop"));
+    m_btnPlay->setText(QStringLiteral("Sto&p"));
 }
 
 void TNotesDetailsForm::soundFinished()
 {
     if (m_sound && !m_sound->isPlaying() && m_sound->status() != QSoundEffect::Loading)
-        m_btnPlay->setText(QStringLiteral("Play"));
+        m_btnPlay->setText(QStringLiteral("&Play"));
 }
 
 void TNotesDetailsForm::stopSound()
 {
     if (m_sound)
         m_sound->stop();
-    m_btnPlay->setText(QStringLiteral("Play"));
+    m_btnPlay->setText(QStringLiteral("&Play"));
 }
 
 void TNotesDetailsForm::btnBrowseClick()

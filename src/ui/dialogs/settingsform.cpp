@@ -42,13 +42,13 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QDialog(parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageControl"));
-    m_tabs->addTab(buildGeneralTab(), QStringLiteral("General"));
-    m_tabs->addTab(buildColorsTab(), QStringLiteral("Colors"));
+    m_tabs->addTab(buildGeneralTab(), QStringLiteral("&General"));
+    m_tabs->addTab(buildColorsTab(), QStringLiteral("Colo&rs"));
 
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("btnOk"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
     m_cancel->setAutoDefault(false);
 
@@ -70,21 +70,21 @@ QWidget *TSettingsForm::buildGeneralTab()
     page->setObjectName(QStringLiteral("tabGeneral"));
 
     auto *start = new QGroupBox(QStringLiteral("Program start"), page);
-    m_launch = checkBox(QStringLiteral("Launch Selvane on StartUp"), "ckboxLaunch", start);
-    m_show = checkBox(QStringLiteral("Show Selvane on Start"), "ckboxShow", start);
+    m_launch = checkBox(QStringLiteral("&Launch Selvane on StartUp"), "ckboxLaunch", start);
+    m_show = checkBox(QStringLiteral("&Show Selvane on Start"), "ckboxShow", start);
     auto *startLayout = new QVBoxLayout(start);
     startLayout->addWidget(m_launch);
     startLayout->addWidget(m_show);
 
     auto *tasks = new QGroupBox(QStringLiteral("Tasks order"), page);
-    m_group = checkBox(QStringLiteral("Group by Layer"), "ckboxGroupTasksByLayer", tasks);
+    m_group = checkBox(QStringLiteral("Group &by Layer"), "ckboxGroupTasksByLayer", tasks);
     auto *tasksLayout = new QVBoxLayout(tasks);
     tasksLayout->addWidget(m_group);
 
     auto *moon = new QGroupBox(QStringLiteral("Moon phases image"), page);
-    m_north = new QRadioButton(QStringLiteral("Northern Hemisphere"), moon);
+    m_north = new QRadioButton(QStringLiteral("&Northern Hemisphere"), moon);
     m_north->setObjectName(QStringLiteral("rbNorthMoon"));
-    m_south = new QRadioButton(QStringLiteral("Southern Hemisphere"), moon);
+    m_south = new QRadioButton(QStringLiteral("So&uthern Hemisphere"), moon);
     m_south->setObjectName(QStringLiteral("rbSouthMoon"));
     auto *moonLayout = new QVBoxLayout(moon);
     moonLayout->addWidget(m_north);
@@ -102,15 +102,15 @@ QWidget *TSettingsForm::buildGeneralTab()
                         "cmbRefreshOtlData", outlook);
     auto *outlookLayout = new QGridLayout(outlook);
     outlookLayout->addWidget(new QLabel(QStringLiteral("Show Appointments:"), outlook), 0, 0, 1, 2);
-    auto *prevLabel = new QLabel(QStringLiteral("for previous"), outlook);
+    auto *prevLabel = new QLabel(QStringLiteral("for &previous"), outlook);
     prevLabel->setBuddy(m_prev);
     outlookLayout->addWidget(prevLabel, 1, 0);
     outlookLayout->addWidget(m_prev, 1, 1);
-    auto *nextLabel = new QLabel(QStringLiteral("untill next"), outlook);
+    auto *nextLabel = new QLabel(QStringLiteral("untill ne&xt"), outlook);
     nextLabel->setBuddy(m_next);
     outlookLayout->addWidget(nextLabel, 2, 0);
     outlookLayout->addWidget(m_next, 2, 1);
-    auto *refreshLabel = new QLabel(QStringLiteral("Refresh Data every:"), outlook);
+    auto *refreshLabel = new QLabel(QStringLiteral("Refresh &Data every:"), outlook);
     refreshLabel->setBuddy(m_refresh);
     outlookLayout->addWidget(refreshLabel, 3, 0);
     outlookLayout->addWidget(m_refresh, 3, 1);
@@ -186,10 +186,10 @@ QWidget *TSettingsForm::buildColorsTab()
         b->setAutoDefault(false);
         return b;
     };
-    m_apply = makeButton(QStringLiteral("Apply"), "btnApply");
-    m_undo = makeButton(QStringLiteral("Undo"), "btnUndo");
-    m_redo = makeButton(QStringLiteral("Redo"), "btnRedo");
-    m_default = makeButton(QStringLiteral("Default"), "btnDefault");
+    m_apply = makeButton(QStringLiteral("&Apply"), "btnApply");
+    m_undo = makeButton(QStringLiteral("&Undo"), "btnUndo");
+    m_redo = makeButton(QStringLiteral("R&edo"), "btnRedo");
+    m_default = makeButton(QStringLiteral("&Default"), "btnDefault");
     connect(m_apply, &QPushButton::clicked, this, &TSettingsForm::btnApplyClick);
     connect(m_undo, &QPushButton::clicked, this, &TSettingsForm::btnUndoClick);
     connect(m_redo, &QPushButton::clicked, this, &TSettingsForm::btnRedoClick);

@@ -30,10 +30,10 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Import"));
     resize(489, 417);
     auto *items = new QGroupBox(QStringLiteral("Import Items"), this);
-    ckboxNotes = new QCheckBox(QStringLiteral("Notes"), items);
+    ckboxNotes = new QCheckBox(QStringLiteral("&Notes"), items);
     ckboxNotes->setObjectName(QStringLiteral("ckboxNotes"));
     lboxNotes = previewList(items, "lboxNotes");
-    ckboxTasks = new QCheckBox(QStringLiteral("Tasks"), items);
+    ckboxTasks = new QCheckBox(QStringLiteral("&Tasks"), items);
     ckboxTasks->setObjectName(QStringLiteral("ckboxTasks"));
     lboxTasks = previewList(items, "lboxTasks");
     auto *itemsLayout = new QVBoxLayout(items);
@@ -52,6 +52,7 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     for (QSpinBox *spin : {spinFirstYear, spinLastYear})
         spin->setRange(MinYear, MaxYear);
     m_expansionLabel = new QLabel(pnlExpansion);
+    m_expansionLabel->setBuddy(spinFirstYear);
     auto *expansionLayout = new QHBoxLayout(pnlExpansion);
     expansionLayout->setContentsMargins(0, 0, 0, 0);
     expansionLayout->addWidget(m_expansionLabel);
@@ -70,12 +71,12 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     });
 
     auto *target = new QGroupBox(QStringLiteral("Target Layer"), this);
-    rbNewLayer = new QRadioButton(QStringLiteral("Import as new layer"), target);
-    rbOldLayer = new QRadioButton(QStringLiteral("Import to existing layer:"), target);
+    rbNewLayer = new QRadioButton(QStringLiteral("Import as ne&w layer"), target);
+    rbOldLayer = new QRadioButton(QStringLiteral("Import to e&xisting layer:"), target);
     cmbLayer = new QComboBox(target);
-    rbDupReplace = new QRadioButton(QStringLiteral("Replace duplicates with items imported."), target);
-    rbDupOk = new QRadioButton(QStringLiteral("Allow duplicates to be created."), target);
-    rbDupNo = new QRadioButton(QStringLiteral("Do not import duplicates."), target);
+    rbDupReplace = new QRadioButton(QStringLiteral("&Replace duplicates with items imported."), target);
+    rbDupOk = new QRadioButton(QStringLiteral("&Allow duplicates to be created."), target);
+    rbDupNo = new QRadioButton(QStringLiteral("&Do not import duplicates."), target);
     rbNewLayer->setObjectName(QStringLiteral("rbNewLayer"));
     rbOldLayer->setObjectName(QStringLiteral("rbOldLayer"));
     cmbLayer->setObjectName(QStringLiteral("cmbLayer"));
@@ -103,8 +104,8 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
         targetLayout->addLayout(indented);
     }
 
-    btnImport = new QPushButton(QStringLiteral("Finish"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnImport = new QPushButton(QStringLiteral("&Finish"), this);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnImport->setObjectName(QStringLiteral("btnImport"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnImport->setDefault(true);
@@ -128,7 +129,7 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
 
 void TImportForm::SetExpansion(int seriesCount, int firstYear, int lastYear)
 {
-    m_expansionLabel->setText(QStringLiteral("%1 repeating events, as single notes from").arg(seriesCount));
+    m_expansionLabel->setText(QStringLiteral("%1 repeating events, as single notes fr&om").arg(seriesCount));
     spinFirstYear->setValue(firstYear);
     spinLastYear->setValue(lastYear);
     pnlExpansion->setVisible(seriesCount > 0);

@@ -26,10 +26,13 @@ TOutlookAddressForm::TOutlookAddressForm(QWidget *parent) : QDialog(parent)
     edPassword->setObjectName(QStringLiteral("edOTLPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // The platform's captions need not carry a mnemonic; these do.
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Address:"), edAddress);
-    form->addRow(QStringLiteral("User name:"), edUser);
-    form->addRow(QStringLiteral("Password:"), edPassword);
+    form->addRow(QStringLiteral("&Address:"), edAddress);
+    form->addRow(QStringLiteral("&User name:"), edUser);
+    form->addRow(QStringLiteral("&Password:"), edPassword);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -85,16 +88,16 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
         b->setAutoDefault(false);
         return b;
     };
-    QPushButton *addFile = button(QStringLiteral("Add File..."), "btnAddOTLFile");
-    QPushButton *addFolder = button(QStringLiteral("Add Folder..."), "btnAddOTLFolder");
-    QPushButton *addAddress = button(QStringLiteral("Add Address..."), "btnAddOTLAddress");
+    QPushButton *addFile = button(QStringLiteral("Add &File..."), "btnAddOTLFile");
+    QPushButton *addFolder = button(QStringLiteral("Add Fold&er..."), "btnAddOTLFolder");
+    QPushButton *addAddress = button(QStringLiteral("Add &Address..."), "btnAddOTLAddress");
     m_addAddress = addAddress;
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("lblOTLSourceProblem"));
     m_problem->setWordWrap(true);
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_problem->hide();
-    m_remove = button(QStringLiteral("Remove"), "btnRemoveOTLSource");
+    m_remove = button(QStringLiteral("Re&move"), "btnRemoveOTLSource");
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(addFile);

@@ -2,6 +2,7 @@
 
 #include "core/calendar/zodiacdefinition.h"
 #include "core/datetime/datetime.h"
+#include "ui/controls/mnemonics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,13 +87,15 @@ void TPrintDlgForm::build()
     auto *grpPrinter = named(new QGroupBox(QStringLiteral("Printer"), this), "grpPrinter");
     auto *pg = new QGridLayout(grpPrinter);
     cmbPrinters = named(new QComboBox(grpPrinter), "cmbPrinters");
-    btnProperties = named(new QPushButton(QStringLiteral("Properties"), grpPrinter), "btnProperties");
+    btnProperties = named(new QPushButton(QStringLiteral("P&roperties"), grpPrinter), "btnProperties");
     labStatus = named(new QLabel(grpPrinter), "labStatus");
     labType = named(new QLabel(grpPrinter), "labType");
     labWhere = named(new QLabel(grpPrinter), "labWhere");
     labComment = named(new QLabel(grpPrinter), "labComment");
     labWhere->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pg->addWidget(new QLabel(QStringLiteral("Name:"), grpPrinter), 0, 0);
+    auto *labName = new QLabel(QStringLiteral("&Name:"), grpPrinter);
+    labName->setBuddy(cmbPrinters);
+    pg->addWidget(labName, 0, 0);
     pg->addWidget(cmbPrinters, 0, 1);
     pg->addWidget(btnProperties, 0, 2);
     const char *captions[] = {"Status:", "Type:", "Where:", "Comment:"};
@@ -107,9 +110,9 @@ void TPrintDlgForm::build()
 
     auto *grpOptions = named(new QGroupBox(QStringLiteral("Options"), this), "grpOptions");
     auto *og = new QGridLayout(grpOptions);
-    ckboxTasks = named(new QCheckBox(QStringLiteral("Print tasks"), grpOptions), "ckboxTasks");
-    ckboxDoneTasks = named(new QCheckBox(QStringLiteral("Include done tasks"), grpOptions), "ckboxDoneTasks");
-    ckboxNotes = named(new QCheckBox(QStringLiteral("Print notes"), grpOptions), "ckboxNotes");
+    ckboxTasks = named(new QCheckBox(QStringLiteral("Print t&asks"), grpOptions), "ckboxTasks");
+    ckboxDoneTasks = named(new QCheckBox(QStringLiteral("&Include done tasks"), grpOptions), "ckboxDoneTasks");
+    ckboxNotes = named(new QCheckBox(QStringLiteral("Print n&otes"), grpOptions), "ckboxNotes");
     for (QCheckBox *box : {ckboxTasks, ckboxDoneTasks, ckboxNotes})
         box->setChecked(true);
     og->addWidget(ckboxTasks, 0, 0, 1, 3);
@@ -120,14 +123,14 @@ void TPrintDlgForm::build()
     og->addWidget(ckboxNotes, 2, 0, 1, 3);
 
     const char *names[] = {"rbToday", "rbThisWeek", "rbThisMonth", "rbNextWeek", "rbNextMonth", "rbCustom"};
-    const char *texts[] = {"Today", "This week", "This month", "Next week", "Next month", "Custom"};
+    const char *texts[] = {"To&day", "This &week", "This month", "Ne&xt week", "Next month", "C&ustom"};
     for (size_t i = 0; i < m_range.size(); ++i) {
         m_range[i] = named(new QRadioButton(QString::fromLatin1(texts[i]), grpOptions), names[i]);
         connect(m_range[i], &QRadioButton::clicked, this, &TPrintDlgForm::EnableControls);
     }
     m_range[size_t(TPrintRangeChoice::ThisWeek)]->setChecked(true);
-    ckboxRestOfWeek = named(new QCheckBox(QStringLiteral("including the rest of this week"), grpOptions),
-                            "ckboxRestOfWeek");
+    ckboxRestOfWeek =
+        named(new QCheckBox(QStringLiteral("including the rest of this wee&k"), grpOptions), "ckboxRestOfWeek");
     ckboxRestOfMonth = named(new QCheckBox(QStringLiteral("including the rest of this month"), grpOptions),
                              "ckboxRestOfMonth");
     ckboxRestOfWeek->setChecked(true);
@@ -135,12 +138,14 @@ void TPrintDlgForm::build()
     btnToggleMonthSign = named(new QToolButton(grpOptions), "btnToggleMonthSign");
     btnToggleMonthSign->setText(QStringLiteral("\u21c4"));
     btnToggleMonthSign->setAutoRaise(true);
-    labFrom = named(new QLabel(QStringLiteral("from:"), grpOptions), "labFrom");
-    labTo = named(new QLabel(QStringLiteral("to:"), grpOptions), "labTo");
+    labFrom = named(new QLabel(QStringLiteral("&from:"), grpOptions), "labFrom");
+    labTo = named(new QLabel(QStringLiteral("&to:"), grpOptions), "labTo");
     pickStartDate = named(new QDateEdit(grpOptions), "pickStartDate");
     pickEndDate = named(new QDateEdit(grpOptions), "pickEndDate");
     for (QDateEdit *pick : {pickStartDate, pickEndDate})
         pick->setCalendarPopup(true);
+    labFrom->setBuddy(pickStartDate);
+    labTo->setBuddy(pickEndDate);
 
     auto *ranges = new QGridLayout;
     ranges->setContentsMargins(20, 0, 0, 0);
@@ -165,14 +170,15 @@ void TPrintDlgForm::build()
     ranges->addLayout(customRow, 5, 1);
     og->addLayout(ranges, 3, 0, 1, 3);
 
-    ckboxBody = named(new QCheckBox(QStringLiteral("Print both subject and body"), grpOptions), "ckboxBody");
+    ckboxBody = named(new QCheckBox(QStringLiteral("Print both su&bject and body"), grpOptions), "ckboxBody");
     ckboxBody->setChecked(true);
     og->addWidget(ckboxBody, 4, 0, 1, 3);
 
-    labCopies = named(new QLabel(QStringLiteral("Number of copies:"), grpOptions), "labCopies");
+    labCopies = named(new QLabel(QStringLiteral("Number of copie&s:"), grpOptions), "labCopies");
     spinCopies = named(new QSpinBox(grpOptions), "spinCopies");
     spinCopies->setRange(1, 9999);
     spinCopies->setValue(1);
+    labCopies->setBuddy(spinCopies);
     ntCopies = named(new QStackedWidget(grpOptions), "ntCopies");
     for (bool collated : {false, true}) {
         auto *page = new QLabel(ntCopies);
@@ -191,8 +197,8 @@ void TPrintDlgForm::build()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnPrint = named(new QPushButton(QStringLiteral("Print"), this), "btnPrint");
-    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    btnPrint = named(new QPushButton(QStringLiteral("&Print"), this), "btnPrint");
+    btnCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
     btnPrint->setDefault(true);
     buttons->addWidget(btnPrint);
     buttons->addWidget(btnCancel);
@@ -308,9 +314,12 @@ void TPrintDlgForm::applyMode()
     const TPrintRangeTexts t = PrintRangeTexts(m_mode);
     btnToggleMonthSign->setEnabled(t.toggleEnabled);
     btnToggleMonthSign->setToolTip(t.toggleHint);
-    m_range[size_t(TPrintRangeChoice::ThisMonth)]->setText(t.thisMonth);
-    m_range[size_t(TPrintRangeChoice::NextMonth)]->setText(t.nextMonth);
-    ckboxRestOfMonth->setText(t.restOfMonth);
+    // The month/sign captions change with the mode; their letters are the
+    // first ones the rest of the dialog leaves free.
+    QString used = QStringLiteral("nraiodwxkftbspcu");
+    m_range[size_t(TPrintRangeChoice::ThisMonth)]->setText(Mnemonics::Assign(t.thisMonth, used));
+    m_range[size_t(TPrintRangeChoice::NextMonth)]->setText(Mnemonics::Assign(t.nextMonth, used));
+    ckboxRestOfMonth->setText(Mnemonics::Assign(t.restOfMonth, used));
 }
 
 void TPrintDlgForm::EnableControls()

@@ -220,9 +220,9 @@ TEST_F(GridTest, CalendarMenuSwitchesTheDefinition)
     QStringList items;
     QString checked;
     for (QAction *a : f.actions().calendarMenu()->actions()) {
-        items << a->text();
+        items << a->iconText();
         if (a->isChecked())
-            checked = a->text();
+            checked = a->iconText();
     }
     EXPECT_EQ(items, (QStringList{"Months", "Tropical", "Zodiac"}));
     EXPECT_EQ(checked, QStringLiteral("Zodiac"));

@@ -561,14 +561,14 @@ TEST_F(EditorTest, SoundFileAndPreview)
 
     // A file that does not exist is not played.
     click("btnPlay");
-    EXPECT_EQ(w<QPushButton>("btnPlay")->text(), "Play");
+    EXPECT_EQ(w<QPushButton>("btnPlay")->text(), "&Play");
 
     // The real chime: playing or not (no audio device is no error), the
     // button always comes back to "Play".
     form.setSoundFileChooser([](const QString &) { return buildResourcePath("DefaultAlarm.wav"); });
     click("btnBrowse");
     click("btnPlay");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w<QPushButton>("btnPlay")->text() == "Play"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w<QPushButton>("btnPlay")->text() == "&Play"; }, 5000));
 }
 
 TEST_F(EditorTest, DeleteAndHelp)

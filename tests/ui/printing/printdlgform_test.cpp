@@ -1,5 +1,6 @@
 #include "core/calendar/zodiacdefinition.h"
 #include "support/dates.h"
+#include "ui/controls/mnemonics.h"
 #include "ui/printing/printdlgform.h"
 
 #include <QCheckBox>
@@ -99,21 +100,21 @@ TEST_F(PrintDlgTest, SignCalendarOpensWithSignsAndTheToggleSwaps)
     TPrintDlgForm form(clock, nullptr, twoPrinters);
     form.FormShow(true);
     EXPECT_EQ(form.RangeMode(), TPrintRangeMode::Sign);
-    EXPECT_EQ(form.rangeButton(C::ThisMonth)->text(), "This sign");
-    EXPECT_EQ(form.rangeButton(C::NextMonth)->text(), "Next sign");
-    EXPECT_EQ(form.restOfMonthBox()->text(), "including the rest of this sign");
+    EXPECT_EQ(Mnemonics::Stripped(form.rangeButton(C::ThisMonth)->text()), "This sign");
+    EXPECT_EQ(Mnemonics::Stripped(form.rangeButton(C::NextMonth)->text()), "Next sign");
+    EXPECT_EQ(Mnemonics::Stripped(form.restOfMonthBox()->text()), "including the rest of this sign");
     EXPECT_TRUE(form.toggleButton()->isEnabled());
     EXPECT_EQ(form.toggleButton()->toolTip(), "Toggle:  Sign to Month");
 
     form.toggleButton()->click();
-    EXPECT_EQ(form.rangeButton(C::ThisMonth)->text(), "This month");
+    EXPECT_EQ(Mnemonics::Stripped(form.rangeButton(C::ThisMonth)->text()), "This month");
     EXPECT_EQ(form.toggleButton()->toolTip(), "Toggle:  Month to Sign");
 
     // A calendar of months: the toggle stays off.
     form.FormShow(false);
     EXPECT_FALSE(form.toggleButton()->isEnabled());
     form.toggleButton()->click();
-    EXPECT_EQ(form.rangeButton(C::ThisMonth)->text(), "This month");
+    EXPECT_EQ(Mnemonics::Stripped(form.rangeButton(C::ThisMonth)->text()), "This month");
 }
 
 TEST_F(PrintDlgTest, ChoicesCarryTheBoxesAndTheRange)
