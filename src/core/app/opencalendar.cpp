@@ -214,3 +214,11 @@ void TOpenCalendar::ReloadLayers()
     m_open->data.LoadVisibleLayers();
     emit layersChanged();
 }
+
+void TOpenCalendar::Announce(const TCalendarChange &change)
+{
+    if (!m_open || change.isEmpty())
+        return;
+    ReloadLayers();
+    emit changed(change);
+}

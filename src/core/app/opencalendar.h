@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/busystate.h"
+#include "core/app/calendarchange.h"
 #include "core/calendar/signperiods.h"
 #include "core/calendar/visibledays.h"
 #include "core/calendar/zodiacdefinition.h"
@@ -91,10 +92,16 @@ public:
     // Reads the layers and the entries of the shown layers again (after the
     // layers dialog, or Refresh).
     void ReloadLayers();
+    // A change written on another connection (an import, a pass of the
+    // external layer): the loaded layers, entries and tasks follow it, then
+    // `changed` announces it.
+    void Announce(const TCalendarChange &change);
 
     TBusyState &busy() { return m_busy; }
 
 signals:
+    // Every change of the calendar, with what it touched.
+    void changed(const TCalendarChange &change);
     // The entries of the data list changed: day lists are refilled.
     void notesChanged();
     // The layers were read again, and the entries of the shown layers with them.
