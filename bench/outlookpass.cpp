@@ -1,7 +1,7 @@
 // The external calendar layer: the provider answering one day over a
 // calendar of realistic size, and a whole timer refresh (read the file,
 // 29 days, match, write, delete) against a user database. The provider is
-// the build's plugin (build/bin, beside this program's folder).
+// the build's plugin (the module folder, found as the program finds it).
 #include "core/db/sqlitedb.h"
 #include "core/external/outlookpass.h"
 #include "core/store/zodiacdb.h"
@@ -62,8 +62,8 @@ Fixture *fixture()
     if (f.open(QIODevice::WriteOnly))
         f.write(calendarText());
     f.close();
-    fx->library.Load({QDir(QCoreApplication::applicationDirPath())
-                          .filePath(QStringLiteral("../bin/") + TOutlookLibrary::FileName())});
+    // The module folder beside this program's folder, as the program finds it.
+    fx->library.Load(TOutlookLibrary::Candidates(QString()));
     fx->database = fx->dir.filePath(QStringLiteral("data.zdb"));
     ZodiacDB db;
     if (!db.Open(fx->database, QString()) || !db.CheckSchema())
