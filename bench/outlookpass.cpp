@@ -81,7 +81,6 @@ TOutlookPassRequest request(const Fixture &fx, int mode)
     r.layerId = fx.layerId;
     r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 2); // 29 days
     r.sources = {fx.ics};
-    r.formats = TFormatSettings::us();
     return r;
 }
 
@@ -94,16 +93,16 @@ void BM_ProviderDay(benchmark::State &state)
         return;
     }
     const TOutlookFunctions &fn = fx->library.functions();
-    TOutlookMessages messages;
+    TOutlookReceiver receiver;
     const TOutlookPassRequest r = request(*fx, 1);
-    TOutlookHost host(messages, r.sources, r.formats);
+    TOutlookHost host(receiver, r.sources);
     fn.PrepareDLL(1);
     int day = 0;
     for (auto _ : state) {
-        messages.ClearAppointmentLines();
-        const QString filter = OutlookData::FilterText(r.window.firstDay() + (day++ % 29), r.formats);
-        fn.ImportAppointments(host.get(), reinterpret_cast<const char16_t *>(filter.utf16()));
-        benchmark::DoNotOptimize(messages.appointmentLines().size());
+        receiver.ClearAppointments();
+        const TDateTime d = r.window.firstDay() + (day++ % 29);
+        fn.ImportAppointments(host.get(), d, d + 1);
+        benchmark::DoNotOptimize(receiver.appointments().size());
     }
     fn.PrepareDLL(0);
 }
@@ -123,11 +122,11 @@ void BM_RefreshPass(benchmark::State &state)
         state.SkipWithError(qPrintable(opened.error()));
         return;
     }
-    TOutlookMessages messages;
-    OutlookPass::Run(db, fx->library.functions(), messages, request(*fx, 0));
+    TOutlookReceiver receiver;
+    OutlookPass::Run(db, fx->library.functions(), receiver, request(*fx, 0));
     int notes = 0;
     for (auto _ : state) {
-        const TOutlookPassOutcome o = OutlookPass::Run(db, fx->library.functions(), messages, request(*fx, 1));
+        const TOutlookPassOutcome o = OutlookPass::Run(db, fx->library.functions(), receiver, request(*fx, 1));
         notes = o.notesAdded;
     }
     SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM NOTES"));

@@ -102,7 +102,7 @@ struct IcalCalendar::Event
     icalcomponent *comp = nullptr;
     QString source;
     QString uid;
-    QString overrideKey; // the RECURRENCE-ID of an overriding event
+    QString overrideId; // the RECURRENCE-ID of an overriding event (iCalendar form)
     QString subject;
     QString body;
     bool allDay = false;
@@ -140,9 +140,11 @@ qint64 occurrenceKey(bool allDay, const QDate &date, const QDateTime &start)
     return allDay ? date.toJulianDay() : start.toMSecsSinceEpoch();
 }
 
-QString occurrenceKeyText(bool allDay, qint64 key)
+// A RECURRENCE-ID as iCalendar writes it: a date, or a time in UTC.
+QString recurrenceIdText(bool isDate, const QDate &date, const QDateTime &at)
 {
-    return (allDay ? QStringLiteral("D") : QStringLiteral("T")) + QString::number(key);
+    return isDate ? date.toString(QStringLiteral("yyyyMMdd"))
+                  : at.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
 } // namespace
@@ -191,7 +193,7 @@ void IcalCalendar::Data::index(icalcomponent *calendar, const QString &source)
             const QDateTime at = absolute(r, zoneOfProperty(rid), local);
             const qint64 ridKey = occurrenceKey(r.is_date, dateOf(r), at);
             overridden[uid].insert(ridKey);
-            e.overrideKey = occurrenceKeyText(r.is_date, ridKey);
+            e.overrideId = recurrenceIdText(r.is_date, dateOf(r), at);
             if (r.is_date && !e.allDay)
                 overridden[uid].insert(dateOf(r).toJulianDay());
             if (isCancelled(c))
@@ -258,6 +260,7 @@ void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, do
     a.body = e.body;
     a.allDay = e.allDay;
     qint64 key = 0;
+    QDateTime startAt;
     if (e.allDay) {
         const QDate date = dateOf(t);
         if (!date.isValid())
@@ -266,14 +269,14 @@ void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, do
         a.start = ToDayValue(date);
         a.end = a.start + double(e.durationDays);
     } else {
-        const QDateTime start = absolute(t, e.zone, local);
-        if (!start.isValid())
+        startAt = absolute(t, e.zone, local);
+        if (!startAt.isValid())
             return;
-        key = start.toMSecsSinceEpoch();
+        key = startAt.toMSecsSinceEpoch();
         if (e.excludedDays.contains(dateOf(t).toJulianDay()))
             return;
-        a.start = ToDayValue(start, local);
-        a.end = ToDayValue(start.addMSecs(e.durationMs), local);
+        a.start = ToDayValue(startAt, local);
+        a.end = ToDayValue(startAt.addMSecs(e.durationMs), local);
     }
     if (e.excluded.contains(key) || seen.contains(key))
         return;
@@ -281,9 +284,9 @@ void IcalCalendar::Data::addOccurrence(const Event &e, const icaltimetype &t, do
     if (!overlaps)
         return;
     seen.insert(key);
-    // Without a UID the subject tells events of one source apart.
-    a.identity = e.source + u'\n' + (e.uid.isEmpty() ? QStringLiteral("S:") + e.subject : e.uid) + u'\n'
-                 + (e.overrideKey.isEmpty() ? occurrenceKeyText(e.allDay, key) : e.overrideKey);
+    a.source = e.source;
+    a.uid = e.uid;
+    a.recurrenceId = e.overrideId.isEmpty() ? recurrenceIdText(e.allDay, dateOf(t), startAt) : e.overrideId;
     out.push_back(std::move(a));
 }
 
@@ -397,6 +400,7 @@ std::vector<Task> IcalCalendar::tasks() const
             continue;
         Task t;
         t.source = source;
+        t.uid = text(icalcomponent_get_uid(c));
         t.subject = text(icalcomponent_get_summary(c));
         // Its start, else its due date, else when it was written down.
         icalproperty *p = nullptr;

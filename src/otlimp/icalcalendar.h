@@ -19,14 +19,19 @@ struct Appointment
     double start = 0; // local time
     double end = 0;
     // Where the occurrence comes from, the same on every read: the source,
-    // the event's UID and its RECURRENCE-ID or occurrence start.
-    QString identity;
+    // the event's UID (empty when it has none) and its RECURRENCE-ID in
+    // iCalendar form, "yyyyMMdd" for a date, "yyyyMMddThhmmssZ" (UTC) for a
+    // time; for an occurrence of a rule, and a single event, its start.
+    QString source;
+    QString uid;
+    QString recurrenceId;
 };
 
 struct Task
 {
     QString subject;
     QString source;
+    QString uid;
     double start = 0; // local time: start, due date or creation; 0 when it has none
     bool done = false;
 };

@@ -4,15 +4,14 @@
 
 #include "otlimp/otlimpapi.h"
 
-#include "otlimp/filtertext.h"
 #include "otlimp/icalcalendar.h"
 #include "otlimp/secretstore.h"
 #include "otlimp/sourcereader.h"
 
-#include <QDate>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -36,30 +35,26 @@ QString text(const char16_t *s)
     return s ? QString::fromUtf16(s) : QString();
 }
 
-// A host struct from an older host may be shorter: fields past its size are
-// taken as empty.
+const char16_t *u16(const QString &s)
+{
+    return reinterpret_cast<const char16_t *>(s.utf16());
+}
+
+// A host struct from an older host may be shorter: members past its size
+// are taken as absent.
 template<typename T>
 T field(const SelvaneOtlHost *host, T SelvaneOtlHost::*member, T fallback)
 {
-    const auto offset = reinterpret_cast<std::size_t>(&(static_cast<SelvaneOtlHost *>(nullptr)->*member));
-    if (!host || std::size_t(host->structSize) < offset + sizeof(T))
+    static const SelvaneOtlHost probe{};
+    const auto offset =
+        std::size_t(reinterpret_cast<const char *>(&(probe.*member)) - reinterpret_cast<const char *>(&probe));
+    if (!host || host->size < offset + sizeof(T))
         return fallback;
     return host->*member;
 }
 
-int send(SelvaneOtlHost *host, unsigned message, uintptr_t wParam, intptr_t lParam)
-{
-    auto fn = field(host, &SelvaneOtlHost::send, static_cast<int (*)(void *, unsigned, uintptr_t, intptr_t)>(nullptr));
-    return fn ? fn(host->context, message, wParam, lParam) : 0;
-}
-
-void sendLine(SelvaneOtlHost *host, const QString &line, intptr_t kind)
-{
-    send(host, SelvaneOtlLine, reinterpret_cast<uintptr_t>(line.utf16()), kind);
-}
-
 // Reads the sources unless this pass has read them already.
-otl::IcalCalendar &calendarFor(Provider &p, SelvaneOtlHost *host)
+otl::IcalCalendar &calendarFor(Provider &p, const SelvaneOtlHost *host)
 {
     if (p.calendar)
         return *p.calendar;
@@ -68,39 +63,19 @@ otl::IcalCalendar &calendarFor(Provider &p, SelvaneOtlHost *host)
                                     .split(u'\n', Qt::SkipEmptyParts);
     const int timeout = field(host, &SelvaneOtlHost::networkTimeoutMs, 0);
     const volatile int *cancel = field(host, &SelvaneOtlHost::cancel, static_cast<const volatile int *>(nullptr));
+    const auto failed = field(host, &SelvaneOtlHost::sourceFailed,
+                              static_cast<void (*)(void *, const char16_t *, const char16_t *)>(nullptr));
     p.available = 0;
     for (const otl::SourceReader::Outcome &o : p.reader.load(sources, *p.calendar, timeout, cancel)) {
-        if (o.ok) {
+        if (o.ok)
             ++p.available;
-            continue;
-        }
-        send(host, SelvaneOtlSourceFailed, reinterpret_cast<uintptr_t>(o.source.utf16()),
-             reinterpret_cast<intptr_t>(o.error.utf16()));
+        else if (failed)
+            failed(host->context, u16(o.source), u16(o.error));
     }
     return *p.calendar;
 }
 
-otl::DateFormats formatsOf(const SelvaneOtlHost *host)
-{
-    otl::DateFormats f;
-    const QString date = text(field(host, &SelvaneOtlHost::shortDateFormat, static_cast<const char16_t *>(nullptr)));
-    const QString time = text(field(host, &SelvaneOtlHost::shortTimeFormat, static_cast<const char16_t *>(nullptr)));
-    if (!date.isEmpty())
-        f.shortDate = date;
-    if (!time.isEmpty())
-        f.shortTime = time;
-    f.am = text(field(host, &SelvaneOtlHost::amString, static_cast<const char16_t *>(nullptr)));
-    f.pm = text(field(host, &SelvaneOtlHost::pmString, static_cast<const char16_t *>(nullptr)));
-    f.monthNames = text(field(host, &SelvaneOtlHost::monthNames, static_cast<const char16_t *>(nullptr)))
-                       .split(u'\n');
-    return f;
-}
-
-} // namespace
-
-extern "C" {
-
-Q_DECL_EXPORT int PrepareDLL(int begin)
+int PrepareDLL(int begin)
 {
     Provider &p = provider();
     QMutexLocker lock(&p.mutex);
@@ -110,37 +85,41 @@ Q_DECL_EXPORT int PrepareDLL(int begin)
     return 1;
 }
 
-Q_DECL_EXPORT int ImportAppointments(SelvaneOtlHost *host, const char16_t *filter)
+int ImportAppointments(const SelvaneOtlHost *host, double from, double to)
 {
-    Provider &p = provider();
-    QMutexLocker lock(&p.mutex);
-    double from = 0, to = 0;
-    if (!otl::ParseFilter(text(filter), formatsOf(host), QDate::currentDate().year(), from, to))
+    if (!(from < to)) // also refuses NaN
         return 0;
+    Provider &p = provider();
+    QMutexLocker lock(&p.mutex);
+    const auto report = field(host, &SelvaneOtlHost::appointment,
+                              static_cast<void (*)(void *, const SelvaneOtlAppointment *)>(nullptr));
     for (const otl::Appointment &a : calendarFor(p, host).appointments(from, to)) {
-        // Field 2 carries where the occurrence comes from, so the host knows
-        // it again on the next pass whatever else changed.
-        const QString line = otl::JoinFields({a.subject, a.body, a.identity, QString(), QString(),
-                                              a.allDay ? QStringLiteral("1") : QStringLiteral("0"),
-                                              otl::NumberText(a.start), otl::NumberText(a.end)});
-        sendLine(host, line, SelvaneOtlLineAppointment);
+        if (!report)
+            continue;
+        const SelvaneOtlAppointment out{u16(a.source),  u16(a.uid),  u16(a.recurrenceId),
+                                        u16(a.subject), u16(a.body), a.allDay ? 1 : 0,
+                                        a.start,        a.end};
+        report(host->context, &out);
     }
     return 1;
 }
 
-Q_DECL_EXPORT int ImportTasks(SelvaneOtlHost *host)
+int ImportTasks(const SelvaneOtlHost *host)
 {
     Provider &p = provider();
     QMutexLocker lock(&p.mutex);
+    const auto report =
+        field(host, &SelvaneOtlHost::task, static_cast<void (*)(void *, const SelvaneOtlTask *)>(nullptr));
     for (const otl::Task &t : calendarFor(p, host).tasks()) {
-        const QString line = otl::JoinFields(
-            {t.subject, otl::NumberText(t.start), t.done ? QStringLiteral("1") : QStringLiteral("0"), t.source});
-        sendLine(host, line, SelvaneOtlLineTask);
+        if (!report)
+            continue;
+        const SelvaneOtlTask out{u16(t.source), u16(t.uid), u16(t.subject), t.start, t.done ? 1 : 0};
+        report(host->context, &out);
     }
     return 1;
 }
 
-Q_DECL_EXPORT int SourcesAvailable(SelvaneOtlHost *host)
+int SourcesAvailable(const SelvaneOtlHost *host)
 {
     Provider &p = provider();
     QMutexLocker lock(&p.mutex);
@@ -152,17 +131,26 @@ Q_DECL_EXPORT int SourcesAvailable(SelvaneOtlHost *host)
     return available;
 }
 
-Q_DECL_EXPORT int StorePassword(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done,
-                                void *context)
+int StorePassword(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done, void *context)
 {
     const QString k = text(key);
     if (k.isEmpty())
         return 0;
     otl::SecretStore::instance().Write(k, text(password), [done, context](const QString &error) {
         if (done)
-            done(context, error.isEmpty() ? nullptr : reinterpret_cast<const char16_t *>(error.utf16()));
+            done(context, error.isEmpty() ? nullptr : u16(error));
     });
     return 1;
 }
 
-} // extern "C"
+const SelvaneOtlProvider Calls = {
+    SELVANE_OTL_VERSION, sizeof(SelvaneOtlProvider), &PrepareDLL,    &ImportAppointments,
+    &ImportTasks,        &SourcesAvailable,          &StorePassword,
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const SelvaneOtlProvider *selvane_otl_provider(void)
+{
+    return &Calls;
+}

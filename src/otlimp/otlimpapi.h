@@ -1,70 +1,86 @@
 #pragma once
 
 // The calls between Selvane and its external-calendar provider, the plugin
-// libselvane-otlimp.so. Plain C types only: the host loads the plugin with
-// QLibrary and finds the functions by name.
+// libselvane-otlimp.so. Plain C types, so either side can be built apart
+// from the other. The plugin exports one function, selvane_otl_provider,
+// which returns its table of calls; the host checks the table's major
+// version before it calls anything and refuses a table of another major
+// version. A later minor version only appends members: each side reads
+// what the other's `size` says is there.
 //
-//   int PrepareDLL(int begin)                              1 before a pass's requests, 0 after
-//   int ImportAppointments(SelvaneOtlHost *host, const char16_t *filter)
-//   int ImportTasks(SelvaneOtlHost *host)
-//   int SourcesAvailable(SelvaneOtlHost *host)             sources that could be read (>= 0)
-//   int StorePassword(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done, void *context)
-//       keeps a network source's password in the desktop's secret store;
-//       `done` gets null or the reason it failed, on the provider's thread
+// One pass of the host:
+//   PrepareDLL(1)
+//   ImportTasks(host)                          every task of every source
+//   ImportAppointments(host, D, D + 1)         once for each day D of the window
+//   PrepareDLL(0)
+// While a call runs, the provider reports through the host's callbacks, on
+// the calling thread, before the call returns.
 //
-// Appointment lines carry in field 2 where the occurrence comes from (the
-// source's name, the event's UID and its RECURRENCE-ID or start, one a
-// line); task lines carry the source's name in field 3.
-//
-// While a call runs, the plugin reports through host->send, which stands for
-// the main window's messages; the host answers each with 1.
+// Dates are Selvane's date-time values: days since 30 December 1899 00:00
+// local time, the fraction being the time of day. Texts are zero-terminated
+// UTF-16 and stay valid only during the call or callback they are passed to.
 
 #include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#define SELVANE_OTL_VERSION_MAJOR 2
+#define SELVANE_OTL_VERSION_MINOR 0
+#define SELVANE_OTL_VERSION ((SELVANE_OTL_VERSION_MAJOR << 16) | SELVANE_OTL_VERSION_MINOR)
+// The one symbol the plugin exports.
+#define SELVANE_OTL_ENTRY_POINT "selvane_otl_provider"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-enum {
-    // WParam: a count n. Progress caption "Importing Outlook data", maximum 2 n.
-    SelvaneOtlProgressStart = 2135,
-    // LParam 0: WParam is a progress position. LParam 1: WParam points to an
-    // appointment line; LParam 2: to a task line (zero-terminated UTF-16).
-    SelvaneOtlLine = 2136,
-    // WParam and LParam point to texts whose lines replace the appointment
-    // and the task lines.
-    SelvaneOtlReplaceLines = 2137,
-    // WParam points to a source's name, LParam to the reason it could not be
-    // read. A pass with a failed source must not treat that source's entries
-    // as gone.
-    SelvaneOtlSourceFailed = 2138,
-};
+// One occurrence of an event.
+typedef struct SelvaneOtlAppointment
+{
+    // The source's name as the user knows it (a path, or an address without
+    // its password).
+    const char16_t *source;
+    // The event's UID; empty when it has none.
+    const char16_t *uid;
+    // The occurrence's RECURRENCE-ID in iCalendar form: "20260210" for a
+    // date, "20260210T090000Z" (UTC) for a time. An event that does not
+    // repeat gives its start. Never empty.
+    const char16_t *recurrenceId;
+    const char16_t *subject;
+    const char16_t *body;
+    int allDay;
+    double start;
+    double end;
+} SelvaneOtlAppointment;
 
-enum {
-    SelvaneOtlLineProgress = 0,
-    SelvaneOtlLineAppointment = 1,
-    SelvaneOtlLineTask = 2,
-};
+typedef struct SelvaneOtlTask
+{
+    const char16_t *source;
+    const char16_t *uid;
+    const char16_t *subject;
+    // Its start, due date or creation; 0 when it has none.
+    double start;
+    int done;
+} SelvaneOtlTask;
 
-// What the host tells the plugin: where to call back, which sources to read
-// and how the dates in the filter texts are written. Texts are zero-terminated
-// UTF-16 and stay valid during the call they are passed to.
+// What the host hands to each call: where to report, which sources to read.
 typedef struct SelvaneOtlHost
 {
-    int structSize; // sizeof(SelvaneOtlHost) as the host knows it
-    void *context;
-    int (*send)(void *context, unsigned message, uintptr_t wParam, intptr_t lParam);
+    uint32_t size; // sizeof(SelvaneOtlHost) as the host knows it
+    void *context; // passed back to every callback
+    // Progress of a long call: a start with a count n (the display's maximum
+    // becomes 2 n), then positions.
+    void (*progressStarted)(void *context, int count);
+    void (*progressPosition)(void *context, int position);
+    void (*appointment)(void *context, const SelvaneOtlAppointment *appointment);
+    void (*task)(void *context, const SelvaneOtlTask *task);
+    // A source that could not be read, and why. The host must not take that
+    // source's entries as gone.
+    void (*sourceFailed)(void *context, const char16_t *source, const char16_t *reason);
     // Sources, one a line: a file, a folder of .ics files, or an http(s)://
-    // or webcal:// URL.
+    // or webcal:// address.
     const char16_t *sources;
-    // The user's short date and time formats in Selvane's tokens (d dd m mm
-    // mmm mmmm yy yyyy h hh n nn s ss am/pm a/p ampm) and the AM/PM texts.
-    const char16_t *shortDateFormat;
-    const char16_t *shortTimeFormat;
-    const char16_t *amString;
-    const char16_t *pmString;
-    // Twelve short then twelve long month names, one a line.
-    const char16_t *monthNames;
     // Time-out of one network request, in milliseconds (0: the default).
     int networkTimeoutMs;
     // Non-zero while the host wants the running call to end soon (the user
@@ -72,13 +88,28 @@ typedef struct SelvaneOtlHost
     const volatile int *cancel;
 } SelvaneOtlHost;
 
-typedef int (*SelvaneOtlPrepareFn)(int begin);
-typedef int (*SelvaneOtlImportAppointmentsFn)(SelvaneOtlHost *host, const char16_t *filter);
-typedef int (*SelvaneOtlImportTasksFn)(SelvaneOtlHost *host);
-typedef int (*SelvaneOtlSourcesAvailableFn)(SelvaneOtlHost *host);
 typedef void (*SelvaneOtlStoreDoneFn)(void *context, const char16_t *error);
-typedef int (*SelvaneOtlStorePasswordFn)(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done,
-                                         void *context);
+
+// The provider's calls. Each returns non-zero when it did what was asked.
+typedef struct SelvaneOtlProvider
+{
+    uint32_t version; // SELVANE_OTL_VERSION the plugin was built with
+    uint32_t size;    // sizeof(SelvaneOtlProvider) as the plugin knows it
+    // 1 before a pass's requests, 0 after them: each forgets what the last
+    // pass read.
+    int (*PrepareDLL)(int begin);
+    // The occurrences overlapping [from, to).
+    int (*ImportAppointments)(const SelvaneOtlHost *host, double from, double to);
+    int (*ImportTasks)(const SelvaneOtlHost *host);
+    // How many sources can be read now (>= 0), outside any pass.
+    int (*SourcesAvailable)(const SelvaneOtlHost *host);
+    // Keeps a network source's password in the desktop's secret store under
+    // `key`; `done` gets null or the reason it failed, on the provider's
+    // thread.
+    int (*StorePassword)(const char16_t *key, const char16_t *password, SelvaneOtlStoreDoneFn done, void *context);
+} SelvaneOtlProvider;
+
+typedef const SelvaneOtlProvider *(*SelvaneOtlEntryFn)(void);
 
 #ifdef __cplusplus
 }

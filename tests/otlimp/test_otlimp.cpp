@@ -1,4 +1,3 @@
-#include "otlimp/filtertext.h"
 #include "otlimp/icalcalendar.h"
 #include "otlimp/otlimpapi.h"
 
@@ -6,6 +5,8 @@
 #include <QFile>
 #include <QLibrary>
 #include <QTimeZone>
+#include <cmath>
+#include <cstddef>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -151,135 +152,157 @@ TEST(IcalCalendar, RuleThatNeverEndsIsBoundedPerRequest)
     EXPECT_TRUE(c.appointments(day(2026, 1, 1), day(2026, 1, 2)).empty());
 }
 
-struct FilterCase
-{
-    const char *name;
-    DateFormats formats;
-    const char *filter;
-    double from;
-    double to;
-};
-
-TEST(FilterText, ReadsTheHostsDatesInItsFormats)
-{
-    DateFormats us;
-    DateFormats german{QStringLiteral("dd.mm.yy"), QStringLiteral("hh:nn"), {}, {}, {}};
-    DateFormats named{QStringLiteral("d mmm yyyy"), QStringLiteral("HH:mm"), {}, {}, {}};
-    for (const char *m : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
-        named.monthNames.append(QString::fromLatin1(m));
-    DateFormats iso{QStringLiteral("yyyy-mm-dd"), QStringLiteral("h:nn:ss am/pm"), QStringLiteral("vorm."),
-                    QStringLiteral("nachm."), {}};
-    const std::vector<FilterCase> cases = {
-        {"us", us, "[Start] < '1/16/2026 12:00 AM' AND [End] > '1/15/2026 12:00 AM'", day(2026, 1, 15), day(2026, 1, 16)},
-        {"german", german, "[Start] < '01.03.26 00:00' AND [End] > '28.02.26 00:00'", day(2026, 2, 28), day(2026, 3, 1)},
-        {"month names", named, "[Start] < '1 Jan 2027 00:00' AND [End] > '31 Dec 2026 00:00'", day(2026, 12, 31), day(2027, 1, 1)},
-        {"own am/pm", iso, "[End] > '2026-07-04 1:30:00 nachm.' AND [Start] < '2026-07-05 12:00:00 vorm.'",
-         at(2026, 7, 4, 13, 30), day(2026, 7, 5)},
-    };
-    for (const FilterCase &c : cases) {
-        double from = 0, to = 0;
-        ASSERT_TRUE(ParseFilter(QString::fromUtf8(c.filter), c.formats, 2026, from, to)) << c.name;
-        EXPECT_NEAR(from, c.from, 1e-9) << c.name;
-        EXPECT_NEAR(to, c.to, 1e-9) << c.name;
-    }
-    double from = 0, to = 0;
-    for (const char *bad : {"", "[Start] < '1/16/2026 12:00 AM'", "[Start] < '13/45/2026 12:00 AM' AND [End] > '1/15/2026 12:00 AM'",
-                            "[Start] < '1/15/2026 12:00 AM' AND [End] > '1/16/2026 12:00 AM'"})
-        EXPECT_FALSE(ParseFilter(QString::fromLatin1(bad), us, 2026, from, to)) << bad;
-}
-
-TEST(FilterText, LinesQuoteWhatTheHostsCommaTextWouldSplit)
-{
-    EXPECT_EQ(JoinFields({QStringLiteral("Lunch"), QString(), QStringLiteral("1")}), QStringLiteral("Lunch,,1"));
-    EXPECT_EQ(JoinFields({QStringLiteral("Say \"hi\", all"), QStringLiteral("two\nlines")}),
-              QStringLiteral("\"Say \"\"hi\"\", all\",\"two\nlines\""));
-    EXPECT_EQ(NumberText(46063.5), QStringLiteral("46063.5"));
-    EXPECT_EQ(NumberText(at(2026, 3, 3, 22, 0)).toDouble(), at(2026, 3, 3, 22, 0));
-}
-
 // ---------------------------------------------------------------- the plugin
 
 namespace {
 
 struct Received
 {
-    QStringList appointments;
+    struct Entry
+    {
+        QString source, uid, recurrenceId, subject, body;
+        bool allDay;
+        double start, end;
+    };
+    std::vector<Entry> appointments;
     QStringList tasks;
     QStringList failures;
 };
+
+QString text(const char16_t *s)
+{
+    return s ? QString::fromUtf16(s) : QString();
+}
 
 const char16_t *u16(const QString &s)
 {
     return reinterpret_cast<const char16_t *>(s.utf16());
 }
 
-int collect(void *context, unsigned message, uintptr_t w, intptr_t l)
+SelvaneOtlHost hostFor(Received &r, const QString &sources)
 {
-    auto *r = static_cast<Received *>(context);
-    if (message == SelvaneOtlLine && l == SelvaneOtlLineAppointment)
-        r->appointments.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(w)));
-    else if (message == SelvaneOtlLine && l == SelvaneOtlLineTask)
-        r->tasks.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(w)));
-    else if (message == SelvaneOtlSourceFailed)
-        r->failures.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(w)));
-    return 1;
+    SelvaneOtlHost host{};
+    host.size = sizeof host;
+    host.context = &r;
+    host.appointment = [](void *c, const SelvaneOtlAppointment *a) {
+        static_cast<Received *>(c)->appointments.push_back({text(a->source), text(a->uid), text(a->recurrenceId),
+                                                            text(a->subject), text(a->body), a->allDay != 0, a->start,
+                                                            a->end});
+    };
+    host.task = [](void *c, const SelvaneOtlTask *t) {
+        static_cast<Received *>(c)->tasks.append(QStringLiteral("%1|%2|%3|%4|%5")
+                                                     .arg(text(t->subject), text(t->uid))
+                                                     .arg(t->start, 0, 'f', 6)
+                                                     .arg(t->done)
+                                                     .arg(text(t->source)));
+    };
+    host.sourceFailed = [](void *c, const char16_t *source, const char16_t *) {
+        static_cast<Received *>(c)->failures.append(text(source));
+    };
+    host.sources = u16(sources);
+    return host;
+}
+
+const SelvaneOtlProvider *loadProvider(QLibrary &lib)
+{
+    lib.setFileName(QStringLiteral(SELVANE_OTLIMP_PLUGIN));
+    if (!lib.load())
+        return nullptr;
+    auto entry = reinterpret_cast<SelvaneOtlEntryFn>(lib.resolve(SELVANE_OTL_ENTRY_POINT));
+    return entry ? entry() : nullptr;
 }
 
 } // namespace
 
-TEST(OtlImpPlugin, AnswersTheHostsCallsWithLinesAndNamesFailedSources)
+// The plugin shows one symbol, its table, of this interface version; the
+// calls are reached only through it.
+TEST(OtlImpPlugin, ExportsOnlyItsVersionedTable)
 {
-    QLibrary lib(QStringLiteral(SELVANE_OTLIMP_PLUGIN));
-    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-    auto prepare = reinterpret_cast<SelvaneOtlPrepareFn>(lib.resolve("PrepareDLL"));
-    auto appointments = reinterpret_cast<SelvaneOtlImportAppointmentsFn>(lib.resolve("ImportAppointments"));
-    auto tasks = reinterpret_cast<SelvaneOtlImportTasksFn>(lib.resolve("ImportTasks"));
-    auto available = reinterpret_cast<SelvaneOtlSourcesAvailableFn>(lib.resolve("SourcesAvailable"));
-    ASSERT_TRUE(prepare && appointments && tasks && available);
+    QLibrary lib;
+    const SelvaneOtlProvider *p = loadProvider(lib);
+    ASSERT_TRUE(p) << lib.errorString().toStdString();
+    EXPECT_EQ(p->version, unsigned(SELVANE_OTL_VERSION));
+    EXPECT_EQ(p->size, sizeof(SelvaneOtlProvider));
+    EXPECT_TRUE(p->PrepareDLL && p->ImportAppointments && p->ImportTasks && p->SourcesAvailable && p->StorePassword);
+    for (const char *hidden : {"PrepareDLL", "ImportAppointments", "ImportTasks", "SourcesAvailable", "StorePassword"})
+        EXPECT_EQ(lib.resolve(hidden), nullptr) << hidden;
+}
+
+TEST(OtlImpPlugin, AnswersTheHostsCallsWithEntriesAndNamesFailedSources)
+{
+    QLibrary lib;
+    const SelvaneOtlProvider *p = loadProvider(lib);
+    ASSERT_TRUE(p) << lib.errorString().toStdString();
 
     Received r;
-    const QString sources = sample(QStringLiteral("allday.ics")) + u'\n' + sample(QStringLiteral("tasks.ics"))
-        + u'\n' + sample(QStringLiteral("missing.ics")) + u'\n' + sample(QStringLiteral("broken.ics"));
-    const QString dateFormat = QStringLiteral("m/d/yyyy"), timeFormat = QStringLiteral("h:nn AM/PM");
-    const QString am = QStringLiteral("AM"), pm = QStringLiteral("PM");
-    SelvaneOtlHost host{};
-    host.structSize = sizeof host;
-    host.context = &r;
-    host.send = collect;
-    host.sources = u16(sources);
-    host.shortDateFormat = u16(dateFormat);
-    host.shortTimeFormat = u16(timeFormat);
-    host.amString = u16(am);
-    host.pmString = u16(pm);
-
-    EXPECT_EQ(available(&host), 2);
-    r = {};
-    ASSERT_EQ(prepare(1), 1);
-    ASSERT_EQ(tasks(&host), 1);
-    const QString filter = QStringLiteral("[Start] < '2/11/2026 12:00 AM' AND [End] > '2/10/2026 12:00 AM'");
-    ASSERT_EQ(appointments(&host, u16(filter)), 1);
-    ASSERT_EQ(prepare(0), 1);
-
-    const int holiday = int(day(2026, 2, 10));
-    // Field 2 says where the occurrence comes from: source, UID, occurrence.
     const QString allday = sample(QStringLiteral("allday.ics")), taskFile = sample(QStringLiteral("tasks.ics"));
-    const QString identity =
-        allday + QStringLiteral("\nholiday@selvane.test\nD%1").arg(QDate(2026, 2, 10).toJulianDay());
-    EXPECT_THAT(r.appointments,
-                ElementsAre(JoinFields({QStringLiteral("Holiday"), QString(), identity, QString(), QString(),
-                                        QStringLiteral("1"), QString::number(holiday), QString::number(holiday + 1)})));
-    EXPECT_THAT(
-        r.tasks,
-        ElementsAre(QStringLiteral("\"Buy stamps\",%1,0,%2").arg(int(day(2026, 1, 20))).arg(taskFile),
-                    QStringLiteral("\"File taxes\",%1,1,%2").arg(NumberText(at(2026, 1, 10, 9, 0)), taskFile),
-                    QStringLiteral("\"Renew passport\",%1,1,%2").arg(NumberText(at(2026, 1, 1, 1, 0)), taskFile)));
+    const QString weekly = sample(QStringLiteral("weekly.ics"));
+    const QString sources = allday + u'\n' + taskFile + u'\n' + weekly + u'\n' + sample(QStringLiteral("missing.ics"))
+                            + u'\n' + sample(QStringLiteral("broken.ics"));
+    const SelvaneOtlHost host = hostFor(r, sources);
+
+    EXPECT_EQ(p->SourcesAvailable(&host), 3);
+    r = {};
+    ASSERT_EQ(p->PrepareDLL(1), 1);
+    ASSERT_EQ(p->ImportTasks(&host), 1);
+    ASSERT_EQ(p->ImportAppointments(&host, day(2026, 2, 10), day(2026, 2, 11)), 1);
+    ASSERT_EQ(p->ImportAppointments(&host, day(2026, 1, 26), day(2026, 1, 28)), 1);
+    ASSERT_EQ(p->PrepareDLL(0), 1);
+
+    // Each occurrence carries its source, UID and RECURRENCE-ID; the dates
+    // are numbers.
+    const auto utc = [](int y, int m, int d, int h) {
+        return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone::systemTimeZone())
+            .toUTC()
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    };
+    ASSERT_EQ(r.appointments.size(), 2u);
+    const Received::Entry &holiday = r.appointments[0];
+    EXPECT_EQ(holiday.source, allday);
+    EXPECT_EQ(holiday.uid, QStringLiteral("holiday@selvane.test"));
+    EXPECT_EQ(holiday.recurrenceId, QStringLiteral("20260210"));
+    EXPECT_EQ(holiday.subject, QStringLiteral("Holiday"));
+    EXPECT_TRUE(holiday.allDay);
+    EXPECT_EQ(holiday.start, day(2026, 2, 10));
+    EXPECT_EQ(holiday.end, day(2026, 2, 11));
+    // The moved occurrence of a series keeps the RECURRENCE-ID it overrides.
+    const Received::Entry &moved = r.appointments[1];
+    EXPECT_EQ(moved.uid, QStringLiteral("weekly-1@selvane.test"));
+    EXPECT_EQ(moved.recurrenceId, utc(2026, 1, 26, 10));
+    EXPECT_EQ(moved.subject, QStringLiteral("Team meeting (moved)"));
+    EXPECT_FALSE(moved.allDay);
+    EXPECT_NEAR(moved.start, ToDayValue(QDateTime(QDate(2026, 1, 27), QTime(14, 0)), QTimeZone::systemTimeZone()),
+                1e-9);
+
+    EXPECT_EQ(r.tasks.size(), 3);
+    EXPECT_TRUE(r.tasks[0].startsWith(QStringLiteral("Buy stamps|stamps@selvane.test|"))) << r.tasks[0].toStdString();
+    EXPECT_TRUE(r.tasks[0].endsWith(QStringLiteral("|0|") + taskFile)) << r.tasks[0].toStdString();
     // Sources are read once per pass: the two failures are named once.
     EXPECT_THAT(r.failures, ElementsAre(sample(QStringLiteral("missing.ics")), sample(QStringLiteral("broken.ics"))));
 
-    // A filter it cannot read is refused, without lines.
+    // A range it cannot use is refused, without entries.
     r = {};
-    prepare(1);
-    EXPECT_EQ(appointments(&host, u"[Start] < 'soon'"), 0);
-    EXPECT_TRUE(r.appointments.isEmpty());
-    prepare(0);
+    p->PrepareDLL(1);
+    EXPECT_EQ(p->ImportAppointments(&host, day(2026, 2, 11), day(2026, 2, 10)), 0);
+    EXPECT_EQ(p->ImportAppointments(&host, std::nan(""), day(2026, 2, 10)), 0);
+    EXPECT_TRUE(r.appointments.empty());
+    p->PrepareDLL(0);
+}
+
+// A host built against a shorter table (an older minor version) gets no
+// call to a callback it does not have.
+TEST(OtlImpPlugin, AShorterHostStructIsReadOnlyAsFarAsItGoes)
+{
+    QLibrary lib;
+    const SelvaneOtlProvider *p = loadProvider(lib);
+    ASSERT_TRUE(p);
+    Received r;
+    const QString sources = sample(QStringLiteral("allday.ics"));
+    SelvaneOtlHost host = hostFor(r, sources);
+    host.size = offsetof(SelvaneOtlHost, appointment);
+    p->PrepareDLL(1);
+    // Without its sources member the host names none: nothing is read.
+    EXPECT_EQ(p->ImportAppointments(&host, day(2026, 2, 10), day(2026, 2, 11)), 1);
+    p->PrepareDLL(0);
+    EXPECT_TRUE(r.appointments.empty());
 }

@@ -2,12 +2,12 @@
 
 #include "core/datetime/datetime.h"
 #include "core/datetime/texthelpers.h"
-#include "core/exchange/csvformat.h"
 #include "core/settings/settingsstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QUuid>
 #include <cmath>
 
@@ -22,11 +22,6 @@ TDateTime addMonths(TDateTime value, int months)
     // QDate::addMonths keeps the day, or takes the month's last day.
     const QDateTime dt = ToQDateTime(value);
     return FromQDateTime(QDateTime(dt.date().addMonths(months), dt.time()));
-}
-
-TDateTime toNumber(const QString &text, bool &ok)
-{
-    return text.trimmed().toDouble(&ok); // QString::toDouble reads the C locale: '.'
 }
 
 } // namespace
@@ -58,42 +53,27 @@ Window DateWindow(TDateTime now, int prevSetting, int nextSetting)
     return w;
 }
 
-QString FilterText(TDateTime day, const TFormatSettings &fs)
+QString OccurrenceKey(const QString &recurrenceId)
 {
-    const QString format = QStringLiteral("ddddd t");
-    return QStringLiteral("[Start] < '") + FormatDateTime(format, day + 1, fs) + QStringLiteral("' AND [End] > '")
-        + FormatDateTime(format, day, fs) + QStringLiteral("'");
+    const QString r = recurrenceId.trimmed();
+    if (r.size() == 8) {
+        const QDate date = QDate::fromString(r, QStringLiteral("yyyyMMdd"));
+        if (date.isValid())
+            return QStringLiteral("D") + QString::number(date.toJulianDay());
+    } else if (r.size() == 16 && r.endsWith(u'Z')) {
+        const QDateTime at(QDate::fromString(r.left(8), QStringLiteral("yyyyMMdd")),
+                           QTime::fromString(r.mid(9, 6), QStringLiteral("HHmmss")), QTimeZone::utc());
+        if (at.isValid() && r.at(8) == u'T')
+            return QStringLiteral("T") + QString::number(at.toMSecsSinceEpoch());
+    }
+    return r;
 }
 
-bool ParseAppointmentLine(const QString &line, Appointment &out)
+QString Appointment::identity() const
 {
-    const QStringList f = CsvFormat::SplitFields(line);
-    if (f.size() < 8)
-        return false;
-    bool okAllDay = false, okStart = false, okEnd = false;
-    const int allDay = f[5].trimmed().toInt(&okAllDay);
-    out.subject = f[0];
-    out.body = f[1];
-    out.allDay = okAllDay && allDay != 0;
-    out.start = toNumber(f[6], okStart);
-    out.end = toNumber(f[7], okEnd);
-    out.identity = f[2];
-    if (out.identity.isEmpty())
-        out.identity = u'\n' + f[0] + u'\n' + f[6].trimmed() + u',' + f[7].trimmed();
-    return okStart && okEnd && std::isfinite(out.start) && std::isfinite(out.end);
-}
-
-bool ParseTaskLine(const QString &line, Task &out)
-{
-    const QStringList f = CsvFormat::SplitFields(line);
-    if (f.size() < 3)
-        return false;
-    bool okStart = false, okDone = false;
-    out.subject = f[0];
-    out.start = toNumber(f[1], okStart);
-    out.done = f[2].trimmed().toInt(&okDone) != 0;
-    out.source = f.size() > 3 ? f[3] : QString();
-    return okStart && okDone && std::isfinite(out.start);
+    // Without a UID the subject tells events of one source apart.
+    return source + u'\n' + (uid.isEmpty() ? QStringLiteral("S:") + subject : uid) + u'\n'
+           + OccurrenceKey(recurrenceId.isEmpty() ? QString::number(start, 'f', 8) : recurrenceId);
 }
 
 void ClipToDay(const Appointment &a, TDateTime day, TDateTime &start, TDateTime &end)
@@ -131,7 +111,7 @@ QString SourceTagOfGuid(const QString &guid)
 QString MirrorGuid(const Appointment &a, TDateTime day)
 {
     static const QUuid space(QStringLiteral("{3b1f6f52-0c1e-4d8a-9a57-5d2f0e7c9a11}"));
-    const QUuid id = QUuid::createUuidV5(space, a.identity + u'\n' + QString::number(qint64(std::llround(day))));
+    const QUuid id = QUuid::createUuidV5(space, a.identity() + u'\n' + QString::number(qint64(std::llround(day))));
     QByteArray bytes = id.toRfc4122();
     bytes.replace(0, 4, QByteArray::fromHex(SourceTag(a.sourceName()).toLatin1()));
     return QUuid::fromRfc4122(bytes).toString(QUuid::WithBraces).toUpper();

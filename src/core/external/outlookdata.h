@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
-#include "core/datetime/formatsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +8,7 @@
 class SettingsStore;
 
 // The values an external-calendar pass works with: its date window, the
-// filter text for one day, the provider's lines, and the sources setting.
+// provider's entries, the mirrored notes' GUIDs, and the sources setting.
 namespace OutlookData {
 
 // The pass's window from now (truncated to the minute) and the settings
@@ -26,10 +25,8 @@ struct Window
 };
 Window DateWindow(TDateTime now, int prevSetting, int nextSetting);
 
-// "[Start] < '<D + 1>' AND [End] > '<D>'", the dates in "ddddd t". Never cut:
-// the text is handed over whole, however long the user's formats make it.
-QString FilterText(TDateTime day, const TFormatSettings &fs);
-
+// One occurrence as the provider gives it. Its identity is where it comes
+// from: the source, the event's UID and its RECURRENCE-ID.
 struct Appointment
 {
     QString subject;
@@ -37,11 +34,15 @@ struct Appointment
     bool allDay = false;
     TDateTime start = 0;
     TDateTime end = 0;
-    // Where it comes from: the source's name, then the event's UID and its
-    // occurrence, one a line. A provider that gives none is identified by
-    // subject, start and end.
-    QString identity;
-    QString sourceName() const { return identity.section(u'\n', 0, 0); }
+    QString source;
+    QString uid;
+    QString recurrenceId; // iCalendar form: "20260210" or "20260210T090000Z"
+    QString sourceName() const { return source; }
+    // The source's name, the UID (or, for an event without one, its
+    // subject) and the occurrence, one a line. The same on every pass for the
+    // same occurrence, and the same as mirrored notes written by earlier
+    // versions carry in their GUIDs.
+    QString identity() const;
 };
 struct Task
 {
@@ -49,12 +50,13 @@ struct Task
     TDateTime start = 0;
     bool done = false;
     QString source;
+    QString uid;
 };
-// Comma text: appointment fields 0 subject, 1 body, 2 identity, 5 all-day,
-// 6 start, 7 end; task fields 0 subject, 1 start, 2 done, 3 source. Numbers
-// use '.'. False for a line without the fields.
-bool ParseAppointmentLine(const QString &line, Appointment &out);
-bool ParseTaskLine(const QString &line, Task &out);
+
+// An occurrence's key within its event: "D" and the Julian day of a date,
+// "T" and the UTC milliseconds since 1970 of a time; a RECURRENCE-ID in
+// another form is kept as it is.
+QString OccurrenceKey(const QString &recurrenceId);
 
 // The part of an appointment that lies within day `day`: an all-day end at
 // midnight moves back one millisecond, then start and end are kept inside

@@ -66,8 +66,11 @@ void TOutlookImportThread::run()
     TOutlookFunctions functions;
     if (m_givenFunctions)
         functions = *m_givenFunctions;
-    else if (library.Load(m_candidates))
+    else {
+        // Without a provider the functions stay null and say why.
+        library.Load(m_candidates);
         functions = library.functions();
+    }
 
     for (;;) {
         TOutlookPassRequest request;
@@ -85,9 +88,9 @@ void TOutlookImportThread::run()
         TOutlookPassOutcome outcome;
         SqliteDatabase db;
         if (db.open(m_databasePath, SqliteDatabase::Mode::ReadWrite)) {
-            outcome = OutlookPass::Run(db, functions, m_messages, request,
-                                       [this](int position, int maximum) { emit progress(position, maximum); },
-                                       &m_cancel);
+            outcome = OutlookPass::Run(
+                db, functions, m_receiver, request,
+                [this](int position, int maximum) { emit progress(position, maximum); }, &m_cancel);
         } else {
             outcome.result = TResult::Failure(db.lastError());
             outcome.deletionsSkipped = true;

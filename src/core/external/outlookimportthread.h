@@ -54,5 +54,5 @@ private:
     std::atomic_bool m_cancel{false};
     // The same, as the provider reads it during a network wait.
     std::atomic_int m_abort{0};
-    TOutlookMessages m_messages;
+    TOutlookReceiver m_receiver;
 };

@@ -4,16 +4,25 @@
 #include <QDir>
 #include <QMutexLocker>
 
+#include <cmath>
+#include <cstddef>
+
 namespace {
 
-const char16_t *u16(const QString &s)
+QString text(const char16_t *s)
 {
-    return reinterpret_cast<const char16_t *>(s.utf16());
+    return s ? QString::fromUtf16(s) : QString();
 }
 
-QString fromU16(uintptr_t p)
+// The table up to the last call this version needs.
+constexpr std::size_t RequiredTableSize = offsetof(SelvaneOtlProvider, StorePassword) + sizeof(void *);
+
+template <typename F> F call(const SelvaneOtlProvider *table, F SelvaneOtlProvider::*member)
 {
-    return p ? QString::fromUtf16(reinterpret_cast<const char16_t *>(p)) : QString();
+    const std::size_t end =
+        std::size_t(reinterpret_cast<const char *>(&(table->*member)) - reinterpret_cast<const char *>(table))
+        + sizeof(F);
+    return table->size >= end ? table->*member : nullptr;
 }
 
 } // namespace
@@ -31,6 +40,41 @@ QStringList TOutlookLibrary::Candidates(const QString &resourceFolder)
     return out;
 }
 
+bool TOutlookLibrary::Accept(const SelvaneOtlProvider *table, const QString &path, TOutlookFunctions &functions,
+                             QString &error)
+{
+    functions = {};
+    if (!table) {
+        error = QStringLiteral("The calendar provider %1 gave no table of calls.").arg(path);
+        return false;
+    }
+    const unsigned major = table->version >> 16, minor = table->version & 0xFFFFu;
+    if (major != SELVANE_OTL_VERSION_MAJOR) {
+        error = QStringLiteral("The calendar provider %1 speaks interface version %2.%3, but this version of "
+                               "Selvane needs interface version %4. Install the provider that came with this "
+                               "Selvane.")
+                    .arg(path)
+                    .arg(major)
+                    .arg(minor)
+                    .arg(SELVANE_OTL_VERSION_MAJOR);
+        return false;
+    }
+    if (table->size < RequiredTableSize) {
+        error = QStringLiteral("The calendar provider %1 gave an incomplete table of calls (%2 of %3 bytes).")
+                    .arg(path)
+                    .arg(table->size)
+                    .arg(RequiredTableSize);
+        return false;
+    }
+    functions.PrepareDLL = call(table, &SelvaneOtlProvider::PrepareDLL);
+    functions.ImportAppointments = call(table, &SelvaneOtlProvider::ImportAppointments);
+    functions.ImportTasks = call(table, &SelvaneOtlProvider::ImportTasks);
+    functions.SourcesAvailable = call(table, &SelvaneOtlProvider::SourcesAvailable);
+    functions.StorePassword = call(table, &SelvaneOtlProvider::StorePassword);
+    error.clear();
+    return true;
+}
+
 TOutlookLibrary::~TOutlookLibrary()
 {
     Unload();
@@ -39,25 +83,32 @@ TOutlookLibrary::~TOutlookLibrary()
 bool TOutlookLibrary::Load(const QStringList &candidates)
 {
     Unload();
+    QString notFound, refused;
     for (const QString &path : candidates) {
         m_library.setFileName(path);
         // The provider's libraries keep per-thread data whose clean-up runs
         // when a thread ends: their code must stay mapped after Unload.
         m_library.setLoadHints(QLibrary::PreventUnloadHint);
         if (!m_library.load()) {
-            m_error = m_library.errorString();
+            notFound = QStringLiteral("The calendar provider cannot be loaded: ") + m_library.errorString();
             continue;
         }
-        m_functions.PrepareDLL = reinterpret_cast<SelvaneOtlPrepareFn>(m_library.resolve("PrepareDLL"));
-        m_functions.ImportAppointments =
-            reinterpret_cast<SelvaneOtlImportAppointmentsFn>(m_library.resolve("ImportAppointments"));
-        m_functions.ImportTasks = reinterpret_cast<SelvaneOtlImportTasksFn>(m_library.resolve("ImportTasks"));
-        m_functions.SourcesAvailable =
-            reinterpret_cast<SelvaneOtlSourcesAvailableFn>(m_library.resolve("SourcesAvailable"));
-        m_functions.StorePassword = reinterpret_cast<SelvaneOtlStorePasswordFn>(m_library.resolve("StorePassword"));
-        m_error.clear();
-        return true;
+        const auto entry = reinterpret_cast<SelvaneOtlEntryFn>(m_library.resolve(SELVANE_OTL_ENTRY_POINT));
+        QString error;
+        if (!entry) {
+            error = QStringLiteral("The calendar provider %1 is not one this version of Selvane can use: it has no "
+                                   "%2.")
+                        .arg(path, QStringLiteral(SELVANE_OTL_ENTRY_POINT));
+        } else if (TOutlookFunctions functions; Accept(entry(), path, functions, error)) {
+            m_functions = functions;
+            return true;
+        }
+        if (refused.isEmpty())
+            refused = error;
+        m_library.unload();
     }
+    m_functions = {};
+    m_functions.problem = refused.isEmpty() ? notFound : refused;
     return false;
 }
 
@@ -68,113 +119,121 @@ void TOutlookLibrary::Unload()
         m_library.unload();
 }
 
-int TOutlookMessages::Handle(unsigned message, uintptr_t wParam, intptr_t lParam)
-{
-    switch (message) {
-    case SelvaneOtlProgressStart:
-        if (progressStarted)
-            progressStarted(int(wParam));
-        break;
-    case SelvaneOtlLine:
-        if (lParam == SelvaneOtlLineProgress) {
-            if (progressPosition)
-                progressPosition(int(wParam));
-        } else if (lParam == SelvaneOtlLineAppointment) {
-            QMutexLocker lock(&m_mutex);
-            m_appointments.append(fromU16(wParam));
-        } else if (lParam == SelvaneOtlLineTask) {
-            QMutexLocker lock(&m_mutex);
-            m_tasks.append(fromU16(wParam));
-        }
-        break;
-    case SelvaneOtlReplaceLines: {
-        QMutexLocker lock(&m_mutex);
-        m_appointments = fromU16(wParam).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        m_tasks = fromU16(uintptr_t(lParam)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        break;
-    }
-    case SelvaneOtlSourceFailed: {
-        QMutexLocker lock(&m_mutex);
-        const QString source = fromU16(wParam);
-        const QString reason = fromU16(uintptr_t(lParam));
-        m_failures.append(reason.isEmpty() ? source : source + QStringLiteral(" (") + reason + QStringLiteral(")"));
-        m_failedNames.append(source);
-        break;
-    }
-    default:
-        break;
-    }
-    return 1;
-}
-
-QStringList TOutlookMessages::appointmentLines() const
+std::vector<OutlookData::Appointment> TOutlookReceiver::appointments() const
 {
     QMutexLocker lock(&m_mutex);
     return m_appointments;
 }
 
-QStringList TOutlookMessages::taskLines() const
+std::vector<OutlookData::Task> TOutlookReceiver::tasks() const
 {
     QMutexLocker lock(&m_mutex);
     return m_tasks;
 }
 
-QStringList TOutlookMessages::failedSources() const
+QStringList TOutlookReceiver::failedSources() const
 {
     QMutexLocker lock(&m_mutex);
     return m_failures;
 }
 
-QStringList TOutlookMessages::failedSourceNames() const
+QStringList TOutlookReceiver::failedSourceNames() const
 {
     QMutexLocker lock(&m_mutex);
     return m_failedNames;
 }
 
-void TOutlookMessages::ClearAppointmentLines()
+void TOutlookReceiver::ClearAppointments()
 {
     QMutexLocker lock(&m_mutex);
     m_appointments.clear();
 }
 
-void TOutlookMessages::ClearTaskLines()
+void TOutlookReceiver::ClearTasks()
 {
     QMutexLocker lock(&m_mutex);
     m_tasks.clear();
 }
 
-void TOutlookMessages::ClearFailures()
+void TOutlookReceiver::ClearFailures()
 {
     QMutexLocker lock(&m_mutex);
     m_failures.clear();
     m_failedNames.clear();
 }
 
-int TOutlookMessages::Send(void *context, unsigned message, uintptr_t wParam, intptr_t lParam)
+void TOutlookReceiver::OnProgressStarted(void *context, int count)
 {
-    return context ? static_cast<TOutlookMessages *>(context)->Handle(message, wParam, lParam) : 0;
+    auto *r = static_cast<TOutlookReceiver *>(context);
+    if (r && r->progressStarted)
+        r->progressStarted(count);
 }
 
-TOutlookHost::TOutlookHost(TOutlookMessages &messages, const QStringList &sources, const TFormatSettings &fs,
-                           int networkTimeoutMs, const volatile int *cancel)
-    : m_sources(sources.join(u'\n')), m_date(fs.shortDateFormat), m_time(fs.shortTimeFormat), m_am(fs.amString),
-      m_pm(fs.pmString)
+void TOutlookReceiver::OnProgressPosition(void *context, int position)
 {
-    QStringList months;
-    for (const QString &m : fs.shortMonthNames)
-        months.append(m);
-    for (const QString &m : fs.longMonthNames)
-        months.append(m);
-    m_months = months.join(u'\n');
-    m_host.structSize = int(sizeof(SelvaneOtlHost));
-    m_host.context = &messages;
-    m_host.send = &TOutlookMessages::Send;
-    m_host.sources = u16(m_sources);
-    m_host.shortDateFormat = u16(m_date);
-    m_host.shortTimeFormat = u16(m_time);
-    m_host.amString = u16(m_am);
-    m_host.pmString = u16(m_pm);
-    m_host.monthNames = u16(m_months);
+    auto *r = static_cast<TOutlookReceiver *>(context);
+    if (r && r->progressPosition)
+        r->progressPosition(position);
+}
+
+void TOutlookReceiver::OnAppointment(void *context, const SelvaneOtlAppointment *a)
+{
+    auto *r = static_cast<TOutlookReceiver *>(context);
+    // An occurrence without a usable time cannot be placed on a day.
+    if (!r || !a || !std::isfinite(a->start) || !std::isfinite(a->end))
+        return;
+    OutlookData::Appointment out;
+    out.subject = text(a->subject);
+    out.body = text(a->body);
+    out.allDay = a->allDay != 0;
+    out.start = a->start;
+    out.end = a->end;
+    out.source = text(a->source);
+    out.uid = text(a->uid);
+    out.recurrenceId = text(a->recurrenceId);
+    QMutexLocker lock(&r->m_mutex);
+    r->m_appointments.push_back(std::move(out));
+}
+
+void TOutlookReceiver::OnTask(void *context, const SelvaneOtlTask *t)
+{
+    auto *r = static_cast<TOutlookReceiver *>(context);
+    if (!r || !t || !std::isfinite(t->start))
+        return;
+    OutlookData::Task out;
+    out.subject = text(t->subject);
+    out.start = t->start;
+    out.done = t->done != 0;
+    out.source = text(t->source);
+    out.uid = text(t->uid);
+    QMutexLocker lock(&r->m_mutex);
+    r->m_tasks.push_back(std::move(out));
+}
+
+void TOutlookReceiver::OnSourceFailed(void *context, const char16_t *source, const char16_t *reason)
+{
+    auto *r = static_cast<TOutlookReceiver *>(context);
+    if (!r)
+        return;
+    const QString name = text(source);
+    const QString why = text(reason);
+    QMutexLocker lock(&r->m_mutex);
+    r->m_failures.append(why.isEmpty() ? name : name + QStringLiteral(" (") + why + QStringLiteral(")"));
+    r->m_failedNames.append(name);
+}
+
+TOutlookHost::TOutlookHost(TOutlookReceiver &receiver, const QStringList &sources, int networkTimeoutMs,
+                           const volatile int *cancel)
+    : m_sources(sources.join(u'\n'))
+{
+    m_host.size = uint32_t(sizeof(SelvaneOtlHost));
+    m_host.context = &receiver;
+    m_host.progressStarted = &TOutlookReceiver::OnProgressStarted;
+    m_host.progressPosition = &TOutlookReceiver::OnProgressPosition;
+    m_host.appointment = &TOutlookReceiver::OnAppointment;
+    m_host.task = &TOutlookReceiver::OnTask;
+    m_host.sourceFailed = &TOutlookReceiver::OnSourceFailed;
+    m_host.sources = reinterpret_cast<const char16_t *>(m_sources.utf16());
     m_host.networkTimeoutMs = networkTimeoutMs;
     m_host.cancel = cancel;
 }

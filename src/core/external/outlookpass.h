@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/datetime/formatsettings.h"
 #include "core/db/result.h"
 #include "core/external/outlookdata.h"
 #include "core/external/outlooklibrary.h"
@@ -14,7 +13,7 @@ class SqliteDatabase;
 // One import pass of the external calendar layer, run on the worker's own
 // connection. It first reads everything the provider has for the window
 // (the network wait holds no lock on the database), then writes the
-// difference in one short transaction. Each day of each occurrence is one
+// difference in one short transaction (MirrorStore). Each day of each occurrence is one
 // note whose GUID comes from where it comes from (source, UID, occurrence,
 // day), so a pass finds it again: a changed event is updated in place, a new
 // one inserted, and a refresh (modes 1 and 2) deletes what is gone. A pass
@@ -31,7 +30,6 @@ struct TOutlookPassRequest
     int layerId = 0;
     OutlookData::Window window;
     QStringList sources;
-    TFormatSettings formats;
     int networkTimeoutMs = 0;
     // Non-zero ends the provider's network waits at once (see SelvaneOtlHost).
     const volatile int *abortFlag = nullptr;
@@ -45,6 +43,9 @@ struct TOutlookPassOutcome
     int tasksAdded = 0;
     int tasksDeleted = 0;
     bool providerMissing = false;
+    // Why the provider is missing (not found, or refused), when it was
+    // looked for.
+    QString providerProblem;
     // CheckSources: how many sources could be read.
     int sourcesAvailable = 0;
     bool cancelled = false;
@@ -59,7 +60,7 @@ namespace OutlookPass {
 
 // `progress` gets (position, maximum) as the pass goes on; `cancel`, when
 // set, ends the pass between days, before anything is written.
-TOutlookPassOutcome Run(SqliteDatabase &db, const TOutlookFunctions &functions, TOutlookMessages &messages,
+TOutlookPassOutcome Run(SqliteDatabase &db, const TOutlookFunctions &functions, TOutlookReceiver &receiver,
                         const TOutlookPassRequest &request,
                         const std::function<void(int position, int maximum)> &progress = {},
                         const std::atomic_bool *cancel = nullptr);

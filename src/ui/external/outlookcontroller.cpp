@@ -125,7 +125,6 @@ void TOutlookController::btnAddOutlookLayerClick()
     TOutlookPassRequest request;
     request.mode = TOutlookPassRequest::CheckSources;
     request.sources = OutlookData::ReadSources(*m_env.settings);
-    request.formats = *m_env.formats;
     m_mode = request.mode;
     m_cancelled = false;
     showProgress(1);
@@ -191,7 +190,11 @@ void TOutlookController::checkCompleted(const TOutlookPassOutcome &outcome)
     if (outcome.sourcesAvailable <= 0 || layers.outlookLayerId() != 0) {
         emit jobEnded(TBusyState::ActivityOutlookImport);
         if (layers.outlookLayerId() == 0) {
-            m_env.prompt->Warning(ProductInfo::Name(), NotRunningText(outcome.failedSources));
+            // A provider that is missing or was refused says so first.
+            QStringList failures = outcome.failedSources;
+            if (!outcome.providerProblem.isEmpty())
+                failures.prepend(outcome.providerProblem);
+            m_env.prompt->Warning(ProductInfo::Name(), NotRunningText(failures));
             layers.LoadLayerList();
             form->ShowLayerList(0);
         }
@@ -247,7 +250,6 @@ bool TOutlookController::StartPass(int mode)
     request.layerId = layerId;
     request.window = OutlookData::DateWindow(m_env.clock->now(), s.prevOTLNotes, s.nextOTLNotes);
     request.sources = OutlookData::ReadSources(*m_env.settings);
-    request.formats = *m_env.formats;
     m_mode = mode;
     m_cancelled = false;
     m_showProgress = false;
@@ -315,6 +317,8 @@ void TOutlookController::passCompleted(const TOutlookPassOutcome &outcome)
         failure = QStringLiteral("Outlook layer: cannot read ") + outcome.failedSources.join(QStringLiteral("; "));
     else if (!outcome.result)
         failure = QStringLiteral("Outlook layer: ") + outcome.result.error();
+    else if (!outcome.providerProblem.isEmpty())
+        failure = QStringLiteral("Outlook layer: ") + outcome.providerProblem;
     if (m_env.captionPanel) {
         if (!failure.isEmpty()) {
             m_env.captionPanel->setText(failure);

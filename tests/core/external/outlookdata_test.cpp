@@ -52,74 +52,79 @@ TEST(OutlookDateWindow, SettingsGiveTheDaysOfThePass)
     }
 }
 
-TEST(OutlookFilterText, UsesTheShortDateAndTimeAndIsNeverCut)
-{
-    const TDateTime day = EncodeDate(2026, 1, 15);
-    EXPECT_EQ(FilterText(day, TFormatSettings::us()),
-              QStringLiteral("[Start] < '1/16/2026 12:00 AM' AND [End] > '1/15/2026 12:00 AM'"));
-    EXPECT_EQ(FilterText(day, TFormatSettings::german()),
-              QStringLiteral("[Start] < '16.01.26 00:00' AND [End] > '15.01.26 00:00'"));
-    TFormatSettings wordy = TFormatSettings::us();
-    wordy.shortDateFormat = QStringLiteral("dddd, mmmm d, yyyy '") + QString(120, u'x') + u'\'';
-    EXPECT_GT(FilterText(day, wordy).size(), 199);
-    EXPECT_TRUE(FilterText(day, wordy).endsWith(QStringLiteral("12:00 AM'")));
-}
-
-TEST(OutlookLines, AppointmentsBecomeNotesWithinTheirDay)
+TEST(OutlookEntries, AppointmentsBecomeNotesWithinTheirDay)
 {
     struct Case
     {
-        const char *line;
+        Appointment appointment;
         TDateTime day;
         const char *start, *end;
-        bool allDay;
+    };
+    auto make = [](bool allDay, TDateTime start, TDateTime end) {
+        Appointment a;
+        a.allDay = allDay;
+        a.start = start;
+        a.end = end;
+        return a;
     };
     const TDateTime d3 = EncodeDate(2026, 3, 3), d4 = d3 + 1;
-    const QString night = QStringLiteral("\"Night shift\",,,,,0,%1,%2")
-                              .arg(EncodeDateTime(2026, 3, 3, 22, 0), 0, 'g', 17)
-                              .arg(EncodeDateTime(2026, 3, 4, 2, 0), 0, 'g', 17);
-    const QString allDay = QStringLiteral("Holiday,\"all, day\",,,,1,%1,%2").arg(d3, 0, 'g', 17).arg(d4, 0, 'g', 17);
-    const QString trip = QStringLiteral("Trip,,,,,1,%1,%2").arg(d3 - 1, 0, 'g', 17).arg(d4 + 2, 0, 'g', 17);
+    const Appointment night = make(false, EncodeDateTime(2026, 3, 3, 22, 0), EncodeDateTime(2026, 3, 4, 2, 0));
+    const Appointment allDay = make(true, d3, d4);
+    const Appointment trip = make(true, d3 - 1, d4 + 2);
     // Before 1900 the raw values run backwards within a day.
     const TDateTime o3 = EncodeDate(1815, 6, 18);
-    const QString oldNight = QStringLiteral("\"Night shift\",,,,,0,%1,%2")
-                                 .arg(EncodeDateTime(1815, 6, 18, 22, 0), 0, 'g', 17)
-                                 .arg(EncodeDateTime(1815, 6, 19, 2, 0), 0, 'g', 17);
-    const QString oldDay = QStringLiteral("Battle,,,,,0,%1,%2")
-                               .arg(EncodeDateTime(1815, 6, 18, 11, 30), 0, 'g', 17)
-                               .arg(EncodeDateTime(1815, 6, 18, 20, 0), 0, 'g', 17);
-    const std::string oldNightLine = oldNight.toStdString(), oldDayLine = oldDay.toStdString();
-    const std::string nightLine = night.toStdString(), allDayLine = allDay.toStdString(), tripLine = trip.toStdString();
+    const Appointment oldNight = make(false, EncodeDateTime(1815, 6, 18, 22, 0), EncodeDateTime(1815, 6, 19, 2, 0));
+    const Appointment oldDay = make(false, EncodeDateTime(1815, 6, 18, 11, 30), EncodeDateTime(1815, 6, 18, 20, 0));
     const Case cases[] = {
-        {nightLine.c_str(), d3, "2026-03-03 22:00:00.000", "2026-03-03 23:59:59.999", false},
-        {nightLine.c_str(), d4, "2026-03-04 00:00:00.000", "2026-03-04 02:00:00.000", false},
-        {allDayLine.c_str(), d3, "2026-03-03 00:00:00.000", "2026-03-03 23:59:59.999", true},
-        {tripLine.c_str(), d4, "2026-03-04 00:00:00.000", "2026-03-04 23:59:59.999", true},
-        {oldNightLine.c_str(), o3, "1815-06-18 22:00:00.000", "1815-06-18 23:59:59.999", false},
-        {oldNightLine.c_str(), o3 + 1, "1815-06-19 00:00:00.000", "1815-06-19 02:00:00.000", false},
-        {oldDayLine.c_str(), o3, "1815-06-18 11:30:00.000", "1815-06-18 20:00:00.000", false},
+        {night, d3, "2026-03-03 22:00:00.000", "2026-03-03 23:59:59.999"},
+        {night, d4, "2026-03-04 00:00:00.000", "2026-03-04 02:00:00.000"},
+        {allDay, d3, "2026-03-03 00:00:00.000", "2026-03-03 23:59:59.999"},
+        {trip, d4, "2026-03-04 00:00:00.000", "2026-03-04 23:59:59.999"},
+        {oldNight, o3, "1815-06-18 22:00:00.000", "1815-06-18 23:59:59.999"},
+        {oldNight, o3 + 1, "1815-06-19 00:00:00.000", "1815-06-19 02:00:00.000"},
+        {oldDay, o3, "1815-06-18 11:30:00.000", "1815-06-18 20:00:00.000"},
+    };
+    for (const Case &c : cases) {
+        TDateTime start = 0, end = 0;
+        ClipToDay(c.appointment, c.day, start, end);
+        EXPECT_EQ(text(start), c.start) << c.start;
+        EXPECT_EQ(text(end), c.end) << c.end;
+    }
+}
+
+// The identity behind a mirrored note's GUID is built from the UID and the
+// RECURRENCE-ID as it was from the provider's lines before: notes mirrored
+// by an earlier version are found again, not deleted and inserted anew.
+TEST(OutlookEntries, IdentityFromUidAndRecurrenceIdKeepsEarlierGuids)
+{
+    struct Case
+    {
+        const char *uid, *recurrenceId, *subject, *identity;
+    };
+    const Case cases[] = {
+        {"weekly@x", "20260303T080000Z", "Standup", "cal.ics\nweekly@x\nT1772524800000"},
+        {"holiday@x", "20260210", "Holiday", "cal.ics\nholiday@x\nD2461082"},
+        // Without a UID the subject tells events apart.
+        {"", "20260303T080000Z", "Lunch", "cal.ics\nS:Lunch\nT1772524800000"},
+        // A provider's own form of occurrence is kept as it is.
+        {"u", "occurrence-7", "x", "cal.ics\nu\noccurrence-7"},
     };
     for (const Case &c : cases) {
         Appointment a;
-        ASSERT_TRUE(ParseAppointmentLine(QString::fromStdString(c.line), a)) << c.line;
-        EXPECT_EQ(a.allDay, c.allDay);
-        TDateTime start = 0, end = 0;
-        ClipToDay(a, c.day, start, end);
-        EXPECT_EQ(text(start), c.start) << c.line;
-        EXPECT_EQ(text(end), c.end) << c.line;
+        a.source = QStringLiteral("cal.ics");
+        a.uid = QString::fromUtf8(c.uid);
+        a.recurrenceId = QString::fromUtf8(c.recurrenceId);
+        a.subject = QString::fromUtf8(c.subject);
+        EXPECT_EQ(a.identity(), QString::fromUtf8(c.identity)) << c.recurrenceId;
     }
     Appointment a;
-    ASSERT_TRUE(ParseAppointmentLine(allDay, a));
-    EXPECT_EQ(a.body, QStringLiteral("all, day"));
-    for (const char *bad : {"", "only,three,fields", "x,,,,,0,notanumber,1", "x,,,,,0,1,nan"})
-        EXPECT_FALSE(ParseAppointmentLine(QString::fromLatin1(bad), a)) << bad;
-
-    Task t;
-    ASSERT_TRUE(ParseTaskLine(QStringLiteral("\"Buy \"\"good\"\" stamps\",46042.375,1"), t));
-    EXPECT_EQ(t.subject, QStringLiteral("Buy \"good\" stamps"));
-    EXPECT_TRUE(t.done);
-    EXPECT_EQ(t.start, 46042.375);
-    EXPECT_FALSE(ParseTaskLine(QStringLiteral("Buy stamps,46042"), t));
+    a.source = QStringLiteral("cal.ics");
+    a.uid = QStringLiteral("weekly@x");
+    a.recurrenceId = QStringLiteral("20260303T080000Z");
+    const TDateTime day = EncodeDate(2026, 3, 3);
+    const QString guid = MirrorGuid(a, day);
+    EXPECT_EQ(guid, QStringLiteral("{276CD5B0-BAB5-5AA6-9CBB-4457D020EA62}"));
+    EXPECT_EQ(SourceTagOfGuid(guid), SourceTag(QStringLiteral("cal.ics")));
 }
 
 TEST(OutlookSources, DefaultIsTheGroupwareFilesUntilTheUserSetsAList)

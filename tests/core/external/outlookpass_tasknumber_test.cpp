@@ -32,11 +32,10 @@ TEST(OutlookPassTaskNumbers, NewTasksGoAfterEveryTaskAlsoAfterDeletions)
     r.layerId = outlook;
     r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
     r.sources = {ics};
-    r.formats = TFormatSettings::german();
     SqliteDatabase db;
     ASSERT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
-    TOutlookMessages messages;
-    const TOutlookPassOutcome o = OutlookPass::Run(db, library.functions(), messages, r);
+    TOutlookReceiver receiver;
+    const TOutlookPassOutcome o = OutlookPass::Run(db, library.functions(), receiver, r);
     ASSERT_TRUE(o.result) << qPrintable(o.result.error());
     ASSERT_EQ(o.tasksAdded, 1);
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT No FROM TASKS WHERE Layer_ID = ?"), {outlook}).toInt(), 6);

@@ -71,12 +71,11 @@ protected:
         // 24 February to 10 March 2026.
         r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
         r.sources = sources.isEmpty() ? QStringList{icsPath} : sources;
-        r.formats = TFormatSettings::german();
         SqliteDatabase db;
         EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
-        TOutlookMessages messages;
+        TOutlookReceiver receiver;
         int lastPosition = -1, lastMaximum = -1;
-        TOutlookPassOutcome o = OutlookPass::Run(db, functions ? *functions : provider.functions(), messages, r,
+        TOutlookPassOutcome o = OutlookPass::Run(db, functions ? *functions : provider.functions(), receiver, r,
                                                  [&](int position, int maximum) {
                                                      lastPosition = position;
                                                      lastMaximum = maximum;
@@ -292,7 +291,6 @@ TEST_F(OutlookPassTest, WorkerRunsPassesOneAfterAnother)
     r.layerId = outlook;
     r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
     r.sources = {icsPath};
-    r.formats = TFormatSettings::us();
     ASSERT_TRUE(worker.Resume(r));
     EXPECT_FALSE(worker.Resume(r)) << "one pass at a time";
     ASSERT_TRUE(!completed.isEmpty() || completed.wait(20000));

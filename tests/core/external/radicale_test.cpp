@@ -159,12 +159,11 @@ TEST(OutlookCalDav, PassesMirrorACalendarOnARealServer)
         r.layerId = layer;
         r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
         r.sources = {server.url(collection)};
-        r.formats = TFormatSettings::us();
         r.networkTimeoutMs = 5000;
         SqliteDatabase db;
         EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
-        TOutlookMessages messages;
-        return OutlookPass::Run(db, library.functions(), messages, r);
+        TOutlookReceiver receiver;
+        return OutlookPass::Run(db, library.functions(), receiver, r);
     };
     auto subjects = [&] {
         QStringList out;
@@ -234,7 +233,6 @@ protected:
         r.layerId = layer;
         r.window = OutlookData::DateWindow(EncodeDateTime(2026, 3, 3, 12, 0), 0, 0);
         r.sources = {server.url(collection), localFile};
-        r.formats = TFormatSettings::us();
         r.networkTimeoutMs = timeoutMs;
         return r;
     }
@@ -242,8 +240,8 @@ protected:
     {
         SqliteDatabase db;
         EXPECT_TRUE(db.open(store.folder() + QStringLiteral("/data.zdb"), SqliteDatabase::Mode::ReadWrite));
-        TOutlookMessages messages;
-        return OutlookPass::Run(db, library.functions(), messages, request(mode, timeoutMs));
+        TOutlookReceiver receiver;
+        return OutlookPass::Run(db, library.functions(), receiver, request(mode, timeoutMs));
     }
     int layerNotes()
     {

@@ -118,6 +118,19 @@ TEST_F(OutlookWindowTest, AddOutlookLayerWithoutReadableSourceWarnsNamingItAndAd
     EXPECT_FALSE(outlook->isPassRunning());
 }
 
+// A provider that was refused (another interface version) or not found: the
+// warning says why before anything about the sources, and no layer is added.
+TEST_F(OutlookWindowTest, AddOutlookLayerWithARefusedProviderSaysWhy)
+{
+    TOutlookFunctions refused;
+    refused.problem = QStringLiteral("The calendar provider /x/libselvane-otlimp.so speaks interface version 1.0");
+    outlook->setProviderFunctions(refused);
+    runPass([&] { emit form->editing()->layersForm()->addOutlookLayerRequested(); });
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], ProductInfo::Name() + u'|' + TOutlookController::NotRunningText({refused.problem}));
+    EXPECT_EQ(outlookLayer(), 0);
+}
+
 namespace {
 
 // A provider whose sources take as long as the test says: its check waits
@@ -127,15 +140,15 @@ struct SlowProvider
     static inline QSemaphore release{0};
     static inline std::atomic<QThread *> checkedOn{nullptr};
     static int prepare(int) { return 1; }
-    static int appointments(SelvaneOtlHost *, const char16_t *) { return 1; }
-    static int tasks(SelvaneOtlHost *) { return 1; }
-    static int available(SelvaneOtlHost *)
+    static int appointments(const SelvaneOtlHost *, double, double) { return 1; }
+    static int tasks(const SelvaneOtlHost *) { return 1; }
+    static int available(const SelvaneOtlHost *)
     {
         checkedOn = QThread::currentThread();
         release.tryAcquire(1, 10000);
         return 1;
     }
-    static TOutlookFunctions functions() { return {&prepare, &appointments, &tasks, &available, nullptr}; }
+    static TOutlookFunctions functions() { return {&prepare, &appointments, &tasks, &available, nullptr, {}}; }
 };
 
 } // namespace
