@@ -355,7 +355,8 @@ void TOutlookController::AttachSourcesEdit(TSettingsForm *settingsForm)
                                           TOutlookSourcesEdit::StoreDone done) {
         const TOutlookFunctions &fn = checkFunctions();
         if (!fn.StorePassword) {
-            done(QStringLiteral("the calendar provider is not installed"));
+            // Why there is none: not found, or refused.
+            done(fn.problem.isEmpty() ? QStringLiteral("the calendar provider is not installed") : fn.problem);
             return;
         }
         auto *context = new TOutlookSourcesEdit::StoreDone(std::move(done));
