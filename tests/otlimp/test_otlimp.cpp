@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLibrary>
+#include <QProcess>
 #include <QTimeZone>
 #include <cmath>
 #include <cstddef>
@@ -226,6 +227,18 @@ TEST(OtlImpPlugin, ExportsOnlyItsVersionedTable)
     EXPECT_TRUE(p->PrepareDLL && p->ImportAppointments && p->ImportTasks && p->SourcesAvailable && p->StorePassword);
     for (const char *hidden : {"PrepareDLL", "ImportAppointments", "ImportTasks", "SourcesAvailable", "StorePassword"})
         EXPECT_EQ(lib.resolve(hidden), nullptr) << hidden;
+
+    // Its dynamic symbol table, read with the system's nm: nothing but the
+    // entry point (not its libraries' code, not Qt's templates).
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), lib.fileName()});
+    if (!nm.waitForFinished(30000) || nm.exitCode() != 0)
+        GTEST_SKIP() << "nm cannot run here: the symbol table was not checked";
+    QStringList names;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n'))
+        if (const QList<QByteArray> f = line.simplified().split(' '); f.size() == 3)
+            names.append(QString::fromLatin1(f[2]));
+    EXPECT_EQ(names, QStringList{QStringLiteral(SELVANE_OTL_ENTRY_POINT)});
 }
 
 TEST(OtlImpPlugin, AnswersTheHostsCallsWithEntriesAndNamesFailedSources)
