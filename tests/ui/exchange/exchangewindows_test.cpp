@@ -139,12 +139,17 @@ TEST_F(ExchangeWindowTest, ExportThenImportAsNewLayer)
         EXPECT_EQ(importForm->lboxNotes->count(), 1);
         importForm->btnImport->click();
     });
-    QSignalSpy imported(exchange, &TExchangeController::dataImported);
+    QSignalSpy changed(&cal, &TOpenCalendar::changed);
     main.actions().Import->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(prompt.messages.back(), QStringLiteral("Selvane|SLV data imported successfully."), 10000);
-    EXPECT_EQ(imported.count(), 1);
+    // The calendar announced the new layer once, and has it loaded already.
+    ASSERT_EQ(changed.count(), 1);
+    const auto change = changed.front().front().value<TCalendarChange>();
     EXPECT_EQ(cal.busy().Activity(), TBusyState::ActivityIdle);
-    EXPECT_GE(cal.layers()->indexOfName(QStringLiteral("Work(1)")), 0);
+    const int added = cal.layers()->LayerIdByName(QStringLiteral("Work(1)"));
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(change.layers.added, QList<int>{added});
+    EXPECT_EQ(change.layersRewritten, QList<int>{added});
     EXPECT_FALSE(exchange->progress().isShown());
 }
 
