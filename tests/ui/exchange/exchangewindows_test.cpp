@@ -1,4 +1,5 @@
 #include "core/store/layerlist.h"
+#include "core/store/tasklist.h"
 #include "ui/app/fixture.h"
 #include "ui/exchange/exchangecontroller.h"
 #include "ui/exchange/exportform.h"
@@ -105,6 +106,11 @@ TEST_F(ExchangeWindowTest, ExportThenImportAsNewLayer)
         "'{AAAAAAAA-0000-0000-0000-000000000001}')"));
     q.bind(1, work);
     ASSERT_TRUE(q.exec());
+    SqliteStatement task = cal.database().connection().prepare(QStringLiteral(
+        "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) "
+        "VALUES ('Pay rent', ?, 1, 'False', '2008-03-01 09:00:00.000', '{AAAAAAAA-0000-0000-0000-000000000002}')"));
+    task.bind(1, work);
+    ASSERT_TRUE(task.exec());
     cal.ReloadLayers();
 
     TExchangeController *exchange = main.exchange();
@@ -150,6 +156,12 @@ TEST_F(ExchangeWindowTest, ExportThenImportAsNewLayer)
     EXPECT_GT(added, 0);
     EXPECT_EQ(change.layers.added, QList<int>{added});
     EXPECT_EQ(change.layersRewritten, QList<int>{added});
+    // The Tasks tab shows the imported task.
+    ASSERT_EQ(change.tasks.added.size(), 1);
+    bool shown = false;
+    for (const TTaskItem &item : cal.tasks()->items())
+        shown |= item.id == change.tasks.added.front();
+    EXPECT_TRUE(shown);
     EXPECT_FALSE(exchange->progress().isShown());
 }
 
