@@ -3,9 +3,8 @@
 #include "core/app/productinfo.h"
 #include "core/datetime/datetime.h"
 #include "core/exchange/agenda.h"
-#include "core/exchange/exportjob.h"
-#include "core/exchange/importjob.h"
-#include "core/recurrence/repeatdatestablelist.h"
+#include "core/exchange/exportservice.h"
+#include "core/exchange/importservice.h"
 #include "core/store/layerlist.h"
 #include "core/store/zodiacdb.h"
 
@@ -55,12 +54,20 @@ TDateTime parseDay(const QString &text, const QString &option)
     return FromQDate(date);
 }
 
+QString dataFile(const Environment &env)
+{
+    return QDir(env.dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
+}
+
+QString templateFile(const Environment &env)
+{
+    return QDir(env.resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
+}
+
 void openDatabase(ZodiacDB &db, const Environment &env)
 {
     QDir().mkpath(env.dataFolder);
-    const QString data = QDir(env.dataFolder).filePath(QString::fromLatin1(ZodiacDB::DataFileName));
-    const QString templ = QDir(env.resourceFolder).filePath(QString::fromLatin1(ZodiacDB::TemplateFileName));
-    if (const TResult opened = db.Open(data, templ); !opened)
+    if (const TResult opened = db.Open(dataFile(env), templateFile(env)); !opened)
         throw Failure{opened.error()};
     if (const TResult checked = db.CheckSchema(); !checked)
         throw Failure{checked.error()};
@@ -94,7 +101,7 @@ void throwIfReadFailed(const ZodiacDB &db, const QString &readFailure)
                           .arg(QDir::toNativeSeparators(db.path()), readFailure)};
 }
 
-int layerIdByName(TLayerList &layers, const QString &name)
+int layerIdByName(const TLayerList &layers, const QString &name)
 {
     const int index = layers.indexOfName(name);
     if (index < 0)
@@ -149,29 +156,21 @@ int runExport(Args &args, const Environment &env, QTextStream &out)
     // The export writes a file from what it reads: a damaged page met half
     // way would make a silently incomplete copy, so the file is checked
     // whole first (a small part of reading every row anyway).
-    QString readFailure; // outlives the connection that reports into it
-    ZodiacDB db;
-    openForReading(db, env, true, readFailure);
-    TLayerList layers(db.connection());
-    layers.LoadLayerList();
+    TExportService exporter(TFormatSettings::system(), env.clock->today());
+    if (const TResult opened = exporter.Open(dataFile(env), true, templateFile(env)); !opened)
+        throw Failure{opened.error()};
+    const TLayerList &layers = exporter.layers();
     for (const QString &name : std::as_const(layerNames))
         o.layerIds.append(layerIdByName(layers, name));
     if (layerNames.isEmpty()) {
         for (const TLayerItem &item : layers.items())
             o.layerIds.append(item.id);
     }
-    TExportJob job(db.connection(), TFormatSettings::system(), env.clock->today());
-    const TExportJob::Counts counts = job.Count(o);
-    std::unique_ptr<TRepeatDatesTableList> ruleDates;
-    if (format == TExportOptions::Csv) {
-        ruleDates = std::make_unique<TRepeatDatesTableList>(db.connection());
-        ruleDates->ExpandAll();
-    }
-    throwIfReadFailed(db, readFailure);
-    const TResult result = job.Run(o, ruleDates.get());
-    if (!result)
+    TExportJob::Counts counts;
+    if (const TResult counted = exporter.Count(o, counts); !counted)
+        throw Failure{counted.error()};
+    if (const TResult result = exporter.Run(o); !result)
         throw Failure{result.error()};
-    throwIfReadFailed(db, readFailure);
     out << QStringLiteral("Exported %1 notes and %2 tasks to %3 (notes starting from %4 to %5).")
                .arg(counts.notes)
                .arg(counts.tasks)
@@ -231,26 +230,17 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     if (!loaded)
         throw Failure{loaded.error()};
 
-    ZodiacDB db;
-    openDatabase(db, env);
-    TLayerList layers(db.connection());
-    layers.LoadLayerList();
-    if (layerName.isEmpty()) {
-        QStringList names;
-        SqliteStatement q = db.connection().prepare(QStringLiteral("SELECT Name FROM LAYERS"));
-        while (q.step() == SqliteStatement::Step::Row)
-            names.append(q.columnText(0));
-        o.newLayerName = ImportJob::NewLayerName(fileName, names);
-    } else {
-        o.targetLayerId = layerIdByName(layers, layerName);
-        if (o.targetLayerId == layers.outlookLayerId())
-            throw Failure{QStringLiteral("Nothing can be imported into the layer \"%1\".").arg(layerName)};
-    }
-    TImportOutcome outcome;
-    const TResult result = ImportJob::Run(db.connection(), content, o, outcome);
-    if (!result)
-        throw Failure{result.error()};
-    db.Close();
+    TImportRequest request;
+    request.dataFile = dataFile(env);
+    request.templateFile = templateFile(env);
+    request.fileName = fileName;
+    request.newLayer = layerName.isEmpty();
+    request.targetLayerName = layerName;
+    request.options = o;
+    const TImportServiceResult done = ImportService::Run(request, content);
+    if (!done.result)
+        throw Failure{done.result.error()};
+    const TImportOutcome &outcome = done.outcome;
     if (env.notifyReload)
         env.notifyReload();
     out << QStringLiteral("Imported %1 notes (%2 replaced, %3 skipped) and %4 tasks into the layer \"%5\".")
@@ -258,7 +248,7 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
                .arg(outcome.notesReplaced)
                .arg(outcome.notesSkipped)
                .arg(outcome.tasksAdded)
-               .arg(layerName.isEmpty() ? o.newLayerName : layerName)
+               .arg(layerName.isEmpty() ? done.layerName : layerName)
         << Qt::endl;
     const QString expanded = ImportJob::ExpansionSummary(outcome);
     if (!expanded.isEmpty())

@@ -8,72 +8,15 @@
 #include "core/exchange/icalformat.h"
 #include "core/exchange/indexsection.h"
 #include "core/recurrence/repeatdatestablelist.h"
+#include "core/store/exportrows.h"
 #include "core/store/repeattablelist.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
 namespace {
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks(count, QStringLiteral("?"));
-    return marks.join(QLatin1Char(','));
-}
-
-// "Layer_ID IN (?,...)" with the date condition on StartDateTime; binds the
-// layers first, then the two day texts.
-SqliteStatement selectInInterval(SqliteDatabase &db, const QString &head, const TExportOptions &o,
-                                 const QString &tail = QString())
-{
-    SqliteStatement q = db.prepare(head + QStringLiteral(" WHERE Layer_ID IN (") + placeholders(o.layerIds.size()) +
-                                   QStringLiteral(") AND StartDateTime >= ? AND StartDateTime < ?") + tail);
-    int i = 1;
-    for (int id : o.layerIds)
-        q.bind(i++, id);
-    q.bind(i++, DateToStoredDayText(DateOf(o.startDate)));
-    q.bind(i++, DateToStoredDayText(DateOf(o.endDate) + 1));
-    return q;
-}
-
-SqliteStatement selectTasks(SqliteDatabase &db, const QString &head, const TExportOptions &o,
-                            const QString &tail = QString())
-{
-    SqliteStatement q = db.prepare(head + QStringLiteral(" WHERE Layer_ID IN (") + placeholders(o.layerIds.size()) +
-                                   QStringLiteral(")") + tail);
-    int i = 1;
-    for (int id : o.layerIds)
-        q.bind(i++, id);
-    return q;
-}
-
-int countOf(SqliteStatement q) { return q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0; }
-
-struct NoteRow
-{
-    QString subject, text, guid;
-    int alarmId = 0, repeatId = 0;
-    bool allDay = false;
-    TDateTime start = 0, end = 0;
-};
-
-const QString NoteColumns =
-    QStringLiteral("SELECT Subject, Text, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, GUID FROM NOTES");
-
-NoteRow readNote(const SqliteStatement &q)
-{
-    NoteRow n;
-    n.subject = q.columnText(0);
-    n.text = q.columnText(1);
-    n.alarmId = q.columnInt(2);
-    n.repeatId = q.columnInt(3);
-    n.allDay = StoredBooleanToBool(q.columnText(4));
-    n.start = StoredTextToDateTime(q.columnText(5));
-    n.end = StoredTextToDateTime(q.columnText(6));
-    n.guid = q.columnText(7);
-    return n;
-}
 
 void advance(const TExportJob::Progress &progress, int &position)
 {
@@ -92,12 +35,15 @@ TExportJob::TExportJob(SqliteDatabase &db, const TFormatSettings &fs, TDateTime 
 TExportJob::Counts TExportJob::Count(const TExportOptions &o)
 {
     Counts c;
-    if (o.layerIds.isEmpty())
-        return c;
+    TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
     if (o.notes)
-        c.notes = countOf(selectInInterval(m_db, QStringLiteral("SELECT COUNT(*) FROM NOTES"), o));
+        c.notes = rows.NoteCount();
     if (o.tasks && o.format != TExportOptions::Csv)
-        c.tasks = countOf(selectTasks(m_db, QStringLiteral("SELECT COUNT(*) FROM TASKS"), o));
+        c.tasks = rows.TaskCount();
+    if (rows.failed()) {
+        c = {};
+        c.failed = true;
+    }
     return c;
 }
 
@@ -115,36 +61,18 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
                                       std::vector<TIndexSection::Task> &indexTasks)
 {
     TExchangeDocument doc;
-    if (o.layerIds.size() == 1) {
-        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT GUID FROM LAYERS WHERE ID = ?"));
-        q.bind(1, o.layerIds.front());
-        if (q.step() == SqliteStatement::Step::Row)
-            doc.layerGuid = q.columnText(0);
-    }
+    TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
+    if (o.layerIds.size() == 1)
+        doc.layerGuid = rows.LayerGuid(o.layerIds.front());
     if (o.notes) {
         TRepeatTableList rules;
         rules.LoadAll(m_db);
         // An exported note takes its alarm with it, wherever the alarm's own
         // time lies ("1 day before" a note on the first day rings before it).
-        QHash<int, TExchangeAlarm> alarms;
-        SqliteStatement qa = selectInInterval(
-            m_db,
-            QStringLiteral("SELECT ID, StartDateTime, LastActivated, SnoozeValue, SnoozeType, WAVFile, PlayWAV FROM ALARMS "
-                           "WHERE ID IN (SELECT Alarm_ID FROM NOTES"),
-            o, QStringLiteral(")"));
-        while (qa.step() == SqliteStatement::Step::Row) {
-            TExchangeAlarm a;
-            a.alarmTime = StoredTextToDateTime(qa.columnText(1));
-            a.lastActivated = StoredTextToDateTime(qa.columnText(2));
-            a.snoozeValue = qa.columnInt(3);
-            a.snoozeType = qa.columnInt(4);
-            a.soundFile = qa.columnText(5);
-            a.playSound = StoredBooleanToBool(qa.columnText(6));
-            alarms.insert(qa.columnInt(0), a);
-        }
-        SqliteStatement qn = selectInInterval(m_db, NoteColumns, o, QStringLiteral(" ORDER BY ID"));
-        while (qn.step() == SqliteStatement::Step::Row) {
-            const NoteRow row = readNote(qn);
+        const QHash<int, TExportAlarmRow> alarms = rows.AlarmsOfNotes();
+        TRowCursor<TExportNoteRow> notes = rows.Notes();
+        TExportNoteRow row;
+        while (!stopped() && notes.next(row)) {
             TExchangeNote note;
             note.guid = row.guid;
             note.subject = row.subject;
@@ -154,8 +82,15 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
             note.allDay = row.allDay;
             if (row.alarmId > 0) {
                 const auto it = alarms.constFind(row.alarmId);
-                if (it != alarms.constEnd())
-                    note.alarm = *it;
+                if (it != alarms.constEnd()) {
+                    TExchangeAlarm &a = note.alarm.emplace();
+                    a.alarmTime = it->alarmTime;
+                    a.lastActivated = it->lastActivated;
+                    a.snoozeValue = it->snoozeValue;
+                    a.snoozeType = it->snoozeType;
+                    a.soundFile = it->soundFile;
+                    a.playSound = it->playSound;
+                }
             }
             const TRepeatRule *rule = nullptr;
             if (row.repeatId > 0) {
@@ -170,18 +105,20 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
             doc.notes.push_back(std::move(note));
             advance(progress, position);
         }
+        m_readFailed |= notes.failed();
     }
     if (o.tasks) {
-        SqliteStatement qt = selectTasks(m_db, QStringLiteral("SELECT Subject, StartDateTime, Done FROM TASKS"), o,
-                                         QStringLiteral(" ORDER BY ID"));
-        while (qt.step() == SqliteStatement::Step::Row) {
-            TExchangeTask t{qt.columnText(0), StoredTextToDateTime(qt.columnText(1)),
-                            StoredBooleanToBool(qt.columnText(2))};
+        TRowCursor<TExportTaskRow> tasks = rows.Tasks();
+        TExportTaskRow row;
+        while (!stopped() && tasks.next(row)) {
+            TExchangeTask t{row.subject, row.created, row.done};
             indexTasks.push_back({t.subject, t.done});
             doc.tasks.push_back(std::move(t));
             advance(progress, position);
         }
+        m_readFailed |= tasks.failed();
     }
+    m_readFailed |= rows.failed();
     return doc;
 }
 
@@ -215,9 +152,10 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
         header.append(QLatin1Char('"') + name + QLatin1Char('"'));
     out += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     const TDateTime first = DateOf(o.startDate), last = DateOf(o.endDate);
-    SqliteStatement qn = selectInInterval(m_db, NoteColumns, o, QStringLiteral(" ORDER BY ID"));
-    while (qn.step() == SqliteStatement::Step::Row) {
-        const NoteRow row = readNote(qn);
+    TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
+    TRowCursor<TExportNoteRow> notes = rows.Notes();
+    TExportNoteRow row;
+    while (!stopped() && notes.next(row)) {
         QStringList fields = CsvFormat::NoteFields(row.subject, row.text, row.start, row.end, row.allDay, m_fs);
         out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
         if (row.repeatId > 0 && ruleDates && DateOf(row.start) == DateOf(row.end)) {
@@ -236,13 +174,17 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
         }
         advance(progress, position);
     }
+    m_readFailed |= notes.failed();
     return out.toUtf8();
 }
 
-TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ruleDates, const Progress &progress)
+TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ruleDates, const Progress &progress,
+                        const std::atomic_bool *cancel)
 {
     int position = 0;
     QByteArray bytes;
+    m_cancel = cancel;
+    m_readFailed = false;
     if (!o.layerIds.isEmpty()) {
         SqliteTransaction snapshot(m_db); // one consistent reading of every table
         if (o.format == TExportOptions::Csv)
@@ -252,10 +194,28 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
         else
             bytes = exchangeBytes(o, progress, position);
     }
+    m_cancel = nullptr;
+    // A file made of what could be read is no copy: the earlier file stays.
+    const QString unseen = m_readFailure ? m_readFailure() : QString();
+    if (m_readFailed || !unseen.isEmpty())
+        return TResult::Failure(ReadFailureText(m_db.path(), unseen.isEmpty() ? m_db.lastError() : unseen));
+    if (cancel && cancel->load())
+        return TResult::Failure(
+            QStringLiteral("The export was cancelled: the file %1 was not written.").arg(o.fileName));
     QString reason;
     if (!WriteWholeFile(o.fileName, bytes, reason))
         return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, reason));
     return {};
+}
+
+QString TExportJob::ReadFailureText(const QString &dataFile, const QString &reason)
+{
+    return QStringLiteral("The data file %1 cannot be read: %2").arg(QDir::toNativeSeparators(dataFile), reason);
+}
+
+bool TExportJob::stopped() const
+{
+    return m_cancel && m_cancel->load(std::memory_order_relaxed);
 }
 
 QString TExportJob::WithFormatExtension(const QString &fileName, TExportOptions::Format format)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 
 class SqliteDatabase;
@@ -45,6 +46,7 @@ public:
     {
         int notes = 0;
         int tasks = 0;
+        bool failed = false; // a count could not be read
     };
     // Rows the export would take (notes in the interval, tasks regardless
     // of it); both 0 means "Nothing to Export".
@@ -54,9 +56,18 @@ public:
     static int ProgressMaximum(const TExportOptions &options, const Counts &counts);
 
     // Writes the file. `ruleDates` gives the days of each rule for the extra
-    // CSV rows of recurring notes (none without it).
+    // CSV rows of recurring notes (none without it). A row that cannot be
+    // read, or `cancel` set on the way, fails the export before the file is
+    // touched.
     TResult Run(const TExportOptions &options, const TRepeatDatesTableList *ruleDates = nullptr,
-                const Progress &progress = {});
+                const Progress &progress = {}, const std::atomic_bool *cancel = nullptr);
+
+    // "The data file <path> cannot be read: <reason>".
+    static QString ReadFailureText(const QString &dataFile, const QString &reason);
+    // What the connection's failure reporter caught so far ("" when
+    // nothing), for the owner of the reporter: a read the job does not see
+    // fail (the rules) fails the export as well.
+    void setReadFailure(std::function<QString()> failure) { m_readFailure = std::move(failure); }
 
     // The interval the export dialog opens with, and the command line takes
     // when none is given: 1 January seven years back to 1 January eight
@@ -83,7 +94,12 @@ private:
     QByteArray csvBytes(const TExportOptions &options, const TRepeatDatesTableList *ruleDates,
                         const Progress &progress, int &position);
 
+    bool stopped() const;
+
     SqliteDatabase &m_db;
     TFormatSettings m_fs;
     TDateTime m_today;
+    const std::atomic_bool *m_cancel = nullptr;
+    bool m_readFailed = false;
+    std::function<QString()> m_readFailure;
 };

@@ -1,11 +1,10 @@
 #include "core/exchange/importjob.h"
 
 #include "core/datetime/guid.h"
-#include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
-#include "core/store/tasklist.h"
+#include "core/store/importbatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +12,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 int TImportContent::noteCount() const
@@ -58,6 +55,11 @@ QStringList TImportContent::TaskPreview() const
 }
 
 namespace ImportJob {
+
+QString CancelledText()
+{
+    return QStringLiteral("The import was cancelled and nothing was imported.");
+}
 
 TImportContent::Kind KindOfFileName(const QString &fileName)
 {
@@ -338,339 +340,6 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames)
 
 namespace {
 
-// The prepared statements of one import, over one connection.
-class Writer
-{
-public:
-    explicit Writer(SqliteDatabase &db) : m_db(db) {}
-
-    // `guidLookups`: the notes are looked up by GUID (exchange and
-    // iCalendar files; CSV records carry none). `replacing`: found notes are
-    // written over, their alarm and rule rows removed first.
-    bool prepare(bool guidLookups, bool replacing)
-    {
-        // Duplicate lookups by GUID run once per note; an index keeps them
-        // from scanning the table. It changes no stored form. Without it the
-        // import is only slower, so a failure (already reported) stops nothing.
-        // An import that never looks up a GUID does not make it: every note
-        // inserted would pay for one more index.
-        if (guidLookups) {
-            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Nguid_index ON NOTES ( GUID )"));
-            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Aguid_index ON ALARMS ( GUID )"));
-        }
-        // The rows of a replaced note are found by its ID and its alarms'
-        // IDs: without these, each replaced note scans both tables.
-        if (replacing) {
-            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Anote_index ON ALARMS ( Note_ID )"));
-            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Rnote_index ON REPEAT ( Note_ID )"));
-            (void)m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS Ralarm_index ON REPEAT ( Alarm_ID )"));
-        }
-        insertNote = m_db.prepare(QStringLiteral(
-            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
-            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?) RETURNING ID"));
-        // CSV notes carry no rule or alarm to link, so their id is not
-        // needed: RETURNING costs a temporary table per row.
-        insertPlainNote = m_db.prepare(QStringLiteral(
-            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
-            "GUID) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)"));
-        // Plain notes go in several rows to a statement: each statement also
-        // reads and writes the table's AUTOINCREMENT counter.
-        QString rows;
-        for (int i = 0; i < PlainNotesPerInsert; ++i)
-            rows += i == 0 ? QStringLiteral(" (?, ?, ?, 0, 0, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, 0, 0, ?, ?, ?, ?)");
-        insertPlainNotes = m_db.prepare(QStringLiteral(
-            "INSERT INTO NOTES (Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime, "
-            "GUID) VALUES") + rows);
-        updateNote = m_db.prepare(QStringLiteral(
-            "UPDATE NOTES SET Subject = ?, Text = ?, Layer_ID = ?, Alarm_ID = 0, Repeat_ID = 0, AllDay = ?, "
-            "StartDateTime = ?, EndDateTime = ? WHERE ID = ?"));
-        linkNote = m_db.prepare(QStringLiteral("UPDATE NOTES SET Repeat_ID = ?, Alarm_ID = ? WHERE ID = ?"));
-        insertRule = m_db.prepare(QStringLiteral(
-            "INSERT INTO REPEAT (Note_ID, Alarm_ID, RecType, RecSubtype, RecParam_1, RecParam_2, RecParam_3, "
-            "RecParam_4, EndOccurences, StartDateTime, EndDateTime) VALUES (?, 0, ?, ?, ?, ?, ?, 0, ?, ?, ?) RETURNING ID"));
-        insertAlarm = m_db.prepare(QStringLiteral(
-            "INSERT INTO ALARMS (Subject, Text, Layer_ID, Note_ID, Repeat_ID, SnoozeValue, SnoozeType, WAVFile, "
-            "PlayWAV, StartDateTime, LastActivated, GUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"));
-        insertTask = m_db.prepare(QStringLiteral(
-            "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) VALUES (?, ?, ?, ?, ?, ?)"));
-        byGuid = m_db.prepare(QStringLiteral("SELECT ID, GUID FROM NOTES WHERE GUID = ? ORDER BY ID LIMIT 1"));
-        dropSnoozes = m_db.prepare(QStringLiteral(
-            "DELETE FROM SNOOZE WHERE Alarm_ID IN (SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = "
-            "(SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
-        dropRules = m_db.prepare(QStringLiteral(
-            "DELETE FROM REPEAT WHERE Note_ID = ?1 OR ID = (SELECT Repeat_ID FROM NOTES WHERE ID = ?1) OR Alarm_ID IN "
-            "(SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
-        dropAlarms = m_db.prepare(QStringLiteral(
-            "DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
-        for (const SqliteStatement *s : {&insertNote, &insertPlainNote, &insertPlainNotes, &updateNote, &linkNote, &insertRule, &insertAlarm, &insertTask,
-                                         &byGuid, &dropSnoozes, &dropRules, &dropAlarms}) {
-            if (!s->isValid())
-                return false;
-        }
-        return true;
-    }
-
-    // ID and GUID of the first note found by a lookup reset and bound by
-    // the caller; 0 when none.
-    int find(SqliteStatement &q, QString &guid)
-    {
-        const SqliteStatement::Step step = q.step();
-        if (step == SqliteStatement::Step::Error)
-            m_failed = true;
-        if (step != SqliteStatement::Step::Row)
-            return 0;
-        guid = q.columnText(1);
-        return q.columnInt(0);
-    }
-
-    // A note's fields: inserted with `guid` when `noteId` is 0, else written
-    // over that row, whose old alarm and rule rows go first. The new row's
-    // id is not asked for (0 comes back) when `needId` is false.
-    int writeNote(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
-                  bool allDay, TDateTime start, TDateTime end, bool needId = true)
-    {
-        SqliteStatement &q = noteId != 0 ? updateNote : needId ? insertNote : insertPlainNote;
-        if (noteId != 0) {
-            for (SqliteStatement *drop : {&dropSnoozes, &dropRules, &dropAlarms}) {
-                drop->reset();
-                drop->bind(1, noteId);
-                run(*drop);
-            }
-        }
-        q.reset();
-        q.bind(1, StoredRow::StoredSubject(subject));
-        q.bind(2, StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength));
-        q.bind(3, layerId);
-        q.bind(4, BoolToStoredText(allDay));
-        q.bind(5, DateTimeToStoredText(start));
-        q.bind(6, DateTimeToStoredText(end));
-        q.bind(7, noteId == 0 ? QVariant(guid) : QVariant(noteId));
-        if (noteId != 0 || !needId) {
-            run(q);
-            return noteId;
-        }
-        return runReturningId(q);
-    }
-
-    // A new note whose id nobody needs, inserted with the next ones (all of
-    // them by `flushPlainNotes` at the latest). Only for imports that look
-    // nothing up in between: the queued notes are not in the table yet.
-    void queuePlainNote(const QString &guid, const QString &subject, const QString &text, int layerId, bool allDay,
-                        TDateTime start, TDateTime end)
-    {
-        const int first = m_queued * PlainNoteColumns;
-        SqliteStatement &q = insertPlainNotes;
-        if (m_queued == 0)
-            q.reset();
-        q.bind(first + 1, StoredRow::StoredSubject(subject));
-        q.bind(first + 2, StoredRow::CutToColumnLength(text, ZodiacColumn::TextLength));
-        q.bind(first + 3, layerId);
-        q.bind(first + 4, BoolToStoredText(allDay));
-        q.bind(first + 5, DateTimeToStoredText(start));
-        q.bind(first + 6, DateTimeToStoredText(end));
-        q.bind(first + 7, guid);
-        m_queuedRows[static_cast<size_t>(m_queued)] = {subject, text, layerId, allDay, start, end, guid};
-        if (++m_queued == PlainNotesPerInsert) {
-            run(q);
-            m_queued = 0;
-        }
-    }
-
-    void flushPlainNotes()
-    {
-        // Fewer than a full statement's rows: one statement each.
-        for (int i = 0; i < m_queued; ++i) {
-            const QueuedNote &n = m_queuedRows[static_cast<size_t>(i)];
-            writeNote(0, n.guid, n.subject, n.text, n.layerId, n.allDay, n.start, n.end, false);
-        }
-        m_queued = 0;
-    }
-
-    // Queued notes are forgotten (a reading that starts over).
-    void dropQueuedNotes() { m_queued = 0; }
-
-    int writeRule(int noteId, const TRepeatRule &r)
-    {
-        SqliteStatement &q = insertRule;
-        q.reset();
-        q.bind(1, noteId);
-        q.bind(2, r.recType);
-        q.bind(3, r.recSubtype);
-        q.bind(4, r.recParam1);
-        q.bind(5, r.recParam2);
-        q.bind(6, r.recParam3);
-        q.bind(7, r.endOccurences);
-        q.bind(8, DateTimeToStoredText(r.startDateTime));
-        q.bind(9, DateTimeToStoredText(r.endDateTime));
-        return runReturningId(q);
-    }
-
-    int writeAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
-    {
-        const TExchangeAlarm &a = *note.alarm;
-        SqliteStatement &q = insertAlarm;
-        q.reset();
-        q.bind(1, StoredRow::StoredSubject(note.subject));
-        q.bind(2, StoredRow::CutToColumnLength(note.body, ZodiacColumn::TextLength));
-        q.bind(3, layerId);
-        q.bind(4, noteId);
-        q.bind(5, ruleId);
-        q.bind(6, a.snoozeValue);
-        q.bind(7, a.snoozeType);
-        q.bind(8, StoredRow::CutToColumnLength(a.soundFile, ZodiacColumn::FileNameLength));
-        q.bind(9, BoolToStoredText(a.playSound));
-        q.bind(10, DateTimeToStoredText(a.alarmTime));
-        q.bind(11, DateTimeToStoredText(a.lastActivated));
-        q.bind(12, guid);
-        return runReturningId(q);
-    }
-
-    void link(int noteId, int ruleId, int alarmId)
-    {
-        linkNote.reset();
-        linkNote.bind(1, ruleId).bind(2, alarmId).bind(3, noteId);
-        run(linkNote);
-    }
-
-    void writeTask(const TExchangeTask &t, int layerId, int number)
-    {
-        SqliteStatement &q = insertTask;
-        q.reset();
-        q.bind(1, StoredRow::StoredSubject(t.subject));
-        q.bind(2, layerId);
-        q.bind(3, number);
-        q.bind(4, BoolToStoredText(t.done));
-        q.bind(5, DateTimeToStoredText(t.created));
-        q.bind(6, NewGuidText());
-        run(q);
-    }
-
-    void run(SqliteStatement &q)
-    {
-        if (!q.exec()) {
-            m_failed = true;
-            if (m_error.isEmpty())
-                m_error = q.lastError();
-        }
-    }
-
-    // The id the INSERT ... RETURNING ID gave its own row: the connection
-    // is shared with the window's thread, whose inserts would otherwise
-    // answer "the last inserted row".
-    int runReturningId(SqliteStatement &q)
-    {
-        const int id = static_cast<int>(q.execReturningId());
-        if (id == 0) {
-            m_failed = true;
-            if (m_error.isEmpty())
-                m_error = q.lastError();
-        }
-        return id;
-    }
-
-    bool failed() const { return m_failed; }
-    QString error() const { return m_error.isEmpty() ? m_db.lastError() : m_error; }
-
-    SqliteStatement insertNote, insertPlainNote, insertPlainNotes, updateNote, linkNote, insertRule, insertAlarm, insertTask,
-        byGuid, dropSnoozes, dropRules, dropAlarms;
-
-private:
-    static constexpr int PlainNotesPerInsert = 64;
-    static constexpr int PlainNoteColumns = 7;
-    struct QueuedNote
-    {
-        QString subject, text;
-        int layerId = 0;
-        bool allDay = false;
-        TDateTime start = 0, end = 0;
-        QString guid;
-    };
-    std::array<QueuedNote, PlainNotesPerInsert> m_queuedRows;
-    int m_queued = 0;
-    SqliteDatabase &m_db;
-    bool m_failed = false;
-    QString m_error;
-};
-
-// Finds a layer's note by its stored subject or text as a query for the
-// lowest ID with that column would, without scanning the table for every
-// record (no index covers these columns): the layer's notes are read once
-// into hashes of both columns, and a hit is checked against its row, so a
-// note changed since (or a hash shared by another text) is passed over.
-// Each note is the partner of one record at most: a file with several
-// records of one subject meets as many notes of it (replaced or skipped one
-// each), and the notes the import writes are nobody's partner.
-class LayerKeys
-{
-public:
-    enum Column { Subject, Text };
-
-    LayerKeys(SqliteDatabase &db, int layerId) : m_db(db), m_layerId(layerId) {}
-
-    // The ID of the first note of the layer without a partner whose column
-    // holds `key` (with its GUID), 0 when none, -1 on a failure.
-    int find(Column column, const QString &key, QString &guid)
-    {
-        Ids &ids = m_ids[column];
-        if (!m_loaded[column] && !load(column))
-            return -1;
-        const auto found = ids.find(qHash(key));
-        if (found == ids.end())
-            return 0;
-        SqliteStatement &check = m_check[column];
-        for (const int id : found->second) {
-            if (m_paired.count(id))
-                continue;
-            check.reset();
-            check.bind(1, id).bind(2, m_layerId).bind(3, key);
-            const SqliteStatement::Step step = check.step();
-            if (step == SqliteStatement::Step::Error)
-                return -1;
-            if (step == SqliteStatement::Step::Row) {
-                guid = check.columnText(0);
-                return id;
-            }
-        }
-        return 0;
-    }
-
-    // The note met its record (or was written by the import).
-    void pair(int id) { m_paired.insert(id); }
-
-    // Read again at the next lookup (after a rollback).
-    void forget()
-    {
-        for (Ids &ids : m_ids)
-            ids.clear();
-        m_loaded = {false, false};
-        m_paired.clear();
-    }
-
-private:
-    using Ids = std::unordered_map<size_t, std::vector<int>>;
-
-    bool load(Column column)
-    {
-        const QString name = column == Subject ? QStringLiteral("Subject") : QStringLiteral("Text");
-        m_check[column] = m_db.prepare(
-            QStringLiteral("SELECT GUID FROM NOTES WHERE ID = ? AND Layer_ID = ? AND %1 = ?").arg(name));
-        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, %1 FROM NOTES WHERE Layer_ID = ? ORDER BY ID").arg(name));
-        q.bind(1, m_layerId);
-        SqliteStatement::Step step;
-        while ((step = q.step()) == SqliteStatement::Step::Row)
-            m_ids[column][qHash(q.columnText(1))].push_back(q.columnInt(0));
-        m_loaded[column] = step == SqliteStatement::Step::Done && m_check[column].isValid();
-        return m_loaded[column];
-    }
-
-    SqliteDatabase &m_db;
-    int m_layerId;
-    std::array<Ids, 2> m_ids;
-    std::array<SqliteStatement, 2> m_check;
-    std::array<bool, 2> m_loaded = {false, false};
-    std::unordered_set<int> m_paired;
-};
-
 // GUIDs for the notes of one import: as random as any new one, but handed
 // out in ascending order, so the GUID index grows at its end. Inserted at
 // random places, the index of tens of thousands of notes outgrows SQLite's
@@ -741,37 +410,55 @@ TResult failure(const QString &reason)
     return TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(reason));
 }
 
+// The ALARMS row of an exchange note's alarm; it shares the note's GUID text.
+TImportedAlarm importedAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
+{
+    const TExchangeAlarm &a = *note.alarm;
+    TImportedAlarm row;
+    row.subject = note.subject;
+    row.text = note.body;
+    row.layerId = layerId;
+    row.noteId = noteId;
+    row.ruleId = ruleId;
+    row.snoozeValue = a.snoozeValue;
+    row.snoozeType = a.snoozeType;
+    row.soundFile = a.soundFile;
+    row.playSound = a.playSound;
+    row.alarmTime = a.alarmTime;
+    row.lastActivated = a.lastActivated;
+    row.guid = guid;
+    return row;
+}
+
 } // namespace
 
-TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,
-            TImportOutcome &outcome, const std::function<void(int, int)> &progress)
+TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options, TImportOutcome &outcome,
+            const std::function<void(int, int)> &progress, const std::atomic_bool *cancel)
 {
     outcome = {};
-    SqliteTransaction tx(db, SqliteTransaction::Kind::Immediate);
-    if (!tx.began() && !db.inTransaction())
-        return failure(db.lastError());
-    Writer w(db);
-    if (!w.prepare(content.kind != TImportContent::Csv,
-                   options.newLayerName.isEmpty() && options.duplicates == TImportOptions::Replace))
-        return failure(db.lastError());
+    TImportBatch w(db);
+    if (const TResult begun = w.Begin(content.kind != TImportContent::Csv,
+                                      options.newLayerName.isEmpty() && options.duplicates == TImportOptions::Replace);
+        !begun)
+        return failure(begun.error());
 
     const bool newLayer = !options.newLayerName.isEmpty();
     int layerId = options.targetLayerId;
     if (newLayer) {
-        SqliteStatement q = db.prepare(QStringLiteral(
-            "INSERT INTO LAYERS (Name, Visible, SpecialLayer, GUID) VALUES (?, 'True', 0, ?) RETURNING ID"));
-        q.bind(1, StoredRow::CutToColumnLength(options.newLayerName, ZodiacColumn::LayerNameLength));
-        q.bind(2, NewGuidText());
-        layerId = static_cast<int>(q.execReturningId());
+        layerId = w.AddLayer(options.newLayerName);
         if (layerId == 0)
-            return failure(q.lastError());
+            return failure(w.error());
     } else {
-        SqliteStatement q = db.prepare(QStringLiteral("SELECT COUNT(*) FROM LAYERS WHERE ID = ?"));
-        q.bind(1, layerId);
-        if (q.step() != SqliteStatement::Step::Row || q.columnInt(0) == 0)
+        const std::optional<bool> exists = w.LayerExists(layerId);
+        if (!exists || !*exists)
             return failure(QStringLiteral("the target layer does not exist."));
     }
     outcome.layerId = layerId;
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    // Why the import stopped: the user's cancel, or the failure `reason`.
+    auto stopped = [&](const QString &reason) {
+        return cancelled() ? TResult::Failure(CancelledText()) : failure(reason);
+    };
 
     const bool csv = content.kind == TImportContent::Csv;
     const bool ical = content.kind == TImportContent::Ical;
@@ -805,9 +492,11 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         // With nothing to look up, notes are inserted several to a statement.
         const bool lookups = !newLayer && options.duplicates != TImportOptions::Allow;
         GuidSupply guids(content.csvStreamed ? 0 : content.csvRecords);
-        LayerKeys keys(db, layerId);
+        TLayerNoteKeys keys(db, layerId);
         QString lookupError;
         auto importRecord = [&](const CsvFormat::Record &r) {
+            if (cancelled())
+                return false;
             if (!r.datesRead) {
                 if (outcome.notesUnreadable++ == 0)
                     outcome.firstUnreadableLine = r.line;
@@ -817,7 +506,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 return true;
             }
             if (!lookups) {
-                w.queuePlainNote(guids.next(), r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                w.QueuePlainNote(guids.next(), r.subject, r.description, layerId, r.allDay, r.start, r.end);
                 ++outcome.notesAdded;
                 advance(r.lineCount);
                 return !w.failed();
@@ -826,7 +515,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             const QString subject = StoredRow::StoredSubject(r.subject);
             const QString text = StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength);
             QString guid = guids.next();
-            const int existing = keys.find(r.subject.isEmpty() ? LayerKeys::Text : LayerKeys::Subject,
+            const int existing = keys.Find(r.subject.isEmpty() ? TLayerNoteKeys::Text : TLayerNoteKeys::Subject,
                                            r.subject.isEmpty() ? text : subject, guid);
             if (existing < 0) {
                 lookupError = db.lastError();
@@ -834,10 +523,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             }
             if (existing > 0 && options.duplicates != TImportOptions::Replace) {
                 ++outcome.notesSkipped;
-                keys.pair(existing);
+                keys.Pair(existing);
             } else {
-                const int id = w.writeNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
-                keys.pair(id);
+                const int id = w.WriteNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
+                keys.Pair(id);
                 ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
             }
             if (w.failed())
@@ -865,7 +554,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                     return {};
                 }
                 if (!importRecord(r))
-                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
+                    return stopped(lookupError.isEmpty() ? w.error() : lookupError);
             }
             if (reader.failed())
                 return failure(reader.error());
@@ -877,7 +566,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         if (content.csvKeptAll && unchanged(content)) {
             for (const CsvFormat::Record &r : content.csvKept) {
                 if (!importRecord(r))
-                    return failure(lookupError.isEmpty() ? w.error() : lookupError);
+                    return stopped(lookupError.isEmpty() ? w.error() : lookupError);
             }
             outcome.leftOver = content.csvLeftOver;
         } else if (!content.csvStreamed) {
@@ -885,15 +574,14 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             if (const TResult read = importFile(content.csvEncoding, startOver); !read)
                 return read;
         } else {
-            if (const TResult done = db.exec(QStringLiteral("SAVEPOINT csv_records")); !done)
+            if (const TResult done = w.Mark(); !done)
                 return failure(done.error());
             bool startOver = false;
             if (const TResult read = importFile(content.csvEncoding, startOver); !read)
                 return read;
             if (startOver) {
-                w.dropQueuedNotes();
-                keys.forget();
-                if (const TResult done = db.exec(QStringLiteral("ROLLBACK TO csv_records")); !done)
+                keys.Forget();
+                if (const TResult done = w.UndoToMark(); !done)
                     return failure(done.error());
                 outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;
                 outcome.notesUnreadable = outcome.firstUnreadableLine = 0;
@@ -903,25 +591,24 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 if (const TResult read = importFile(TRecordReader::Encoding::Latin1, startOver); !read)
                     return read;
             }
-            if (const TResult done = db.exec(QStringLiteral("RELEASE csv_records")); !done)
+            if (const TResult done = w.KeepSinceMark(); !done)
                 return failure(done.error());
         }
-        w.flushPlainNotes();
+        w.FlushPlainNotes();
         if (w.failed())
             return failure(w.error());
     } else if (!csv) {
         auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
             for (const TExchangeNote &n : notes) {
+                if (cancelled())
+                    return false;
                 // The note keeps the file's GUID unless that GUID is taken
                 // already, so importing the same file again finds its notes.
                 const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
                 QString found;
                 int existing = 0;
-                if (validGuid) {
-                    w.byGuid.reset();
-                    w.byGuid.bind(1, n.guid);
-                    existing = w.find(w.byGuid, found);
-                }
+                if (validGuid)
+                    existing = w.FindNoteByGuid(n.guid, found);
                 QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
                 if (existing != 0 && !newLayer && options.duplicates != TImportOptions::Allow) {
                     if (options.duplicates == TImportOptions::Replace)
@@ -939,15 +626,16 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                         ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end,
                                               n.allDay}
                              : ImportNoteTimes(n.start, n.end, n.allDay);
-                    const int noteId = w.writeNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
+                    const int noteId =
+                        w.WriteNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
                     int ruleId = 0, alarmId = 0;
                     if (n.rule)
-                        ruleId = w.writeRule(noteId, *n.rule);
+                        ruleId = w.WriteRule(noteId, *n.rule);
                     // A note and its alarm share one GUID text.
                     if (n.alarm)
-                        alarmId = w.writeAlarm(n, guid, layerId, noteId, ruleId);
+                        alarmId = w.WriteAlarm(importedAlarm(n, guid, layerId, noteId, ruleId));
                     if (ruleId || alarmId)
-                        w.link(noteId, ruleId, alarmId);
+                        w.Link(noteId, ruleId, alarmId);
                     ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
                 }
                 if (w.failed())
@@ -957,16 +645,19 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             return true;
         };
         if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
-            return failure(w.error());
+            return stopped(w.error());
         if (options.tasks && !content.doc.tasks.empty()) {
-            const std::optional<int> next = TaskList::NextTaskNumber(db);
+            const std::optional<int> next = w.NextTaskNumber();
             if (!next)
                 return failure(db.lastError());
             int number = *next - 1;
             for (const TExchangeTask &t : content.doc.tasks) {
-                w.writeTask(t, layerId, ++number);
+                if (cancelled())
+                    return stopped(QString());
+                const int id = w.WriteTask(t.subject, layerId, ++number, t.done, t.created);
                 if (w.failed())
                     return failure(w.error());
+                outcome.taskIds.push_back(id);
                 ++outcome.tasksAdded;
                 advance(1);
             }
@@ -974,14 +665,14 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     }
     if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
         && (newLayer || outcome.notesUnreadable > 0 || outcome.leftOver)) {
-        tx.rollback();
+        w.Rollback();
         const QString remarks = Remarks(outcome);
         outcome.layerId = newLayer ? 0 : layerId;
         return TResult::Failure(remarks.isEmpty() ? QStringLiteral("Nothing was imported: the file holds nothing to import.")
                                                   : QStringLiteral("Nothing was imported.\n\n") + remarks);
     }
-    if (!tx.commit())
-        return failure(db.lastError());
+    if (const TResult committed = w.Commit(); !committed)
+        return failure(committed.error());
     return {};
 }
 

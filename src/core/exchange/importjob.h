@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -97,6 +98,7 @@ struct TImportOutcome
     int notesReplaced = 0;
     int notesSkipped = 0;
     int tasksAdded = 0;
+    std::vector<int> taskIds;    // the tasks added
     int seriesExpanded = 0;      // Ical: repeating events written as single occurrences
     int occurrencesExpanded = 0; // the notes they became (also counted above)
     int firstYear = 0, lastYear = 0; // the years they were expanded within
@@ -150,8 +152,13 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames);
 // (unreadable dates, a record the file ends inside); duplicates skipped on
 // purpose are no failure.
 // Runs on whatever thread owns `db`; `progress` gets the position and the
-// maximum (notes plus tasks, or the CSV lines).
-TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options,
-            TImportOutcome &outcome, const std::function<void(int position, int maximum)> &progress = {});
+// maximum (notes plus tasks, or the CSV lines). Once `cancel` is set the
+// import stops at the next record and rolls back, with CancelledText.
+TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options, TImportOutcome &outcome,
+            const std::function<void(int position, int maximum)> &progress = {},
+            const std::atomic_bool *cancel = nullptr);
+
+// "The import was cancelled and nothing was imported."
+QString CancelledText();
 
 } // namespace ImportJob

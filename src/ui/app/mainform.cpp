@@ -356,7 +356,12 @@ void TMainForm::createExchange()
     env.formats = m_formats;
     m_exchange = new TExchangeController(std::move(env), this);
     connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
-    connect(m_exchange, &TExchangeController::dataImported, this, &TMainForm::ReloadData);
+    // The calendar follows an import through its announcement; the Tasks tab
+    // reads its list again when tasks came in.
+    connect(m_exchange, &TExchangeController::imported, this, [this](const TCalendarChange &change) {
+        if (m_editing && !change.tasks.added.isEmpty())
+            m_editing->reloadTasks();
+    });
 }
 
 void TMainForm::createOutlookLayer()

@@ -3,8 +3,7 @@
 #include "core/app/busystate.h"
 #include "core/app/opencalendar.h"
 #include "core/app/productinfo.h"
-#include "core/db/sqlitedb.h"
-#include "core/exchange/exportjob.h"
+#include "core/exchange/exportservice.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
 #include "ui/app/prompt.h"
@@ -86,9 +85,15 @@ void TExchangeController::btnExportClick()
     if (busy.Activity() == TBusyState::ActivityExport)
         return;
     TExportOptions o = m_exportForm->Options();
-    SqliteDatabase &db = m_env.calendar->database().connection();
-    TExportJob job(db, *m_env.formats, m_env.calendar->clock().today());
-    const TExportJob::Counts counts = job.Count(o);
+    TExportService exporter(*m_env.formats, m_env.calendar->clock().today());
+    TExportJob::Counts counts;
+    TResult result = exporter.Open(m_env.calendar->database().path(), false);
+    if (result)
+        result = exporter.Count(o, counts);
+    if (!result) {
+        m_env.prompt->Warning(ProductInfo::Name(), result.error());
+        return;
+    }
     if (counts.notes == 0 && counts.tasks == 0) {
         m_env.prompt->Warning(ProductInfo::Name(), QStringLiteral("Nothing to Export"));
         return;
@@ -112,9 +117,10 @@ void TExchangeController::btnExportClick()
     busy.SetActivity(TBusyState::ActivityExport);
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
+    // The window's rule days are worked out already.
     const TRepeatDatesTableList *ruleDates =
         m_env.calendar->calendarData() ? &m_env.calendar->calendarData()->repeatDates() : nullptr;
-    const TResult result = job.Run(o, ruleDates, [&](int position) {
+    result = exporter.Run(o, ruleDates, [&](int position) {
         m_progress->SetPosition(position);
         // The export runs on this thread: let the bar repaint now and then.
         if (sinceRepaint.elapsed() > 100) {
@@ -176,19 +182,15 @@ void TExchangeController::previewLoaded(const QString &fileName, TResult result,
     m_importForm->SetLayers(layers->LayerComboItems());
     if (m_importForm->exec() != QDialog::Accepted)
         return;
-    TImportOptions o = m_importForm->Options();
-    if (m_importForm->ImportAsNewLayer()) {
-        QStringList names;
-        SqliteStatement q = m_env.calendar->database().connection().prepare(QStringLiteral("SELECT Name FROM LAYERS"));
-        while (q.step() == SqliteStatement::Step::Row)
-            names.append(q.columnText(0));
-        o.newLayerName = ImportJob::NewLayerName(fileName, names);
-    }
-    startImport(fileName, std::move(content), o);
+    TImportRequest request;
+    request.dataFile = m_env.calendar->database().path();
+    request.fileName = fileName;
+    request.newLayer = m_importForm->ImportAsNewLayer();
+    request.options = m_importForm->Options();
+    startImport(std::move(content), std::move(request));
 }
 
-void TExchangeController::startImport(const QString &fileName, std::shared_ptr<TImportContent> content,
-                                      TImportOptions options)
+void TExchangeController::startImport(std::shared_ptr<TImportContent> content, TImportRequest request)
 {
     TBusyState &busy = m_env.calendar->busy();
     if (!busy.IsFree())
@@ -202,19 +204,10 @@ void TExchangeController::startImport(const QString &fileName, std::shared_ptr<T
     m_progress->Show();
     busy.SetActivity(TBusyState::ActivityImport);
 
-    const QString path = m_env.calendar->database().path();
-    auto result = std::make_shared<TResult>();
-    auto outcome = std::make_shared<TImportOutcome>();
-    QThread *worker = QThread::create([this, path, content, options, result, outcome] {
-        // A connection of its own: the transaction holds only the import's
-        // statements, whatever the window does meanwhile.
-        SqliteDatabase db;
-        if (!db.open(path, SqliteDatabase::Mode::ReadWrite)) {
-            *result = TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(db.lastError()));
-            return;
-        }
+    auto done = std::make_shared<TImportServiceResult>();
+    QThread *worker = QThread::create([this, content, request, done] {
         int shown = -1;
-        *result = ImportJob::Run(db, *content, options, *outcome, [this, &shown](int position, int maximum) {
+        auto progress = [this, &shown](int position, int maximum) {
             // About two hundred steps are enough for the bar.
             const int step = std::max(1, maximum / 200);
             if (position != maximum && shown >= 0 && position - shown < step)
@@ -222,29 +215,31 @@ void TExchangeController::startImport(const QString &fileName, std::shared_ptr<T
             shown = position;
             QMetaObject::invokeMethod(this, [this, position, maximum] { setProgress(position, maximum); },
                                       Qt::QueuedConnection);
-        });
+        };
+        *done = ImportService::Run(request, *content, progress);
     });
     m_worker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, result, outcome] {
+    connect(worker, &QThread::finished, this, [this, worker, done] {
         worker->deleteLater();
-        importFinished(*result, *outcome);
+        importFinished(*done);
     });
     worker->start();
 }
 
-void TExchangeController::importFinished(TResult result, TImportOutcome outcome)
+void TExchangeController::importFinished(const TImportServiceResult &done)
 {
     m_progress->SetPosition(m_progress->maximum());
-    if (result) {
-        emit dataImported();
-        const QString remarks = ImportJob::Remarks(outcome);
+    // Written on the worker's connection: the open calendar follows what
+    // the import wrote, or lets go of a new layer that went with a failure.
+    m_env.calendar->Announce(done.change);
+    if (done.result) {
+        emit imported(done.change);
+        const QString remarks = ImportJob::Remarks(done.outcome);
         m_env.prompt->Information(ProductInfo::Name(), remarks.isEmpty()
                                                            ? QStringLiteral("SLV data imported successfully.")
                                                            : QStringLiteral("SLV data imported successfully.\n\n") + remarks);
     } else {
-        // A new layer made for the import went with the rest of it.
-        m_env.calendar->ReloadLayers();
-        m_env.prompt->Warning(ProductInfo::Name(), result.error());
+        m_env.prompt->Warning(ProductInfo::Name(), done.result.error());
     }
     m_progress->Close();
     emit jobEnded(TBusyState::ActivityImport);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/exchange/importjob.h"
+#include "core/exchange/importservice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,14 +62,15 @@ signals:
     // A job ended (Activity is still set; the shell clears it and carries
     // out what waited).
     void jobEnded(int activity);
-    // Rows were imported: layers, entries and tasks are read again.
-    void dataImported();
+    // An import succeeded; the open calendar has announced `change` already.
+    // (The Tasks tab reads the imported tasks on this.)
+    void imported(const TCalendarChange &change);
 
 private:
     void btnExportClick();
     void previewLoaded(const QString &fileName, TResult result, std::shared_ptr<TImportContent> content);
-    void startImport(const QString &fileName, std::shared_ptr<TImportContent> content, TImportOptions options);
-    void importFinished(TResult result, TImportOutcome outcome);
+    void startImport(std::shared_ptr<TImportContent> content, TImportRequest request);
+    void importFinished(const TImportServiceResult &done);
     void setProgress(int position, int maximum);
 
     Environment m_env;

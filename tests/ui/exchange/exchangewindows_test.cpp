@@ -1,4 +1,5 @@
 #include "core/store/layerlist.h"
+#include "core/store/tasklist.h"
 #include "ui/app/fixture.h"
 #include "ui/exchange/exchangecontroller.h"
 #include "ui/exchange/exportform.h"
@@ -105,6 +106,11 @@ TEST_F(ExchangeWindowTest, ExportThenImportAsNewLayer)
         "'{AAAAAAAA-0000-0000-0000-000000000001}')"));
     q.bind(1, work);
     ASSERT_TRUE(q.exec());
+    SqliteStatement task = cal.database().connection().prepare(QStringLiteral(
+        "INSERT INTO TASKS (Subject, Layer_ID, No, Done, StartDateTime, GUID) "
+        "VALUES ('Pay rent', ?, 1, 'False', '2008-03-01 09:00:00.000', '{AAAAAAAA-0000-0000-0000-000000000002}')"));
+    task.bind(1, work);
+    ASSERT_TRUE(task.exec());
     cal.ReloadLayers();
 
     TExchangeController *exchange = main.exchange();
@@ -139,12 +145,23 @@ TEST_F(ExchangeWindowTest, ExportThenImportAsNewLayer)
         EXPECT_EQ(importForm->lboxNotes->count(), 1);
         importForm->btnImport->click();
     });
-    QSignalSpy imported(exchange, &TExchangeController::dataImported);
+    QSignalSpy changed(&cal, &TOpenCalendar::changed);
     main.actions().Import->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(prompt.messages.back(), QStringLiteral("Selvane|SLV data imported successfully."), 10000);
-    EXPECT_EQ(imported.count(), 1);
+    // The calendar announced the new layer once, and has it loaded already.
+    ASSERT_EQ(changed.count(), 1);
+    const auto change = changed.front().front().value<TCalendarChange>();
     EXPECT_EQ(cal.busy().Activity(), TBusyState::ActivityIdle);
-    EXPECT_GE(cal.layers()->indexOfName(QStringLiteral("Work(1)")), 0);
+    const int added = cal.layers()->LayerIdByName(QStringLiteral("Work(1)"));
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(change.layers.added, QList<int>{added});
+    EXPECT_EQ(change.layersRewritten, QList<int>{added});
+    // The Tasks tab shows the imported task.
+    ASSERT_EQ(change.tasks.added.size(), 1);
+    bool shown = false;
+    for (const TTaskItem &item : cal.tasks()->items())
+        shown |= item.id == change.tasks.added.front();
+    EXPECT_TRUE(shown);
     EXPECT_FALSE(exchange->progress().isShown());
 }
 
