@@ -243,7 +243,7 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
         o.newLayerName = ImportJob::NewLayerName(fileName, names);
     } else {
         o.targetLayerId = layerIdByName(layers, layerName);
-        if (o.targetLayerId == layers.outlookLayerId())
+        if (layers.Capabilities(o.targetLayerId).readOnlyMirror)
             throw Failure{QStringLiteral("Nothing can be imported into the layer \"%1\".").arg(layerName)};
     }
     TImportOutcome outcome;

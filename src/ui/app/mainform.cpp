@@ -205,9 +205,6 @@ void TMainForm::wireCommands()
     });
     connect(a.Refresh, &QAction::triggered, this, [this] {
         m_calendar->ReloadLayers();
-        if (m_editing && m_editing->tasksTab())
-            m_editing->tasksTab()->Reload();
-        updateNoteCommands();
         if (m_outlook)
             m_outlook->RefreshExecute();
     });
@@ -241,6 +238,11 @@ void TMainForm::createGridPresenter()
     const TMainActions &a = *m_actions;
     connect(m_grid.get(), &TGridPresenter::dateSelected, this, &TMainForm::ShowDateStatus);
     connect(m_grid.get(), &TGridPresenter::currentEntryChanged, this, &TMainForm::updateNoteCommands);
+    // A change of layers may change what the selected entry allows.
+    connect(m_calendar.get(), &TOpenCalendar::changed, this, [this](const TCalendarChange &change) {
+        if (!change.layers.isEmpty() || !change.layersRewritten.isEmpty())
+            updateNoteCommands();
+    });
     connect(m_grid.get(), &TGridPresenter::newNoteRequested, a.NewNote, &QAction::trigger);
     connect(m_grid.get(), &TGridPresenter::editEntryRequested, a.EditNoteAlarm, &QAction::trigger);
     connect(m_grid.get(), &TGridPresenter::deleteEntryRequested, a.DeleteNoteAlarm, &QAction::trigger);
@@ -324,7 +326,6 @@ void TMainForm::createEditingWindows()
                 s.noteId = current.noteId;
                 s.alarmId = current.alarmId;
                 s.layerId = current.layerId;
-                s.outlookLayerId = m_calendar->layers()->outlookLayerId();
                 return s;
             },
         .setCurrentEntry = [this](int note, int alarm,
@@ -337,10 +338,6 @@ void TMainForm::createEditingWindows()
 
     connect(m_editing.get(), &TEditingWindows::showWindowRequested, this, &TMainForm::ShowCalendar);
     connect(m_editing.get(), &TEditingWindows::helpRequested, m_help, &THelpCommands::HelpExecute);
-    connect(m_editing.get(), &TEditingWindows::layersChanged, this, [this] {
-        m_calendar->ReloadLayers();
-        updateNoteCommands();
-    });
     connect(m_editing.get(), &TEditingWindows::settingsAccepted, this,
             &TMainForm::settingsAccepted);
 }
@@ -570,9 +567,9 @@ void TMainForm::BackgroundJobEnded(int activity)
 
 void TMainForm::ReloadData()
 {
+    // What changed is not known: everything is read again, and the views
+    // follow the calendar's announcement.
     m_calendar->ReloadLayers();
-    if (m_editing)
-        m_editing->reloadTasks();
 }
 
 // Import and export run as background jobs under the busy protocol: they
