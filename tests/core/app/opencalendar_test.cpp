@@ -283,7 +283,7 @@ TEST_F(OpenCalendarTest, TaskCommandsAnnounceTheTasksTheyWrote)
         {"move", [&] {
              tasks.setSelection({rowOf(b)});
              calendar.MoveTask(TOpenCalendar::TaskMove::Top);
-         }, &TCalendarChange::Ids::changed, ids({b, a})},
+         }, &TCalendarChange::Ids::changed, ids({b, mirrored})}, // sort keys 0 and 2; A keeps 1
         {"delete", [&] {
              tasks.setSelection({rowOf(b), rowOf(mirrored)});
              calendar.DeleteTask();
