@@ -13,6 +13,8 @@
 #include "ui/calendar/signbar.h"
 #include "ui/controls/mnemonics.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -562,7 +564,6 @@ bool TGridPresenter::CanEditEntry() const
 
 bool TGridPresenter::CanDeleteEntry() const
 {
-    const TLayerList *layers = m_calendar.layers();
     return m_current.DeleteEnabled(m_calendar.Capabilities(m_current.layerId));
 }
 
