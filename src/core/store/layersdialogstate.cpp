@@ -216,15 +216,8 @@ TLayersDialogState::LayerChanges TLayersDialogState::ApplyCancel()
     LayerChanges changes;
     changes.removed = m_created;
     changes.cleared = m_reload;
-    // Layers marked for removal carry a changed name until it is restored.
-    for (const auto &[id, name] : m_namesAtOpening) {
-        if (m_layers.LayerNameById(id) != name)
-            changes.changed.append(id);
-    }
-    for (const TLayerItem &item : m_layers.items()) {
-        if (item.checked != m_visibleAtOpening.contains(item.id) && !m_created.contains(item.id))
-            appendOnce(changes.changed, item.id);
-    }
+    // Restored below; named so that whatever showed them mid-way follows.
+    changes.changed = changedSinceOpening();
 
     SqliteTransaction tx(m_layers.database());
     m_toRemove.clear();

@@ -204,7 +204,11 @@ void TMainForm::wireCommands()
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
     connect(a.Refresh, &QAction::triggered, this, [this] {
+        // The views follow the calendar's announcement; Refresh also takes
+        // the task tab's add line back to its prompt.
         m_calendar->ReloadLayers();
+        if (m_editing && m_editing->tasksTab())
+            m_editing->tasksTab()->Deactivate();
         if (m_outlook)
             m_outlook->RefreshExecute();
     });
