@@ -54,7 +54,8 @@ public:
     virtual int SnoozeUnit() const = 0;
 };
 
-// The scheduler's surroundings: its windows, the sound and the note editor. The program gives widgets; tests give a recording fake.
+// The scheduler's surroundings: its windows, the sound and the note editor.
+// The program gives widgets; tests give a recording fake.
 class TAlarmHost
 {
 public:

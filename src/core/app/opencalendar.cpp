@@ -150,9 +150,7 @@ TCalendarChange noteChange(const TNoteWrite &w)
     auto contains = [](const std::vector<TNoteWrite::Entry> &list, TEntryRef ref) {
         return std::any_of(list.begin(), list.end(), [&](const TNoteWrite::Entry &e) { return e.ref == ref; });
     };
-    auto idsOf = [&](TEntryRef ref) -> TCalendarChange::Ids & {
-        return ref.isNote() ? change.notes : change.alarms;
-    };
+    auto idsOf = [&](TEntryRef ref) -> TCalendarChange::Ids & { return ref.isNote() ? change.notes : change.alarms; };
     auto addOnce = [](QList<int> &list, int id) {
         if (!list.contains(id))
             list.append(id);

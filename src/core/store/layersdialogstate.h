@@ -34,10 +34,10 @@ public:
     {
         QList<int> shown;
         QList<int> hidden;
-        QList<int> added;    // layers that stay from this opening
-        QList<int> removed;  // layers gone (removed on OK, created and undone on Cancel)
-        QList<int> changed;  // name or check mark other than at opening
-        QList<int> cleared;  // notes, alarms and tasks deleted, or imported into
+        QList<int> added;   // layers that stay from this opening
+        QList<int> removed; // layers gone (removed on OK, created and undone on Cancel)
+        QList<int> changed; // name or check mark other than at opening
+        QList<int> cleared; // notes, alarms and tasks deleted, or imported into
     };
 
     TLayersDialogState(TLayerList &layers, UserPrompt &prompt);

@@ -276,18 +276,24 @@ TEST_F(OpenCalendarTest, TaskCommandsAnnounceTheTasksTheyWrote)
     };
     const std::vector<Step> steps = {
         {"edit", [&] { calendar.ApplyTaskEdit(a, "A, edited", 0); }, &TCalendarChange::Ids::changed, ids({a})},
-        {"done", [&] {
+        {"done",
+         [&] {
              tasks.setSelection({rowOf(a), rowOf(mirrored)});
              calendar.SetTaskAsDone();
-         }, &TCalendarChange::Ids::changed, ids({a})},
-        {"move", [&] {
+         },
+         &TCalendarChange::Ids::changed, ids({a})},
+        {"move",
+         [&] {
              tasks.setSelection({rowOf(b)});
              calendar.MoveTask(TOpenCalendar::TaskMove::Top);
-         }, &TCalendarChange::Ids::changed, ids({b, mirrored})}, // sort keys 0 and 2; A keeps 1
-        {"delete", [&] {
+         },
+         &TCalendarChange::Ids::changed, ids({b, mirrored})}, // sort keys 0 and 2; A keeps 1
+        {"delete",
+         [&] {
              tasks.setSelection({rowOf(b), rowOf(mirrored)});
              calendar.DeleteTask();
-         }, &TCalendarChange::Ids::removed, ids({b})},
+         },
+         &TCalendarChange::Ids::removed, ids({b})},
         {"delete all", [&] { calendar.DeleteAllTasks(); }, &TCalendarChange::Ids::removed, ids({a})},
     };
     for (const Step &step : steps) {
@@ -349,10 +355,11 @@ TEST_F(OpenCalendarTest, AnAnnouncedBatchIsOneChange)
     TCalendarChange batch;
     {
         SqliteTransaction tx(other);
-        SqliteStatement q = other.prepare(
-            "INSERT INTO NOTES (GUID, Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime) "
-            "VALUES ('{G}', ?, '', (SELECT ID FROM LAYERS WHERE Name = 'Primary'), 0, 0, 'False', "
-            "'2010-03-01 10:00:00.000', '2010-03-01 11:00:00.000') RETURNING ID");
+        SqliteStatement q =
+            other.prepare("INSERT INTO NOTES (GUID, Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, "
+                          "StartDateTime, EndDateTime) "
+                          "VALUES ('{G}', ?, '', (SELECT ID FROM LAYERS WHERE Name = 'Primary'), 0, 0, 'False', "
+                          "'2010-03-01 10:00:00.000', '2010-03-01 11:00:00.000') RETURNING ID");
         for (const char *subject : {"Imported 1", "Imported 2", "Imported 3"}) {
             q.bind(1, QString::fromLatin1(subject));
             batch.notes.added.append(int(q.execReturningId()));
@@ -378,7 +385,8 @@ TEST_F(OpenCalendarTest, AFailedCommitBringsTheViewsBackToTheFile)
     ASSERT_GT(calendar.SaveNewNote(note("Stored")).id, 0);
     record();
     SqliteDatabase &db = calendar.database().connection();
-    sqlite3_commit_hook(db.handle(), [](void *) { return 1; }, nullptr); // every commit fails
+    sqlite3_commit_hook(
+        db.handle(), [](void *) { return 1; }, nullptr); // every commit fails
     prompt.messages.clear();
     const TNoteWrite lost = calendar.SaveNewNote(note("Lost"));
     sqlite3_commit_hook(db.handle(), nullptr, nullptr);

@@ -1,13 +1,13 @@
 #include "fixture.h"
 
+#include "core/app/opencalendar.h"
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/visibledays.h"
-#include "core/app/opencalendar.h"
 #include "ui/app/gridpresenter.h"
 #include "ui/calendar/daybutton.h"
 #include "ui/calendar/daygrid.h"
-#include "ui/calendar/daylistbox.h"
 #include "ui/calendar/dayline.h"
+#include "ui/calendar/daylistbox.h"
 #include "ui/calendar/signbar.h"
 
 #include <QAction>
