@@ -31,7 +31,6 @@ public:
         return nullptr;
     }
     void PlaySound(const QString &) override {}
-    void RefreshDayLists() override {}
     TCurrentEntry CurrentEntry() const override { return {}; }
     void SetCurrentEntry(int, int, int) override {}
     bool EditorOpen() const override { return false; }
@@ -96,13 +95,15 @@ void BM_MinuteCheckAfterChange(benchmark::State &state)
     NullHost host;
     TAlarmScheduler scheduler(fx.calendar, fx.clock, host);
     TDateTime target = EncodeDateTime(2021, 6, 1, 12, 1);
+    TCalendarChange edit; // a note saved between two checks
+    edit.notes.changed.append(1);
     for (auto _ : state) {
         state.PauseTiming();
         fx.clock.set(target);
         scheduler.ShowPendingAlarms(false);
         target += OneMinute;
         state.ResumeTiming();
-        emit fx.calendar.notesChanged();
+        emit fx.calendar.changed(edit);
         scheduler.CheckAlarms(target, 0);
     }
 }

@@ -22,9 +22,15 @@ TDateTime plusOneMinute(TDateTime now)
 TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
     : QObject(parent), m_calendar(calendar), m_calendarAlive(&calendar), m_clock(clock), m_host(host)
 {
-    // Every change of the loaded entries comes with one of these.
-    connect(&m_calendar, &TOpenCalendar::notesChanged, this, [this] { m_indexStale = true; });
-    connect(&m_calendar, &TOpenCalendar::layersChanged, this, [this] { m_indexStale = true; });
+    // Every change of the loaded entries is announced; a change of tasks
+    // only leaves the entries alone.
+    connect(&m_calendar, &TOpenCalendar::changed, this, [this](const TCalendarChange &change) {
+        if (m_announcing)
+            return;
+        if (!change.notes.isEmpty() || !change.alarms.isEmpty() || !change.layers.isEmpty()
+            || !change.layersRewritten.isEmpty())
+            m_indexStale = true;
+    });
     data();
 }
 
@@ -265,6 +271,7 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
     if (!sound.isEmpty())
         m_host.PlaySound(sound);
 
+    TCalendarChange change;
     if (m_calendar.IsOpen()) {
         TAlarmRows rows(m_calendar.database().connection());
         TCalendarDataList *list = data();
@@ -276,6 +283,10 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
             // A ring shown a moment before its due second counts as rung too.
             const TDateTime when = std::max(now, r.alarmTime);
             rows.SetLastActivated(r.alarmId, when);
+            if (row->noteId != 0)
+                change.notes.changed.append(row->noteId);
+            else
+                change.alarms.changed.append(r.alarmId);
             if (list) {
                 // The entry is shared by every day the note occurs on.
                 TLBoxNoteData *entry = row->noteId != 0 ? list->FindEntryById(row->noteId, EntryKind::Note)
@@ -285,7 +296,11 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
             }
         }
     }
-    m_host.RefreshDayLists();
+    // The loaded entries were brought up to date above: the day lists redraw
+    // their marks, the index stays.
+    m_announcing = true;
+    m_calendar.AnnounceInStep(change);
+    m_announcing = false;
 }
 
 // ------------------------------------------------------------------ the windows' choices

@@ -54,8 +54,8 @@ public:
     virtual int SnoozeUnit() const = 0;
 };
 
-// The scheduler's surroundings: its windows, the sound, the day lists and
-// the note editor. The program gives widgets; tests give a recording fake.
+// The scheduler's surroundings: its windows, the sound and the note editor.
+// The program gives widgets; tests give a recording fake.
 class TAlarmHost
 {
 public:
@@ -64,7 +64,6 @@ public:
     virtual std::unique_ptr<TAlarmView> CreateAlarmView(const TAlarmContent &content,
                                                         std::function<void(TAlarmAction)> post) = 0;
     virtual void PlaySound(const QString &file) = 0;
-    virtual void RefreshDayLists() = 0;
 
     // The main window's current entry, which the note editor opens on.
     virtual TCurrentEntry CurrentEntry() const = 0;
@@ -180,5 +179,6 @@ private:
     // the due-alarm hook while the list is being changed).
     TCalendarDataList *m_attached = nullptr;
     bool m_indexStale = true;
+    bool m_announcing = false; // its own change, whose entries stay where they are
     std::vector<Indexed> m_index;
 };

@@ -7,6 +7,7 @@
 #include "core/store/userprompt.h"
 
 #include <QDir>
+#include <algorithm>
 
 struct TOpenCalendar::Loaded
 {
@@ -15,7 +16,6 @@ struct TOpenCalendar::Loaded
           tasks(db, layers, prompt, clock)
     {
         data.LoadVisibleLayers();
-        tasks.setOutlookLayerId(layers.outlookLayerId());
     }
 
     // The layers are read before the data list is built over them.
@@ -132,12 +132,39 @@ TaskList *TOpenCalendar::tasks() const
     return m_open ? &m_open->tasks : nullptr;
 }
 
-bool TOpenCalendar::IsOutlookLayer(int layerId) const
+TLayerCapabilities TOpenCalendar::Capabilities(int layerId) const
 {
-    return m_open && layerId != 0 && layerId == m_open->layers.outlookLayerId();
+    return m_open ? m_open->layers.Capabilities(layerId) : TLayerCapabilities{};
 }
 
 // ------------------------------------------------------------------ notes
+
+namespace {
+
+// What a note command wrote, from the entries it reported: an entry read
+// again that was not loaded before is new, one dropped and read again
+// changed, one only dropped is gone. Alarms of a note are part of the note.
+TCalendarChange noteChange(const TNoteWrite &w)
+{
+    TCalendarChange change;
+    auto contains = [](const std::vector<TNoteWrite::Entry> &list, TEntryRef ref) {
+        return std::any_of(list.begin(), list.end(), [&](const TNoteWrite::Entry &e) { return e.ref == ref; });
+    };
+    auto idsOf = [&](TEntryRef ref) -> TCalendarChange::Ids & { return ref.isNote() ? change.notes : change.alarms; };
+    auto addOnce = [](QList<int> &list, int id) {
+        if (!list.contains(id))
+            list.append(id);
+    };
+    for (const TNoteWrite::Entry &e : w.reread)
+        addOnce(contains(w.stale, e.ref) ? idsOf(e.ref).changed : idsOf(e.ref).added, e.ref.id);
+    for (const TNoteWrite::Entry &e : w.stale) {
+        if (!contains(w.reread, e.ref))
+            addOnce(idsOf(e.ref).removed, e.ref.id);
+    }
+    return change;
+}
+
+} // namespace
 
 TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &write, const QString &failure)
 {
@@ -159,16 +186,21 @@ TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &
     if (w.ok && !tx.commit()) {
         const QString reason = db.lastError();
         tx.rollback();
-        // The copies were read from rows that are now gone.
+        // The copies were read from rows that are now gone: every view goes
+        // back to what the file holds.
         m_open->data.LoadVisibleLayers();
         m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
                              reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason);
-        w = {};
-        emit notesChanged();
-        return w;
+        TCalendarChange change = noteChange(w);
+        change.merge(everyLayerRewritten());
+        emit changed(change);
+        return {};
     }
-    if (w.changesCopies())
-        emit notesChanged();
+    if (w.changesCopies()) {
+        const TCalendarChange change = noteChange(w);
+        if (!change.isEmpty())
+            emit changed(change);
+    }
     return w;
 }
 
@@ -205,20 +237,150 @@ TNoteWrite TOpenCalendar::DeleteAlarm(int alarmId)
                    QStringLiteral("The alarm could not be deleted."));
 }
 
+// ------------------------------------------------------------------ tasks
+
+void TOpenCalendar::announceTasks(QList<int> TCalendarChange::Ids::*slot)
+{
+    TCalendarChange change;
+    change.tasks.*slot = m_open->tasks.takeWritten();
+    if (!change.isEmpty())
+        emit changed(change);
+}
+
+int TOpenCalendar::AddTask(const QString &text, const QString &layerName)
+{
+    if (!m_open)
+        return 0;
+    m_open->tasks.takeWritten();
+    const int id = m_open->tasks.AddTask(text, layerName);
+    announceTasks(&TCalendarChange::Ids::added);
+    return id;
+}
+
+bool TOpenCalendar::ApplyTaskEdit(int taskId, const QString &text, int layerId)
+{
+    if (!m_open)
+        return false;
+    m_open->tasks.takeWritten();
+    const bool written = m_open->tasks.ApplyTaskEdit(taskId, text, layerId);
+    announceTasks(&TCalendarChange::Ids::changed);
+    return written;
+}
+
+void TOpenCalendar::SetTaskAsDone()
+{
+    if (!m_open)
+        return;
+    m_open->tasks.takeWritten();
+    m_open->tasks.SetTaskAsDone();
+    announceTasks(&TCalendarChange::Ids::changed);
+}
+
+bool TOpenCalendar::DeleteTask()
+{
+    if (!m_open)
+        return false;
+    m_open->tasks.takeWritten();
+    const bool deleted = m_open->tasks.DeleteTask();
+    announceTasks(&TCalendarChange::Ids::removed);
+    return deleted;
+}
+
+bool TOpenCalendar::DeleteAllTasks()
+{
+    if (!m_open)
+        return false;
+    m_open->tasks.takeWritten();
+    const bool deleted = m_open->tasks.DeleteAllTasks();
+    announceTasks(&TCalendarChange::Ids::removed);
+    return deleted;
+}
+
+void TOpenCalendar::MoveTask(TaskMove move)
+{
+    if (!m_open)
+        return;
+    TaskList &tasks = m_open->tasks;
+    tasks.takeWritten();
+    switch (move) {
+    case TaskMove::Up: tasks.MoveTaskUp(); break;
+    case TaskMove::Down: tasks.MoveTaskDown(); break;
+    case TaskMove::Top: tasks.MoveTaskTop(); break;
+    case TaskMove::Bottom: tasks.MoveTaskBottom(); break;
+    }
+    announceTasks(&TCalendarChange::Ids::changed);
+}
+
+void TOpenCalendar::SetGroupTasksByLayer(bool grouped)
+{
+    if (!m_open)
+        return;
+    m_open->tasks.takeWritten();
+    m_open->tasks.SetGroupTasksByLayer(grouped);
+    announceTasks(&TCalendarChange::Ids::changed);
+}
+
+// ------------------------------------------------------------------ layers and batches
+
+void TOpenCalendar::reloadAll()
+{
+    m_open->layers.LoadLayerList();
+    m_open->data.LoadVisibleLayers();
+    m_open->tasks.RefreshTaskList();
+}
+
+TCalendarChange TOpenCalendar::everyLayerRewritten() const
+{
+    TCalendarChange change;
+    if (!m_open)
+        return change;
+    for (const TLayerItem &item : m_open->layers.items()) {
+        change.layers.changed.append(item.id);
+        change.layersRewritten.append(item.id);
+    }
+    return change;
+}
+
+void TOpenCalendar::LayersEdited(const TLayersDialogState::LayerChanges &edit)
+{
+    if (!m_open)
+        return;
+    TCalendarChange change;
+    change.layers.added = edit.added;
+    change.layers.removed = edit.removed;
+    change.layers.changed = edit.changed;
+    change.layersRewritten = edit.cleared;
+    // Shown and hidden layers have their entries read again or dropped.
+    for (int id : edit.shown + edit.hidden) {
+        if (!change.layers.added.contains(id) && !change.layers.removed.contains(id)
+            && !change.layers.changed.contains(id) && !change.layersRewritten.contains(id))
+            change.layers.changed.append(id);
+    }
+    if (change.isEmpty())
+        return;
+    reloadAll();
+    emit changed(change);
+}
+
 void TOpenCalendar::ReloadLayers()
 {
     if (!m_open)
         return;
-    m_open->layers.LoadLayerList();
-    m_open->tasks.setOutlookLayerId(m_open->layers.outlookLayerId());
-    m_open->data.LoadVisibleLayers();
-    emit layersChanged();
+    reloadAll();
+    emit changed(everyLayerRewritten());
 }
 
 void TOpenCalendar::Announce(const TCalendarChange &change)
 {
     if (!m_open || change.isEmpty())
         return;
-    ReloadLayers();
+    reloadAll();
+    emit changed(change);
+}
+
+void TOpenCalendar::AnnounceInStep(const TCalendarChange &change)
+{
+    if (!m_open || change.isEmpty())
+        return;
     emit changed(change);
 }

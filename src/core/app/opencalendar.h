@@ -6,6 +6,8 @@
 #include "core/calendar/visibledays.h"
 #include "core/calendar/zodiacdefinition.h"
 #include "core/db/result.h"
+#include "core/store/layercapabilities.h"
+#include "core/store/layersdialogstate.h"
 #include "core/store/notestore.h"
 #include "core/store/zodiacdb.h"
 
@@ -27,7 +29,12 @@ class UserPrompt;
 // the calendar data list, the note store, the task list), the sky data, the
 // calendar definition with the grid model over it, and the busy state of
 // background jobs. Members are declared so that each goes before what it
-// is built on. Changes are announced as signals; the windows only show them.
+// is built on.
+//
+// While the program runs, every change of the calendar goes through here:
+// its commands write through the store and bring the loaded copies (layers,
+// data list, tasks) in step, then `changed` says what was touched, once per
+// command or batch. Views update from that signal, never by reloading by hand.
 class TOpenCalendar : public QObject
 {
     Q_OBJECT
@@ -79,7 +86,8 @@ public:
     TCalendarDataList *calendarData() const;
     NoteStore *notes() const;
     TaskList *tasks() const;
-    bool IsOutlookLayer(int layerId) const;
+    // What the layer allows (nothing special while no database is open).
+    TLayerCapabilities Capabilities(int layerId) const;
 
     // Note and alarm commands: the store writes, the data list follows.
     TNoteWrite SaveNewNote(const TNoteEditorContent &content);
@@ -89,23 +97,39 @@ public:
     TNoteWrite DeleteNote(int noteId);
     TNoteWrite DeleteAlarm(int alarmId);
 
-    // Reads the layers and the entries of the shown layers again (after the
-    // layers dialog, or Refresh).
+    // Task commands: the task list writes and follows, then `changed` names
+    // the tasks written. They act on the task list's selection.
+    int AddTask(const QString &text, const QString &layerName);
+    bool ApplyTaskEdit(int taskId, const QString &text, int layerId);
+    void SetTaskAsDone();
+    bool DeleteTask();
+    bool DeleteAllTasks();
+    enum class TaskMove { Up, Down, Top, Bottom };
+    void MoveTask(TaskMove move);
+    // Renumbers the stored order when the grouping changes.
+    void SetGroupTasksByLayer(bool grouped);
+
+    // After the layers dialog closed: the layers, entries and tasks follow
+    // what it wrote, announced as one change.
+    void LayersEdited(const TLayersDialogState::LayerChanges &edit);
+    // Reads the layers, the entries of the shown layers and the tasks again
+    // (Refresh, or a change of unknown extent made elsewhere), announced as
+    // one change that rewrote every layer.
     void ReloadLayers();
     // A change written on another connection (an import, a pass of the
     // external layer): the loaded layers, entries and tasks follow it, then
     // `changed` announces it.
     void Announce(const TCalendarChange &change);
+    // A change written on this connection by a part that already brought the
+    // loaded copies in step (an alarm's last ring): only announced.
+    void AnnounceInStep(const TCalendarChange &change);
 
     TBusyState &busy() { return m_busy; }
 
 signals:
-    // Every change of the calendar, with what it touched.
+    // Every change of the calendar, with what it touched; the loaded
+    // copies already follow it.
     void changed(const TCalendarChange &change);
-    // The entries of the data list changed: day lists are refilled.
-    void notesChanged();
-    // The layers were read again, and the entries of the shown layers with them.
-    void layersChanged();
     // Another definition is in use (before the grid moves to it).
     void definitionChanged();
     // The deferred check found the data file damaged; `message` is the
@@ -117,6 +141,12 @@ private:
     // Runs one store command and lets the data list follow, in one
     // transaction; `failure` is what the user reads when its commit fails.
     TNoteWrite written(const std::function<TNoteWrite(NoteStore &)> &write, const QString &failure);
+    // Announces the tasks the last task command wrote, as `slot`.
+    void announceTasks(QList<int> TCalendarChange::Ids::*slot);
+    // Reads layers, entries and tasks again.
+    void reloadAll();
+    // Every layer of the file, as a change that rewrote each of them.
+    TCalendarChange everyLayerRewritten() const;
 
     const Clock &m_clock;
     UserPrompt &m_prompt;

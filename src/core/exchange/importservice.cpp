@@ -49,7 +49,7 @@ TResult chooseLayer(SqliteDatabase &db, const TImportRequest &request, TImportOp
         layerName = layers.LayerNameById(options.targetLayerId);
     }
     // The external layer mirrors its source: a pass would undo what came in.
-    if (options.targetLayerId != 0 && options.targetLayerId == layers.outlookLayerId())
+    if (options.targetLayerId != 0 && layers.Capabilities(options.targetLayerId).readOnlyMirror)
         return TResult::Failure(QStringLiteral("Nothing can be imported into the layer \"%1\".").arg(layerName));
     return {};
 }

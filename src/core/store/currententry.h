@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/entryref.h"
+#include "core/store/layercapabilities.h"
 
 // The entry selected in a day list: a note or an alarm without a note, and
 // its layer. All 0 when nothing is selected.
@@ -15,10 +16,8 @@ struct TCurrentEntry
     void Clear() { noteId = alarmId = layerId = 0; }
 
     bool hasEntry() const { return noteId > 0 || alarmId > 0; }
-    // "Edit" needs an entry; "Delete" one that is not of the Outlook layer.
+    // "Edit" needs an entry; "Delete" one whose layer (`layer`, the
+    // capabilities of `layerId`) the user edits.
     bool EditEnabled() const { return hasEntry(); }
-    bool DeleteEnabled(int outlookLayerId) const
-    {
-        return hasEntry() && !(outlookLayerId != 0 && layerId == outlookLayerId);
-    }
+    bool DeleteEnabled(const TLayerCapabilities &layer) const { return hasEntry() && layer.userEditable(); }
 };

@@ -48,6 +48,16 @@ void TLayerList::reportOutlookLayer(int id)
         m_outlookHandler(id);
 }
 
+TLayerCapabilities TLayerList::Capabilities(int layerId) const
+{
+    TLayerCapabilities caps;
+    if (layerId != 0 && layerId == m_outlookLayerId) {
+        caps.readOnlyMirror = true;
+        caps.fedBySources = true;
+    }
+    return caps;
+}
+
 void TLayerList::LoadLayerList()
 {
     m_items.clear();
@@ -122,7 +132,7 @@ std::vector<TLayerItem> TLayerList::LayerComboItems() const
 {
     std::vector<TLayerItem> out;
     for (const TLayerItem &item : m_items) {
-        if (item.checked && item.name != OutlookName())
+        if (item.checked && Capabilities(item.id).userEditable())
             out.push_back(item);
     }
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/layercapabilities.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -44,8 +46,8 @@ public:
     int LayerIdByName(const QString &name) const;
     QString LayerNameById(int layerId) const;
 
-    // What a layer combo box offers: the checked layers in list order,
-    // never "[OUTLOOK]".
+    // What a layer combo box offers: the checked layers in list order that
+    // the user edits (never "[OUTLOOK]").
     std::vector<TLayerItem> LayerComboItems() const;
 
     // Appends a visible layer with a new GUID text; returns its id, 0 on
@@ -78,6 +80,8 @@ public:
     void setOutlookLayerHandler(std::function<void(int)> handler) { m_outlookHandler = std::move(handler); }
     // The id last reported to that handler (0 when none).
     int outlookLayerId() const { return m_outlookLayerId; }
+    // What the layer allows; a plain layer (or none, id 0) allows everything.
+    TLayerCapabilities Capabilities(int layerId) const;
 
     SqliteDatabase &database() const { return m_db; }
 

@@ -57,7 +57,7 @@ TLayersDialogState::ButtonStates TLayersDialogState::buttonStates(int selectedIn
         return {};
     if (item->name == TLayerList::PrimaryName())
         return {false, false, true};
-    if (item->name == TLayerList::OutlookName())
+    if (m_layers.Capabilities(item->id).readOnlyMirror)
         return {false, true, false};
     return {true, true, true};
 }
@@ -117,7 +117,7 @@ bool TLayersDialogState::RemoveLayer(int index)
     if (!m_prompt.AskYesNo(UserPrompt::ApplicationTitle(),
                            QStringLiteral("Remove Layer: ") + name + QStringLiteral("?")))
         return false;
-    if (id == m_layers.outlookLayerId() && m_outlookRemovalCheck && !m_outlookRemovalCheck(id))
+    if (m_layers.Capabilities(id).fedBySources && m_outlookRemovalCheck && !m_outlookRemovalCheck(id))
         return false;
     appendOnce(m_toRemove, id);
     m_reload.removeAll(id);
@@ -155,8 +155,34 @@ bool TLayersDialogState::RestoreRemovedLayer(int layerId)
     return true;
 }
 
+QList<int> TLayersDialogState::changedSinceOpening() const
+{
+    // Read from the file: the list leaves out layers marked for removal.
+    QList<int> changed;
+    for (const auto &[id, name] : m_namesAtOpening) {
+        if (m_layers.LayerNameById(id) != name && !m_toRemove.contains(id))
+            changed.append(id);
+    }
+    for (const TLayerItem &item : m_layers.items()) {
+        if (item.checked != m_visibleAtOpening.contains(item.id) && !m_created.contains(item.id))
+            appendOnce(changed, item.id);
+    }
+    return changed;
+}
+
 TLayersDialogState::LayerChanges TLayersDialogState::ApplyOk()
 {
+    LayerChanges changes;
+    changes.removed = m_toRemove;
+    changes.cleared = m_reload;
+    for (int id : std::as_const(m_toClear))
+        appendOnce(changes.cleared, id);
+    for (int id : std::as_const(m_created)) {
+        if (!m_toRemove.contains(id))
+            changes.added.append(id);
+    }
+    changes.changed = changedSinceOpening();
+
     SqliteTransaction tx(m_layers.database());
     for (auto it = m_toRemove.crbegin(); it != m_toRemove.crend(); ++it)
         m_layers.RemoveLayer(*it);
@@ -169,7 +195,6 @@ TLayersDialogState::LayerChanges TLayersDialogState::ApplyOk()
     // Every shown layer is reloaded, so layers created or imported into are
     // among them; a hidden layer is only dropped, even when it was an import
     // target.
-    LayerChanges changes;
     changes.hidden = m_toRemove;
     for (const TLayerItem &item : m_layers.items()) {
         if (item.checked)
@@ -188,6 +213,12 @@ TLayersDialogState::LayerChanges TLayersDialogState::ApplyOk()
 
 TLayersDialogState::LayerChanges TLayersDialogState::ApplyCancel()
 {
+    LayerChanges changes;
+    changes.removed = m_created;
+    changes.cleared = m_reload;
+    // Restored below; named so that whatever showed them mid-way follows.
+    changes.changed = changedSinceOpening();
+
     SqliteTransaction tx(m_layers.database());
     m_toRemove.clear();
     // Layers created in this opening go again, also those marked for removal.
@@ -216,7 +247,6 @@ TLayersDialogState::LayerChanges TLayersDialogState::ApplyCancel()
     reloadList();
 
     // Data imported into existing layers stays; their entries are reloaded.
-    LayerChanges changes;
     for (int id : std::as_const(m_reload)) {
         changes.hidden.append(id);
         if (m_layers.IsLayerVisible(id))

@@ -29,11 +29,15 @@ public:
     };
 
     // Layers whose calendar entries are to be reloaded (shown) or dropped
-    // (hidden) after the dialog closed.
+    // (hidden) after the dialog closed, and what the opening wrote.
     struct LayerChanges
     {
         QList<int> shown;
         QList<int> hidden;
+        QList<int> added;   // layers that stay from this opening
+        QList<int> removed; // layers gone (removed on OK, created and undone on Cancel)
+        QList<int> changed; // name or check mark other than at opening
+        QList<int> cleared; // notes, alarms and tasks deleted, or imported into
     };
 
     TLayersDialogState(TLayerList &layers, UserPrompt &prompt);
@@ -93,6 +97,8 @@ public:
 private:
     const TLayerItem *itemAt(int index) const;
     void reloadList();
+    // The layers of the opening whose name or check mark differ from then.
+    QList<int> changedSinceOpening() const;
 
     TLayerList &m_layers;
     UserPrompt &m_prompt;

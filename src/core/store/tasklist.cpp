@@ -23,10 +23,10 @@ TaskList::TaskList(SqliteDatabase &db, const TLayerList &layers, UserPrompt &pro
 {
 }
 
-bool TaskList::isOutlookTask(int row) const
+bool TaskList::isReadOnlyTask(int row) const
 {
-    return row >= 0 && row < count() && m_outlookLayerId != 0
-           && m_items[static_cast<size_t>(row)].layerId == m_outlookLayerId;
+    return row >= 0 && row < count()
+           && !m_layers.Capabilities(m_items[static_cast<size_t>(row)].layerId).userEditable();
 }
 
 void TaskList::addRows(SqliteStatement &q, bool checkVisible)
@@ -135,6 +135,7 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
                              QStringLiteral("The task could not be saved: %1").arg(m_db.lastError()));
         return 0;
     }
+    m_written.append(id);
     RefreshTaskList();
     return id;
 }
@@ -154,7 +155,7 @@ std::optional<TaskList::EditTarget> TaskList::EditTaskTarget()
     const std::vector<int> selected = selectedRows();
     if (selected.size() > 1) {
         for (int row : selected) {
-            if (!isOutlookTask(row)) {
+            if (!isReadOnlyTask(row)) {
                 m_current = row;
                 break;
             }
@@ -162,7 +163,7 @@ std::optional<TaskList::EditTarget> TaskList::EditTaskTarget()
     } else if (m_current < 0 && selected.size() == 1) {
         m_current = selected.front();
     }
-    if (m_current < 0 || m_current >= count() || isOutlookTask(m_current))
+    if (m_current < 0 || m_current >= count() || isReadOnlyTask(m_current))
         return std::nullopt;
     const TTaskItem &item = m_items[static_cast<size_t>(m_current)];
     SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Subject FROM TASKS WHERE ID = ?"));
@@ -185,6 +186,8 @@ bool TaskList::ApplyTaskEdit(int taskId, const QString &text, int layerId)
     else
         q.bind(2, taskId);
     const bool written = q.exec() && m_db.changes() > 0;
+    if (written)
+        m_written.append(taskId);
     RefreshTaskList();
     return written;
 }
@@ -193,7 +196,7 @@ void TaskList::SetTaskAsDone()
 {
     std::vector<TTaskItem *> editable;
     for (int row : selectedRows()) {
-        if (!isOutlookTask(row))
+        if (!isReadOnlyTask(row))
             editable.push_back(&m_items[static_cast<size_t>(row)]);
     }
     if (editable.empty())
@@ -204,7 +207,8 @@ void TaskList::SetTaskAsDone()
     for (TTaskItem *item : editable) {
         item->done = done;
         q.bind(1, BoolToStoredText(done)).bind(2, item->id);
-        q.exec();
+        if (q.exec())
+            m_written.append(item->id);
         q.reset();
     }
     tx.commit();
@@ -217,7 +221,7 @@ bool TaskList::DeleteTask()
         return false;
     std::vector<int> ids;
     for (int row : selected) {
-        if (!isOutlookTask(row))
+        if (!isReadOnlyTask(row))
             ids.push_back(m_items[static_cast<size_t>(row)].id);
     }
     if (ids.empty()) {
@@ -230,7 +234,8 @@ bool TaskList::DeleteTask()
     SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"));
     for (int id : ids) {
         q.bind(1, id);
-        q.exec();
+        if (q.exec())
+            m_written.append(id);
         q.reset();
     }
     tx.commit();
@@ -242,12 +247,23 @@ bool TaskList::DeleteAllTasks()
 {
     if (!ConfirmDeletion(m_prompt, DeletionKind::AllTasks))
         return false;
-    SqliteStatement q = m_db.prepare(m_outlookLayerId != 0
-                                         ? QStringLiteral("DELETE FROM TASKS WHERE IFNULL(Layer_ID, 0) <> ?")
-                                         : QStringLiteral("DELETE FROM TASKS"));
-    if (m_outlookLayerId != 0)
-        q.bind(1, m_outlookLayerId);
-    q.exec();
+    // Every task of a layer the user edits, hidden layers included.
+    std::vector<int> ids;
+    SqliteStatement all = m_db.prepare(QStringLiteral("SELECT ID, Layer_ID FROM TASKS"));
+    while (all.step() == SqliteStatement::Step::Row) {
+        if (m_layers.Capabilities(all.columnInt(1)).userEditable())
+            ids.push_back(all.columnInt(0));
+    }
+    all.reset();
+    SqliteTransaction tx(m_db);
+    SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"));
+    for (int id : ids) {
+        q.bind(1, id);
+        if (q.exec())
+            m_written.append(id);
+        q.reset();
+    }
+    tx.commit();
     RefreshTaskList();
     return true;
 }
@@ -329,7 +345,8 @@ void TaskList::renumber()
         m_setNo = m_db.prepare(QStringLiteral("UPDATE TASKS SET No = ? WHERE ID = ?"));
     auto write = [this](int id, int no) {
         m_setNo.bind(1, no).bind(2, id);
-        m_setNo.exec();
+        if (m_setNo.exec())
+            m_written.append(id);
         m_setNo.reset();
     };
     if (m_grouped) {
@@ -385,7 +402,8 @@ void TaskList::renumberByLayer(bool grouped)
         select.reset();
         for (int id : ids) {
             update.bind(1, k++).bind(2, id);
-            update.exec();
+            if (update.exec())
+                m_written.append(id);
             update.reset();
         }
     }
@@ -406,7 +424,7 @@ TaskList::CommandStates TaskList::EnableTasksToolBtns() const
     CommandStates s;
     for (int row : selectedRows()) {
         s.move = true;
-        if (!isOutlookTask(row))
+        if (!isReadOnlyTask(row))
             s.edit = true;
     }
     s.deleteAll = !m_items.empty();

@@ -2,8 +2,10 @@
 
 #include "core/db/sqlitedb.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Clock;
@@ -25,8 +27,11 @@ struct TTaskItem
 // The task list of the "Tasks" tab: the tasks of the shown layers in their
 // stored order, optionally grouped into one block per layer (in layer-list
 // order). Moves never take a task out of its block and rewrite the sort keys
-// so they equal the positions. Tasks of the Outlook layer can be moved but
-// not edited, marked done or deleted.
+// so they equal the positions. Tasks of a read-only layer (the external
+// calendar's) can be moved but not edited, marked done or deleted.
+//
+// Each command records the ids of the tasks whose rows it wrote (added,
+// changed or deleted), for whoever announces the change: `takeWritten`.
 class TaskList
 {
 public:
@@ -49,8 +54,6 @@ public:
 
     TaskList(SqliteDatabase &db, const TLayerList &layers, UserPrompt &prompt, const Clock &clock);
 
-    void setOutlookLayerId(int layerId) { m_outlookLayerId = layerId; }
-    int outlookLayerId() const { return m_outlookLayerId; }
     bool groupByLayer() const { return m_grouped; }
     // Does nothing when the flag is unchanged; otherwise renumbers the tasks
     // layer by layer, so the new order starts out as the old one, and
@@ -62,7 +65,8 @@ public:
 
     const std::vector<TTaskItem> &items() const { return m_items; }
     int count() const { return static_cast<int>(m_items.size()); }
-    bool isOutlookTask(int row) const;
+    // The task of that row lies in a layer the user does not edit.
+    bool isReadOnlyTask(int row) const;
 
     // The selection the list view shows (multi-selection) and its current row.
     void setSelection(const std::vector<int> &rows);
@@ -107,6 +111,9 @@ public:
 
     CommandStates EnableTasksToolBtns() const;
 
+    // The ids whose rows the last commands wrote, since the last call.
+    QList<int> takeWritten() { return std::exchange(m_written, {}); }
+
 private:
     bool sameBlock(const TTaskItem &a, const TTaskItem &b) const;
     void renumber();
@@ -119,10 +126,10 @@ private:
     const TLayerList &m_layers;
     UserPrompt &m_prompt;
     const Clock &m_clock;
-    int m_outlookLayerId = 0;
     bool m_grouped = false;
     std::vector<TTaskItem> m_items;
     int m_current = -1;
+    QList<int> m_written;
     SqliteStatement m_byLayer;
     SqliteStatement m_all;
     SqliteStatement m_setNo;

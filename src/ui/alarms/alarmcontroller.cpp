@@ -143,11 +143,6 @@ void TAlarmController::PlaySound(const QString &file)
     effect->play();
 }
 
-void TAlarmController::RefreshDayLists()
-{
-    emit m_env.calendar->notesChanged();
-}
-
 TCurrentEntry TAlarmController::CurrentEntry() const
 {
     return m_env.currentEntry ? m_env.currentEntry() : TCurrentEntry{};

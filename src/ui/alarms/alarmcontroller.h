@@ -54,7 +54,6 @@ public:
     std::unique_ptr<TAlarmView> CreateAlarmView(const TAlarmContent &content,
                                                 std::function<void(TAlarmAction)> post) override;
     void PlaySound(const QString &file) override;
-    void RefreshDayLists() override;
     TCurrentEntry CurrentEntry() const override;
     void SetCurrentEntry(int noteId, int alarmId, int layerId) override;
     bool EditorOpen() const override;

@@ -71,8 +71,7 @@ TaskList &TEditingWindows::tasks() const
 void TEditingWindows::createTasksTab()
 {
     const TMainActions &a = m_context.actions;
-    tasks().setOutlookLayerId(layers().outlookLayerId());
-    m_tasksTab = new TTasksTab(tasks(), layers(), m_context.tasksPage);
+    m_tasksTab = new TTasksTab(m_context.calendar, m_context.tasksPage);
     m_context.tasksPage->layout()->addWidget(m_tasksTab);
     TTasksTab::Commands commands;
     commands.editTask = a.EditTask;
@@ -165,12 +164,6 @@ void TEditingWindows::applyColors(const TSLVColorScheme &scheme)
     m_tasksTab->ApplyColors(scheme);
 }
 
-void TEditingWindows::reloadTasks()
-{
-    tasks().RefreshTaskList();
-    m_tasksTab->Activate();
-}
-
 // ------------------------------------------------------------------ note editor
 
 // New note for the selected day.
@@ -212,12 +205,11 @@ void TEditingWindows::LayersExecute()
 {
     bool accepted = false;
     const auto changes = m_layersForm->Execute(&accepted);
-    tasks().setOutlookLayerId(layers().outlookLayerId());
     if (!accepted && changes.shown.isEmpty() && changes.hidden.isEmpty())
         return;
-    emit layersChanged();
-    if (m_context.pages->currentWidget() == m_context.tasksPage)
-        m_tasksTab->Activate();
+    // The calendar follows the dialog's writes and announces them; the views
+    // follow that.
+    m_context.calendar.LayersEdited(changes);
 }
 
 // ------------------------------------------------------------------ settings

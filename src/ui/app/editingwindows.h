@@ -78,9 +78,6 @@ public:
     void applySettings(const ProgramSettings &settings);
     // The tasks tab's colours follow the scheme.
     void applyColors(const TSLVColorScheme &scheme);
-    // The tasks were changed outside these windows (an import): the list is
-    // read and shown again.
-    void reloadTasks();
 
     // Commands.
     void NewNoteExecute();
@@ -95,9 +92,6 @@ signals:
     // New Task brings the window up before the tasks tab takes the text.
     void showWindowRequested();
     void helpRequested();
-    // The layers dialog showed or hid layers, or was confirmed: the
-    // calendar's notes are due for a reload.
-    void layersChanged();
     // The note editor was put aside for an alarm's entry and has closed.
     void noteEditorSuspended();
     // The settings dialog was confirmed with these values.

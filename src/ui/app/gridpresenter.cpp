@@ -13,6 +13,8 @@
 #include "ui/calendar/signbar.h"
 #include "ui/controls/mnemonics.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -67,9 +69,7 @@ TGridPresenter::TGridPresenter(TOpenCalendar &calendar, const Widgets &widgets,
     connect(days, &TVisibleDays::signTextsChanged, this, &TGridPresenter::showSignTexts);
     connect(days, &TVisibleDays::signButtonPressed, m_widgets.signBar, &TSignBar::PressSignButton);
     connect(days, &TVisibleDays::yearHeaderChanged, this, &TGridPresenter::updateYearHeader);
-    connect(&m_calendar, &TOpenCalendar::notesChanged, this, [this] { refreshDayLists(true); });
-    // A reload frees the entries the lists showed: nothing stays selected.
-    connect(&m_calendar, &TOpenCalendar::layersChanged, this, [this] { refreshDayLists(false); });
+    connect(&m_calendar, &TOpenCalendar::changed, this, &TGridPresenter::calendarChanged);
     connect(&m_calendar, &TOpenCalendar::definitionChanged, this, &TGridPresenter::ApplyDefinition);
 
     const bool monday = WeekStartsOnMonday(m_formats.firstDayOfWeek);
@@ -308,6 +308,62 @@ void TGridPresenter::refreshDayLists(bool keepSelection)
     fillSelectedDayList(m_calendar.days().SelectedDate(), keepSelection);
 }
 
+void TGridPresenter::calendarChanged(const TCalendarChange &change)
+{
+    if (!change.layers.isEmpty() || !change.layersRewritten.isEmpty()) {
+        // Whole layers were read again, which frees the entries the lists
+        // showed: nothing stays selected.
+        refreshDayLists(false);
+        return;
+    }
+    // Beyond this many entries, working out their days costs more than
+    // refilling the page.
+    constexpr qsizetype FewEntries = 32;
+    std::vector<TEntryRef> refs;
+    auto collect = [&refs](const TCalendarChange::Ids &ids, EntryKind kind) {
+        for (const QList<int> *list : {&ids.added, &ids.changed, &ids.removed}) {
+            for (int id : *list)
+                refs.push_back({id, kind});
+        }
+    };
+    collect(change.notes, EntryKind::Note);
+    collect(change.alarms, EntryKind::Alarm);
+    if (refs.empty())
+        return; // tasks only
+    const TCalendarDataList *data = m_calendar.calendarData();
+    if (!data || qsizetype(refs.size()) > FewEntries) {
+        refreshDayLists(true);
+        return;
+    }
+    // The days an entry stood on are the lists that show it; the days it
+    // stands on now are those a single entry covers. A recurring one may
+    // stand anywhere: the page is refilled.
+    std::vector<const TLBoxNoteData *> now;
+    for (const TEntryRef &ref : refs) {
+        const TLBoxNoteData *entry = data->FindEntryById(ref.id, ref.kind);
+        if (entry && entry->recurs()) {
+            refreshDayLists(true);
+            return;
+        }
+        if (entry)
+            now.push_back(entry);
+    }
+    auto touches = [&](const TDayListBox *list, TDateTime day) {
+        for (const TDayLine &line : list->lineModel()->lines()) {
+            if (std::find(refs.begin(), refs.end(), line.entry) != refs.end())
+                return true;
+        }
+        return std::any_of(now.begin(), now.end(), [day](const TLBoxNoteData *e) { return e->coversDay(day); });
+    };
+    for (int i = 0; i < TDayGrid::CellCount; ++i) {
+        if (touches(m_widgets.grid->list(i), m_calendar.days().Day(i).date))
+            fillCell(i, true);
+    }
+    const TDateTime selected = m_calendar.days().SelectedDate();
+    if (touches(m_widgets.selectedDayList, selected))
+        fillSelectedDayList(selected, true);
+}
+
 void TGridPresenter::fillCell(int index, bool keepSelection)
 {
     TDayListBox *list = m_widgets.grid->list(index);
@@ -508,8 +564,7 @@ bool TGridPresenter::CanEditEntry() const
 
 bool TGridPresenter::CanDeleteEntry() const
 {
-    const TLayerList *layers = m_calendar.layers();
-    return m_current.DeleteEnabled(layers ? layers->outlookLayerId() : 0);
+    return m_current.DeleteEnabled(m_calendar.Capabilities(m_current.layerId));
 }
 
 void TGridPresenter::DeleteCurrentEntry()

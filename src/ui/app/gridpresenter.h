@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/calendarchange.h"
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/standarddescriptions.h"
 #include "core/calendar/zodiacdefinition.h"
@@ -124,6 +125,8 @@ private:
     void onMarksChanged();
     void onDateSelected(TDateTime date, int cell);
     void refreshDayLists(bool keepSelection);
+    // Refills the day lists a change of the calendar touched.
+    void calendarChanged(const TCalendarChange &change);
     void fillCell(int index, bool keepSelection);
     void fillSelectedDayList(TDateTime date, bool keepSelection);
     void recolorCell(int index);

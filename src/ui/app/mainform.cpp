@@ -204,10 +204,11 @@ void TMainForm::wireCommands()
             m_calendar->days().ShowSignOfDate(m_goToDateForm->Date());
     });
     connect(a.Refresh, &QAction::triggered, this, [this] {
+        // The views follow the calendar's announcement; Refresh also takes
+        // the task tab's add line back to its prompt.
         m_calendar->ReloadLayers();
         if (m_editing && m_editing->tasksTab())
-            m_editing->tasksTab()->Reload();
-        updateNoteCommands();
+            m_editing->tasksTab()->Deactivate();
         if (m_outlook)
             m_outlook->RefreshExecute();
     });
@@ -241,6 +242,11 @@ void TMainForm::createGridPresenter()
     const TMainActions &a = *m_actions;
     connect(m_grid.get(), &TGridPresenter::dateSelected, this, &TMainForm::ShowDateStatus);
     connect(m_grid.get(), &TGridPresenter::currentEntryChanged, this, &TMainForm::updateNoteCommands);
+    // A change of layers may change what the selected entry allows.
+    connect(m_calendar.get(), &TOpenCalendar::changed, this, [this](const TCalendarChange &change) {
+        if (!change.layers.isEmpty() || !change.layersRewritten.isEmpty())
+            updateNoteCommands();
+    });
     connect(m_grid.get(), &TGridPresenter::newNoteRequested, a.NewNote, &QAction::trigger);
     connect(m_grid.get(), &TGridPresenter::editEntryRequested, a.EditNoteAlarm, &QAction::trigger);
     connect(m_grid.get(), &TGridPresenter::deleteEntryRequested, a.DeleteNoteAlarm, &QAction::trigger);
@@ -324,7 +330,6 @@ void TMainForm::createEditingWindows()
                 s.noteId = current.noteId;
                 s.alarmId = current.alarmId;
                 s.layerId = current.layerId;
-                s.outlookLayerId = m_calendar->layers()->outlookLayerId();
                 return s;
             },
         .setCurrentEntry = [this](int note, int alarm,
@@ -337,10 +342,6 @@ void TMainForm::createEditingWindows()
 
     connect(m_editing.get(), &TEditingWindows::showWindowRequested, this, &TMainForm::ShowCalendar);
     connect(m_editing.get(), &TEditingWindows::helpRequested, m_help, &THelpCommands::HelpExecute);
-    connect(m_editing.get(), &TEditingWindows::layersChanged, this, [this] {
-        m_calendar->ReloadLayers();
-        updateNoteCommands();
-    });
     connect(m_editing.get(), &TEditingWindows::settingsAccepted, this,
             &TMainForm::settingsAccepted);
 }
@@ -356,12 +357,6 @@ void TMainForm::createExchange()
     env.formats = m_formats;
     m_exchange = new TExchangeController(std::move(env), this);
     connect(m_exchange, &TExchangeController::jobEnded, this, &TMainForm::BackgroundJobEnded);
-    // The calendar follows an import through its announcement; the Tasks tab
-    // reads its list again when tasks came in.
-    connect(m_exchange, &TExchangeController::imported, this, [this](const TCalendarChange &change) {
-        if (m_editing && !change.tasks.added.isEmpty())
-            m_editing->reloadTasks();
-    });
 }
 
 void TMainForm::createOutlookLayer()
@@ -575,9 +570,9 @@ void TMainForm::BackgroundJobEnded(int activity)
 
 void TMainForm::ReloadData()
 {
+    // What changed is not known: everything is read again, and the views
+    // follow the calendar's announcement.
     m_calendar->ReloadLayers();
-    if (m_editing)
-        m_editing->reloadTasks();
 }
 
 // Import and export run as background jobs under the busy protocol: they

@@ -40,9 +40,7 @@ void TNoteEditing::open(TEditorMode mode, int editedId, const TNoteEditorContent
     context.selectedDate = s.selectedDate;
     context.editedId = editedId;
     context.currentLayerId = s.layerId;
-    // A new entry never belongs to the external calendar's layer.
     const bool isNew = !IsEditMode(mode);
-    context.outlookLayerId = isNew ? 0 : s.outlookLayerId;
     m_form.SetEditorMode(mode, context);
     if (restore) {
         m_form.RestoreState(*restore);

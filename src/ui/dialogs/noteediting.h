@@ -27,7 +27,6 @@ public:
         int noteId = 0;
         int alarmId = 0;
         int layerId = 0;
-        int outlookLayerId = 0;
     };
 
     struct Hooks

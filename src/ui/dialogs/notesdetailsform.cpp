@@ -600,10 +600,9 @@ void TNotesDetailsForm::SetEditorMode(TEditorMode mode, const Context &context)
     m_editedId = IsEditMode(mode) ? context.editedId : 0;
     m_seriesRepeatId = 0;
     m_seriesStart = 0;
-    // A new note never belongs to the Outlook layer: the main window sets
+    // A new note never belongs to a read-only layer: the main window sets
     // that layer aside while creating one.
-    m_outlook = mode == TEditorMode::EditNote && context.outlookLayerId != 0 &&
-                context.currentLayerId == context.outlookLayerId;
+    m_outlook = mode == TEditorMode::EditNote && m_layers.Capabilities(context.currentLayerId).readOnlyMirror;
 
     if (m_outlook) {
         ApplyOutlookView();

@@ -52,7 +52,6 @@ public:
         TDateTime selectedDate = 0;
         int editedId = 0;        // note id (EditNote) or alarm id (EditAlarm)
         int currentLayerId = 0;  // layer of the selected entry
-        int outlookLayerId = 0;  // 0 when there is no Outlook layer
     };
 
     TNotesDetailsForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent = nullptr);

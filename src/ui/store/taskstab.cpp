@@ -1,5 +1,6 @@
 #include "ui/store/taskstab.h"
 
+#include "core/app/opencalendar.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
 #include "ui/controls/qmstripelistbox.h"
@@ -114,8 +115,8 @@ private:
 
 } // namespace
 
-TTasksTab::TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent)
-    : QWidget(parent), m_tasks(tasks), m_layers(layers)
+TTasksTab::TTasksTab(TOpenCalendar &calendar, QWidget *parent)
+    : QWidget(parent), m_calendar(calendar), m_tasks(*calendar.tasks()), m_layers(*calendar.layers())
 {
     setObjectName(QStringLiteral("TasksTab"));
     m_editForm = new TEditTaskForm(this);
@@ -169,6 +170,7 @@ TTasksTab::TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent)
     layout->addLayout(layerRow);
     layout->addWidget(m_list, 1);
 
+    connect(&m_calendar, &TOpenCalendar::changed, this, &TTasksTab::calendarChanged);
     connect(m_edAdd, &QLineEdit::textEdited, this, &TTasksTab::addLineChanged);
     connect(m_btnAdd, &QPushButton::clicked, this, &TTasksTab::Task_btnAddClick);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TTasksTab::selectionChanged);
@@ -249,6 +251,38 @@ void TTasksTab::FillLayerCombo()
     m_cmbLayer->setCurrentIndex(m_cmbLayer->count() > 0 ? 0 : -1);
 }
 
+void TTasksTab::calendarChanged(const TCalendarChange &change)
+{
+    const bool layers = !change.layers.isEmpty() || !change.layersRewritten.isEmpty();
+    if (!layers && change.tasks.isEmpty())
+        return;
+    if (layers) {
+        // Names and check marks may have changed: the box keeps its choice
+        // while that layer is still offered.
+        const QVariant chosen = m_cmbLayer->currentData();
+        FillLayerCombo();
+        const int again = m_cmbLayer->findData(chosen);
+        if (again >= 0)
+            m_cmbLayer->setCurrentIndex(again);
+    }
+    // The calendar has brought the list in step already.
+    const bool rebuild = layers || m_ownRebuild.value_or(true);
+    m_ownRebuild.reset();
+    syncView(rebuild);
+}
+
+void TTasksTab::ownCommand(bool rebuild, const std::function<void()> &command)
+{
+    m_ownRebuild = rebuild;
+    command();
+    // Nothing written, nothing announced: the list may still have moved
+    // its selection.
+    if (m_ownRebuild) {
+        m_ownRebuild.reset();
+        syncView(rebuild);
+    }
+}
+
 void TTasksTab::Activate()
 {
     FillLayerCombo();
@@ -277,8 +311,7 @@ void TTasksTab::SetGroupTasksByLayer(bool grouped)
 {
     if (grouped == m_tasks.groupByLayer())
         return;
-    m_tasks.SetGroupTasksByLayer(grouped);
-    syncView(true);
+    ownCommand(true, [&] { m_calendar.SetGroupTasksByLayer(grouped); });
 }
 
 void TTasksTab::syncView(bool rebuild)
@@ -364,9 +397,10 @@ void TTasksTab::Task_btnAddClick()
     if (TaskList::IsBlankTaskText(text))
         return;
     const QString layer = m_cmbLayer->currentIndex() >= 0 ? m_cmbLayer->currentText() : QString();
-    if (m_tasks.AddTask(text, layer) == 0)
+    int added = 0;
+    ownCommand(true, [&] { added = m_calendar.AddTask(text, layer); });
+    if (added == 0)
         return; // not stored: the text stays for another try
-    syncView(true);
     m_edAdd->clear();
     showAddLineState();
 }
@@ -424,50 +458,42 @@ void TTasksTab::EditTask()
     m_editForm->setTaskText(target->subject);
     if (m_editRunner(*m_editForm) != QDialog::Accepted)
         return;
-    m_tasks.ApplyTaskEdit(target->id, m_editForm->taskText(), m_editForm->layerId());
-    syncView(true);
+    ownCommand(true, [&] { m_calendar.ApplyTaskEdit(target->id, m_editForm->taskText(), m_editForm->layerId()); });
 }
 
 void TTasksTab::SetTaskAsDone()
 {
-    m_tasks.SetTaskAsDone();
-    syncView(false);
+    ownCommand(false, [&] { m_calendar.SetTaskAsDone(); });
 }
 
 void TTasksTab::MoveTaskUp()
 {
-    m_tasks.MoveTaskUp();
-    syncView(false);
+    ownCommand(false, [&] { m_calendar.MoveTask(TOpenCalendar::TaskMove::Up); });
 }
 
 void TTasksTab::MoveTaskDown()
 {
-    m_tasks.MoveTaskDown();
-    syncView(false);
+    ownCommand(false, [&] { m_calendar.MoveTask(TOpenCalendar::TaskMove::Down); });
 }
 
 void TTasksTab::MoveTaskTop()
 {
-    m_tasks.MoveTaskTop();
-    syncView(false);
+    ownCommand(false, [&] { m_calendar.MoveTask(TOpenCalendar::TaskMove::Top); });
 }
 
 void TTasksTab::MoveTaskBottom()
 {
-    m_tasks.MoveTaskBottom();
-    syncView(false);
+    ownCommand(false, [&] { m_calendar.MoveTask(TOpenCalendar::TaskMove::Bottom); });
 }
 
 void TTasksTab::DeleteTask()
 {
     if (m_tasks.selectedRows().empty())
         return;
-    m_tasks.DeleteTask();
-    syncView(true);
+    ownCommand(true, [&] { m_calendar.DeleteTask(); });
 }
 
 void TTasksTab::DeleteAllTasks()
 {
-    m_tasks.DeleteAllTasks();
-    syncView(true);
+    ownCommand(true, [&] { m_calendar.DeleteAllTasks(); });
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -13,14 +14,18 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class TaskList;
+class TOpenCalendar;
+struct TCalendarChange;
 class TEditTaskForm;
 class TLayerList;
 class TQmStripeListBox;
 class TTaskListModel;
 
 // The "Tasks" tab: the add line with its layer box, the toolbar and the
-// striped multi-selection list of tasks. A thin view over TaskList; the
-// commands are the main window's actions, which this tab runs and enables.
+// striped multi-selection list of tasks. A thin view over the open
+// calendar's TaskList: the commands (the main window's actions, which this
+// tab runs and enables) go through the calendar, and the list follows the
+// calendar's changes, whoever made them.
 class TTasksTab : public QWidget
 {
     Q_OBJECT
@@ -40,7 +45,8 @@ public:
 
     static QString AddLinePrompt() { return QStringLiteral("<Click here to add a new Task>"); }
 
-    TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent = nullptr);
+    // `calendar` must be open and outlive the tab.
+    explicit TTasksTab(TOpenCalendar &calendar, QWidget *parent = nullptr);
     ~TTasksTab() override;
 
     void setCommands(const Commands &commands);
@@ -91,14 +97,22 @@ protected:
 
 private:
     void FillLayerCombo();
+    void calendarChanged(const TCalendarChange &change);
+    // Runs one of this tab's commands through the calendar; the view follows
+    // its change, or is brought up to the list when nothing was written.
+    void ownCommand(bool rebuild, const std::function<void()> &command);
     void addLineChanged();
     void showAddLineState();
     void selectionChanged();
     // Brings the view up to the list's items and selection.
     void syncView(bool rebuild);
 
+    TOpenCalendar &m_calendar;
     TaskList &m_tasks;
     TLayerList &m_layers;
+    // Set while a command of this tab runs: whether the view is rebuilt
+    // (rows came or went) or only repainted when its change arrives.
+    std::optional<bool> m_ownRebuild;
     Commands m_commands;
     QMenu *m_popup = nullptr;
     TEditTaskForm *m_editForm;

@@ -62,7 +62,6 @@ public:
         return v;
     }
     void PlaySound(const QString &file) override { sounds << file; }
-    void RefreshDayLists() override { ++refreshes; }
     TCurrentEntry CurrentEntry() const override { return current; }
     void SetCurrentEntry(int note, int alarm, int layer) override { current = {note, alarm, layer}; }
     bool EditorOpen() const override { return editorOpen; }
@@ -77,7 +76,6 @@ public:
     std::vector<TAlarmContent> shown;
     std::vector<int> offsets;
     QStringList sounds;
-    int refreshes = 0;
     int alive = 0;
     View *last = nullptr;
     TCurrentEntry current;
@@ -371,13 +369,18 @@ TEST_F(AlarmSchedulerTest, RingsAtTheFirstTickOfItsMinuteOnceWithSound)
     tickThrough(T(2010, 6, 1, 13, 43, 58), T(2010, 6, 1, 13, 44, 59));
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(scheduler->pendingCount(), 1); // queued by the check at 13:44
+    std::vector<TCalendarChange> announced;
+    QObject::connect(&calendar, &TOpenCalendar::changed, [&](const TCalendarChange &c) { announced.push_back(c); });
     tickAt(T(2010, 6, 1, 13, 45, 0));
     ASSERT_EQ(shownSubjects(), QStringList{"dentist"});
     EXPECT_EQ(host.shown[0].alarmTime, T(2010, 6, 1, 13, 45));
     EXPECT_EQ(host.sounds, QStringList{wav.fileName()});
     EXPECT_EQ(lastActivated(alarmOf(note)), T(2010, 6, 1, 13, 45));
     EXPECT_EQ(calendar.calendarData()->FindEntryById(note, EntryKind::Note)->lastActivated, T(2010, 6, 1, 13, 45));
-    EXPECT_GE(host.refreshes, 1);
+    // The day lists learn of the ring as one change of that note.
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].notes.changed, QList<int>{note});
+    EXPECT_TRUE(announced[0].alarms.isEmpty());
 
     // Not again that day, nor after a restart later that day.
     tickThrough(T(2010, 6, 1, 13, 45, 1), T(2010, 6, 1, 13, 47, 5));

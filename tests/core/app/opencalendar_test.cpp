@@ -1,13 +1,15 @@
 #include "core/app/opencalendar.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/layerlist.h"
+#include "core/store/layersdialogstate.h"
 #include "core/store/tasklist.h"
 #include "support/scriptedprompt.h"
 #include "support/tempenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -33,11 +35,24 @@ protected:
         return out;
     }
 
+    // Records every change the calendar announces.
+    void record()
+    {
+        QObject::connect(&calendar, &TOpenCalendar::changed,
+                         [this](const TCalendarChange &c) { announced.push_back(c); });
+    }
+
     TempEnv env;
     ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{EncodeDateTime(2010, 3, 1, 12, 0)};
     TOpenCalendar calendar{clock, prompt};
+    std::vector<TCalendarChange> announced;
 };
+
+QList<int> ids(std::initializer_list<int> list)
+{
+    return QList<int>(list);
+}
 
 } // namespace
 
@@ -76,12 +91,15 @@ TEST_F(OpenCalendarTest, AFileThatIsNoDatabaseIsReported)
 TEST_F(OpenCalendarTest, NoteCommandsKeepTheDataListInStep)
 {
     ASSERT_TRUE(calendar.Open(env.path(), QString()));
-    QSignalSpy changed(&calendar, &TOpenCalendar::notesChanged);
+    record();
 
     TNoteEditorContent c = note("Dentist");
     const int id = calendar.SaveNewNote(c).id;
     ASSERT_GT(id, 0);
     EXPECT_EQ(subjects(Day), QStringList{"Dentist"});
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].notes.added, ids({id}));
+    EXPECT_TRUE(announced[0].notes.changed.isEmpty());
 
     c.subject = "Dentist, weekly";
     c.alarmOn = true;
@@ -90,6 +108,9 @@ TEST_F(OpenCalendarTest, NoteCommandsKeepTheDataListInStep)
     c.recurrence.weekdayMask = Recurrence::MondayBit;
     ASSERT_TRUE(calendar.SaveEditedNote(id, c).ok);
     EXPECT_EQ(subjects(Day + 7), QStringList{"Dentist, weekly"});
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[1].notes.changed, ids({id}));
+    EXPECT_TRUE(announced[1].notes.added.isEmpty() && announced[1].notes.removed.isEmpty());
     const TLBoxNoteData *entry = calendar.calendarData()->FindEntryById(id, EntryKind::Note);
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->hasAlarm());
@@ -107,17 +128,30 @@ TEST_F(OpenCalendarTest, NoteCommandsKeepTheDataListInStep)
     entry = calendar.calendarData()->FindEntryById(id, EntryKind::Note);
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->hasAlarm());
+    ASSERT_EQ(announced.size(), 3u);
+    EXPECT_EQ(announced[2].notes.changed, ids({id})) << "a note's alarm is part of the note";
+    EXPECT_TRUE(announced[2].alarms.isEmpty());
 
     ASSERT_TRUE(calendar.DeleteNote(id).ok);
     EXPECT_TRUE(subjects(Day).isEmpty());
-    EXPECT_EQ(changed.count(), 4);
+    ASSERT_EQ(announced.size(), 4u);
+    EXPECT_EQ(announced[3].notes.removed, ids({id}));
+    EXPECT_TRUE(announced[3].notes.added.isEmpty() && announced[3].notes.changed.isEmpty());
+    EXPECT_TRUE(announced[3].tasks.isEmpty() && announced[3].layers.isEmpty());
 
     // The user says No: nothing is written and nothing announced.
     const int kept = calendar.SaveNewNote(note("Kept")).id;
     prompt.answer(false);
     EXPECT_FALSE(calendar.DeleteNote(kept).ok);
     EXPECT_EQ(subjects(Day), QStringList{"Kept"});
-    EXPECT_EQ(changed.count(), 5);
+    EXPECT_EQ(announced.size(), 5u);
+
+    // An alarm without a note is counted as an alarm.
+    const int alarm = calendar.SaveNewAlarm(TNoteEditorContent::DefaultsFor(TEditorMode::NewAlarm, Day, Day, {})).id;
+    ASSERT_GT(alarm, 0);
+    ASSERT_EQ(announced.size(), 6u);
+    EXPECT_EQ(announced[5].alarms.added, ids({alarm}));
+    EXPECT_TRUE(announced[5].notes.isEmpty());
 }
 
 TEST_F(OpenCalendarTest, ReloadingLayersFollowsTheirVisibility)
@@ -128,12 +162,13 @@ TEST_F(OpenCalendarTest, ReloadingLayersFollowsTheirVisibility)
     c.layerName = "Work";
     calendar.layers()->LoadLayerList();
     ASSERT_GT(calendar.SaveNewNote(c).id, 0);
-    QSignalSpy reloaded(&calendar, &TOpenCalendar::layersChanged);
+    record();
 
     calendar.layers()->SetLayerVisible(work, false);
     calendar.ReloadLayers();
     EXPECT_TRUE(subjects(Day).isEmpty());
-    EXPECT_EQ(reloaded.count(), 1);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_TRUE(announced[0].layersRewritten.contains(work));
 }
 
 // A save of a counted rule writes the rows and the rule's end as the data
@@ -189,4 +224,180 @@ TEST_F(OpenCalendarTest, ANoteCommandIsOneCommitOrNothing)
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(subjects(Day), (QStringList{"Four runs", "Half"}));
     sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+}
+
+// Each task command is one announced change naming the tasks it wrote; tasks
+// of a read-only layer are never among them.
+TEST_F(OpenCalendarTest, TaskCommandsAnnounceTheTasksTheyWrote)
+{
+    ASSERT_TRUE(calendar.Open(env.path(), QString()));
+    const int mirror = calendar.layers()->AddLayer(TLayerList::OutlookName(), 1);
+    calendar.ReloadLayers();
+    EXPECT_TRUE(calendar.Capabilities(mirror).readOnlyMirror);
+    EXPECT_TRUE(calendar.Capabilities(mirror).fedBySources);
+    EXPECT_FALSE(calendar.Capabilities(mirror).synced);
+    EXPECT_EQ(calendar.Capabilities(calendar.layers()->LayerIdByName("Primary")), TLayerCapabilities{});
+    TaskList &tasks = *calendar.tasks();
+    record();
+
+    const int a = calendar.AddTask("A", QString());
+    const int b = calendar.AddTask("B", QString());
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[0].tasks.added, ids({a}));
+    EXPECT_EQ(announced[1].tasks.added, ids({b}));
+    EXPECT_EQ(calendar.AddTask("   ", QString()), 0);
+    EXPECT_EQ(announced.size(), 2u) << "nothing written, nothing announced";
+
+    // A mirrored task, written the way a pass writes it.
+    SqliteStatement insert = calendar.database().connection().prepare(
+        "INSERT INTO TASKS (GUID, Subject, Layer_ID, Done, No) VALUES ('{X}', 'Mirrored', ?, 'False', 9) RETURNING ID");
+    insert.bind(1, mirror);
+    const int mirrored = int(insert.execReturningId());
+    insert.reset();
+    TCalendarChange pass;
+    pass.tasks.added = {mirrored};
+    calendar.Announce(pass);
+    ASSERT_EQ(tasks.count(), 3);
+    ASSERT_EQ(announced.size(), 3u);
+
+    const auto rowOf = [&](int id) {
+        for (int row = 0; row < tasks.count(); ++row)
+            if (tasks.items()[size_t(row)].id == id)
+                return row;
+        return -1;
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> command;
+        QList<int> TCalendarChange::Ids::*slot;
+        QList<int> expected;
+    };
+    const std::vector<Step> steps = {
+        {"edit", [&] { calendar.ApplyTaskEdit(a, "A, edited", 0); }, &TCalendarChange::Ids::changed, ids({a})},
+        {"done",
+         [&] {
+             tasks.setSelection({rowOf(a), rowOf(mirrored)});
+             calendar.SetTaskAsDone();
+         },
+         &TCalendarChange::Ids::changed, ids({a})},
+        {"move",
+         [&] {
+             tasks.setSelection({rowOf(b)});
+             calendar.MoveTask(TOpenCalendar::TaskMove::Top);
+         },
+         &TCalendarChange::Ids::changed, ids({b, mirrored})}, // sort keys 0 and 2; A keeps 1
+        {"delete",
+         [&] {
+             tasks.setSelection({rowOf(b), rowOf(mirrored)});
+             calendar.DeleteTask();
+         },
+         &TCalendarChange::Ids::removed, ids({b})},
+        {"delete all", [&] { calendar.DeleteAllTasks(); }, &TCalendarChange::Ids::removed, ids({a})},
+    };
+    for (const Step &step : steps) {
+        const size_t before = announced.size();
+        step.command();
+        ASSERT_EQ(announced.size(), before + 1) << step.what;
+        QList<int> got = announced.back().tasks.*step.slot;
+        std::sort(got.begin(), got.end());
+        QList<int> expected = step.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << step.what;
+        EXPECT_TRUE(announced.back().notes.isEmpty() && announced.back().layers.isEmpty()) << step.what;
+    }
+    ASSERT_EQ(tasks.count(), 1);
+    EXPECT_EQ(tasks.items()[0].id, mirrored) << "the mirrored task stays";
+}
+
+// What the layers dialog wrote is one change: added, renamed or re-checked,
+// removed, cleared.
+TEST_F(OpenCalendarTest, ALayersDialogOpeningIsOneChange)
+{
+    ASSERT_TRUE(calendar.Open(env.path(), QString()));
+    TLayerList &layers = *calendar.layers();
+    const int old = layers.AddLayer("Old");
+    const int full = layers.AddLayer("Full");
+    TNoteEditorContent c = note("In Full");
+    c.layerName = "Full";
+    calendar.ReloadLayers();
+    ASSERT_GT(calendar.SaveNewNote(c).id, 0);
+    record();
+
+    TLayersDialogState dialog(layers, prompt);
+    dialog.Show();
+    const int added = layers.items()[size_t(dialog.AddLayer("New"))].id;
+    dialog.RenameLayer(layers.indexOfId(full), "Fuller");
+    ASSERT_TRUE(dialog.ClearLayerData(layers.indexOfId(full)));
+    ASSERT_TRUE(dialog.RemoveLayer(layers.indexOfId(old)));
+    ASSERT_TRUE(dialog.CanClose());
+    calendar.LayersEdited(dialog.ApplyOk());
+
+    ASSERT_EQ(announced.size(), 1u);
+    const TCalendarChange &change = announced[0];
+    EXPECT_EQ(change.layers.added, ids({added}));
+    EXPECT_EQ(change.layers.removed, ids({old}));
+    EXPECT_TRUE(change.layers.changed.contains(full));
+    EXPECT_EQ(change.layersRewritten, ids({full}));
+    EXPECT_TRUE(subjects(Day).isEmpty()) << "the cleared layer's note left the day lists";
+    EXPECT_EQ(layers.LayerIdByName("Old"), 0);
+}
+
+// A batch written on another connection is announced once, as given, and
+// the loaded entries and tasks follow it.
+TEST_F(OpenCalendarTest, AnAnnouncedBatchIsOneChange)
+{
+    ASSERT_TRUE(calendar.Open(env.path(), QString()));
+    record();
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(QDir(env.path()).filePath("data.zdb"), SqliteDatabase::Mode::ReadWrite));
+    TCalendarChange batch;
+    {
+        SqliteTransaction tx(other);
+        SqliteStatement q =
+            other.prepare("INSERT INTO NOTES (GUID, Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, "
+                          "StartDateTime, EndDateTime) "
+                          "VALUES ('{G}', ?, '', (SELECT ID FROM LAYERS WHERE Name = 'Primary'), 0, 0, 'False', "
+                          "'2010-03-01 10:00:00.000', '2010-03-01 11:00:00.000') RETURNING ID");
+        for (const char *subject : {"Imported 1", "Imported 2", "Imported 3"}) {
+            q.bind(1, QString::fromLatin1(subject));
+            batch.notes.added.append(int(q.execReturningId()));
+            q.reset();
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_TRUE(subjects(Day).isEmpty()) << "not read before it is announced";
+    calendar.Announce(batch);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].notes.added, batch.notes.added);
+    EXPECT_EQ(subjects(Day), (QStringList{"Imported 1", "Imported 2", "Imported 3"}));
+
+    calendar.Announce(TCalendarChange{});
+    EXPECT_EQ(announced.size(), 1u) << "an empty batch is no change";
+}
+
+// A save whose commit fails is rolled back; the change announced then makes
+// every view read the file again, so none shows the lost note.
+TEST_F(OpenCalendarTest, AFailedCommitBringsTheViewsBackToTheFile)
+{
+    ASSERT_TRUE(calendar.Open(env.path(), QString()));
+    ASSERT_GT(calendar.SaveNewNote(note("Stored")).id, 0);
+    record();
+    SqliteDatabase &db = calendar.database().connection();
+    sqlite3_commit_hook(
+        db.handle(), [](void *) { return 1; }, nullptr); // every commit fails
+    prompt.messages.clear();
+    const TNoteWrite lost = calendar.SaveNewNote(note("Lost"));
+    sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+
+    EXPECT_FALSE(lost.ok);
+    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(subjects(Day), QStringList{"Stored"});
+    ASSERT_EQ(announced.size(), 1u);
+    const int primary = calendar.layers()->LayerIdByName("Primary");
+    EXPECT_TRUE(announced[0].layersRewritten.contains(primary));
+    SqliteStatement count = db.prepare("SELECT count(*) FROM NOTES WHERE Subject = 'Lost'");
+    ASSERT_EQ(count.step(), SqliteStatement::Step::Row);
+    EXPECT_EQ(count.columnInt(0), 0);
 }

@@ -465,13 +465,13 @@ TEST_F(NoteStoreTest, CurrentEntryFollowsTheSelectedLine)
     select(current, calendar.FindEntryById(note, EntryKind::Note));
     EXPECT_EQ(current.noteId, note);
     EXPECT_EQ(current.alarmId, 0);
-    EXPECT_TRUE(current.DeleteEnabled(outlook));
+    EXPECT_TRUE(current.DeleteEnabled(layers.Capabilities(current.layerId)));
     select(current, calendar.FindEntryById(alarm, EntryKind::Alarm));
     EXPECT_EQ(current.noteId, 0);
     EXPECT_EQ(current.alarmId, alarm);
     select(current, calendar.FindEntryById(synced, EntryKind::Note));
     EXPECT_TRUE(current.EditEnabled());
-    EXPECT_FALSE(current.DeleteEnabled(outlook));
+    EXPECT_FALSE(current.DeleteEnabled(layers.Capabilities(current.layerId)));
     current.Select({}, outlook);
     EXPECT_FALSE(current.EditEnabled());
     EXPECT_EQ(current.layerId, 0);

@@ -117,7 +117,6 @@ TEST_F(TaskListTest, DoneToggle)
     store.addTask("open", primary, 0);
     store.addTask("finished", primary, 1, true);
     store.addTask("synced", outlook, 2);
-    tasks.setOutlookLayerId(outlook);
     load();
     select({"open", "finished", "synced"});
     tasks.SetTaskAsDone();
@@ -215,7 +214,6 @@ TEST_F(TaskListTest, OutlookTasksAreProtected)
     store.addTask("synced 1", outlook, 1);
     store.addTask("synced 2", outlook, 2);
     store.addTask("hidden", hidden, 3);
-    tasks.setOutlookLayerId(outlook);
     load();
 
     EXPECT_EQ(tasks.EnableTasksToolBtns(), (TaskList::CommandStates{false, false, true}));
@@ -303,7 +301,6 @@ TEST_F(TaskListTest, Editing)
     const int outlook = store.addLayer("[OUTLOOK]", true, 1);
     store.addTask("synced", outlook, 0);
     const int id = store.addTask("draft", primary, 1, true);
-    tasks.setOutlookLayerId(outlook);
     load();
     select({"synced", "draft"});
     const auto target = tasks.EditTaskTarget();

@@ -1,11 +1,12 @@
 #include "fixture.h"
 
+#include "core/app/opencalendar.h"
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/visibledays.h"
-#include "core/app/opencalendar.h"
 #include "ui/app/gridpresenter.h"
 #include "ui/calendar/daybutton.h"
 #include "ui/calendar/daygrid.h"
+#include "ui/calendar/dayline.h"
 #include "ui/calendar/daylistbox.h"
 #include "ui/calendar/signbar.h"
 
@@ -290,4 +291,58 @@ TEST_F(GridTest, MinimisingHidesToTheTray)
     f.ShowCalendar();
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.isMinimized());
+}
+
+// The day lists follow the calendar's changes, whoever wrote them: a batch
+// written on another connection shows once it is announced, and a save
+// through the calendar shows without any reload by hand.
+TEST_F(GridTest, DayListsFollowTheCalendarsChanges)
+{
+    TMainForm &f = makeForm();
+    TOpenCalendar &calendar = f.calendar();
+    const TDateTime today = EncodeDate(2008, 2, 29);
+    const TDateTime later = EncodeDate(2008, 3, 3);
+    auto cellOf = [&](TDateTime date) {
+        for (int i = 0; i < TDayGrid::CellCount; ++i)
+            if (calendar.days().Day(i).date == date)
+                return f.view().grid()->list(i);
+        return static_cast<TDayListBox *>(nullptr);
+    };
+    auto subjects = [](const TDayListBox *list) {
+        QStringList out;
+        for (const TDayLine &line : list->lineModel()->lines())
+            out << line.subject;
+        return out;
+    };
+    ASSERT_NE(cellOf(today), nullptr);
+    ASSERT_NE(cellOf(later), nullptr);
+
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(calendar.database().connection().path(), SqliteDatabase::Mode::ReadWrite));
+    SqliteStatement insert = other.prepare(
+        "INSERT INTO NOTES (GUID, Subject, Text, Layer_ID, Alarm_ID, Repeat_ID, AllDay, StartDateTime, EndDateTime) "
+        "VALUES ('{G}', 'Imported', '', (SELECT ID FROM LAYERS WHERE Name = 'Primary'), 0, 0, 'False', "
+        "'2008-02-29 10:00:00.000', '2008-02-29 11:00:00.000') RETURNING ID");
+    TCalendarChange batch;
+    batch.notes.added.append(int(insert.execReturningId()));
+    insert.reset();
+    EXPECT_TRUE(subjects(cellOf(today)).isEmpty());
+    calendar.Announce(batch);
+    EXPECT_EQ(subjects(cellOf(today)), QStringList{"Imported"});
+    EXPECT_EQ(subjects(f.view().selectedDayList()), QStringList{"Imported"});
+
+    TNoteEditorContent c = TNoteEditorContent::DefaultsFor(TEditorMode::NewNote, later, today, {});
+    c.subject = "Dentist";
+    const int id = calendar.SaveNewNote(c).id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(subjects(cellOf(later)), QStringList{"Dentist"});
+    EXPECT_EQ(subjects(cellOf(today)), QStringList{"Imported"});
+
+    // Moved to another day: gone from the old day's list, shown on the new one.
+    c.start = today + EncodeTime(8, 0);
+    c.end = today + EncodeTime(9, 0);
+    ASSERT_TRUE(calendar.SaveEditedNote(id, c).ok);
+    EXPECT_TRUE(subjects(cellOf(later)).isEmpty());
+    EXPECT_EQ(subjects(cellOf(today)).size(), 2);
+    EXPECT_EQ(subjects(f.view().selectedDayList()).size(), 2);
 }

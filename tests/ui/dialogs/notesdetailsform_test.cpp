@@ -269,7 +269,6 @@ TEST_F(EditorTest, OutlookNotesAreReadOnly)
     TNotesDetailsForm::Context context;
     context.editedId = 7;
     context.currentLayerId = outlook;
-    context.outlookLayerId = outlook;
     open(TEditorMode::EditNote, context);
     TNoteEditorContent row = form.Content();
     row.subject = "Board meeting";

@@ -1,3 +1,4 @@
+#include "core/app/opencalendar.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
 #include "support/scriptedprompt.h"
@@ -30,7 +31,7 @@ protected:
                             &commands.moveTaskDown, &commands.moveTaskBottom, &commands.deleteTask,
                             &commands.deleteAllTasks})
             *a = new QAction(&window);
-        tab = new TTasksTab(tasks, layers, &window);
+        tab = new TTasksTab(calendar, &window);
         tab->setCommands(commands);
         tab->resize(400, 300);
         window.resize(400, 300);
@@ -68,8 +69,11 @@ protected:
     StoreTestDb store;
     ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{EncodeDateTime(2024, 5, 10, 12, 0)};
-    TLayerList layers{store.db()};
-    TaskList tasks{store.db(), layers, prompt, clock};
+    // The calendar on its own connection to the file the helpers write.
+    TOpenCalendar calendar{clock, prompt};
+    bool opened = bool(calendar.Open(store.folder(), QString()));
+    TLayerList &layers = *calendar.layers();
+    TaskList &tasks = *calendar.tasks();
     QWidget window;
     TTasksTab::Commands commands;
     TTasksTab *tab = nullptr;
@@ -116,8 +120,8 @@ TEST_F(TasksTabTest, AddingTasks)
 TEST_F(TasksTabTest, TaskThatCannotBeStoredKeepsItsTextAndSaysWhy)
 {
     open();
-    ASSERT_TRUE(store.db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON TASKS "
-                                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    ASSERT_TRUE(calendar.database().connection().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON TASKS "
+                                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
     tab->addLine()->setFocus();
     QTest::keyClicks(tab->addLine(), "Call the bank");
     QTest::keyClick(tab->addLine(), Qt::Key_Return);
@@ -126,7 +130,7 @@ TEST_F(TasksTabTest, TaskThatCannotBeStoredKeepsItsTextAndSaysWhy)
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].contains("database or disk is full")) << prompt.messages[0].toStdString();
 
-    ASSERT_TRUE(store.db().exec("DROP TRIGGER refuse"));
+    ASSERT_TRUE(calendar.database().connection().exec("DROP TRIGGER refuse"));
     QTest::keyClick(tab->addLine(), Qt::Key_Return);
     EXPECT_EQ(shown(), QStringList{"<Primary> Call the bank"});
     EXPECT_TRUE(tab->addLine()->text().isEmpty());
@@ -212,7 +216,6 @@ TEST_F(TasksTabTest, OutlookTasksCanOnlyBeMoved)
 {
     const int outlook = store.addLayer("[OUTLOOK]", true, 1);
     layers.LoadLayerList();
-    tasks.setOutlookLayerId(outlook);
     store.addTask("mine", primary, 0);
     store.addTask("theirs", outlook, 0);
     open();
@@ -252,3 +255,29 @@ TEST_F(TasksTabTest, ToolbarAndPopupMenu)
 }
 
 } // namespace
+
+// A change written elsewhere (an import on its worker, a pass of the external
+// layer) reaches the list through the calendar's announcement alone.
+TEST_F(TasksTabTest, ListFollowsAChangeAnnouncedByTheCalendar)
+{
+    store.addTask("Call", primary, 0);
+    open();
+    ASSERT_EQ(shown(), QStringList{"<Primary> Call"});
+    QTest::keyClicks(tab->addLine(), "typed");
+
+    TCalendarChange imported;
+    imported.tasks.added = {store.addTask("Imported", work, 0), store.addTask("Also imported", work, 1)};
+    EXPECT_EQ(tab->list()->model()->rowCount(), 1) << "nothing shown before the announcement";
+    calendar.Announce(imported);
+    EXPECT_EQ(shown(), (QStringList{"<Primary> Call", "<Work> Imported", "<Work> Also imported"}));
+    EXPECT_EQ(tab->list()->model()->rowCount(), 3);
+    EXPECT_EQ(tab->addLine()->text(), "typed") << "what was typed is kept";
+
+    // A renamed layer: the layer box and the lines follow.
+    ASSERT_TRUE(layers.RenameLayerById(work, "Office"));
+    TCalendarChange renamed;
+    renamed.layers.changed = {work};
+    calendar.Announce(renamed);
+    EXPECT_EQ(shown().last(), "<Office> Also imported");
+    EXPECT_GE(tab->layerBox()->findText("Office"), 0);
+}
