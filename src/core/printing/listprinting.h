@@ -2,6 +2,7 @@
 
 #include "core/calendar/signperiods.h"
 #include "core/datetime/datetime.h"
+#include "core/store/printreads.h"
 
 #include <QString>
 #include <functional>
@@ -14,12 +15,8 @@ class TPageEngine;
 class TPrintTarget;
 struct TFormatSettings;
 
-// One task of the printed task list.
-struct TPrintTask
-{
-    QString subject;
-    bool done = false;
-};
+// One task of the printed task list, as the store reads it.
+using TPrintTask = TPrintTaskRow;
 
 // One line of the printed notes list: a note on one day of the range.
 struct TPrintNote
