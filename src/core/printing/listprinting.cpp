@@ -73,11 +73,6 @@ bool HasTasksToPrint(const std::vector<TPrintTask> &tasks, bool includeDone)
     return false;
 }
 
-QString NoteBodyText(SqliteDatabase &db, int noteId)
-{
-    return TNoteBodies(db).Text(noteId);
-}
-
 void PrintTaskList(TPageEngine &engine, const std::vector<TPrintTask> &tasks, bool includeDone,
                    TDateTime now, const TFormatSettings &fs)
 {

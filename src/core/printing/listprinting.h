@@ -45,8 +45,6 @@ std::vector<TPrintTask> CollectPrintTasks(SqliteDatabase &db, const TLayerList &
 std::vector<TPrintNote> CollectPrintNotes(const TCalendarDataList &data, TPeriod range);
 // True when a task would be printed.
 bool HasTasksToPrint(const std::vector<TPrintTask> &tasks, bool includeDone);
-// The stored text of a note ("" when it is gone).
-QString NoteBodyText(SqliteDatabase &db, int noteId);
 
 // The two list layouts on a running job. `now` is the "printed on" time.
 void PrintTaskList(TPageEngine &engine, const std::vector<TPrintTask> &tasks, bool includeDone,
