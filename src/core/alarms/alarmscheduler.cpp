@@ -1,8 +1,8 @@
 #include "core/alarms/alarmscheduler.h"
 
-#include "core/alarms/alarmrows.h"
 #include "core/app/opencalendar.h"
 #include "core/recurrence/calendardatalist.h"
+#include "core/store/alarmreads.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -149,7 +149,7 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due.latest, 0, ring.due.count);
     }
 
-    TAlarmRows rows(m_calendar.database().connection());
+    TAlarmReads rows(m_calendar.database().connection());
     for (const TSnoozeRow &snoozed : rows.DueSnoozes(target)) {
         QueueAlarm(snoozed.alarmId, false, snoozed.alarmTime, snoozed.originalTime);
         rows.DeleteSnooze(snoozed.id);
@@ -191,7 +191,7 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
             return;
         }
     }
-    TAlarmRows rows(m_calendar.database().connection());
+    TAlarmReads rows(m_calendar.database().connection());
     const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
     if (alarmId <= 0)
         return;
@@ -273,7 +273,7 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
 
     TCalendarChange change;
     if (m_calendar.IsOpen()) {
-        TAlarmRows rows(m_calendar.database().connection());
+        TAlarmReads rows(m_calendar.database().connection());
         TCalendarDataList *list = data();
         const TDateTime now = m_clock.now();
         for (const Rung &r : rung) {
@@ -354,7 +354,7 @@ void TAlarmScheduler::edit(std::unique_ptr<Window> window)
     window.reset();
     if (!m_calendar.IsOpen())
         return;
-    const std::optional<TAlarmRow> row = TAlarmRows(m_calendar.database().connection()).ReadAlarm(alarmId);
+    const std::optional<TAlarmRow> row = TAlarmReads(m_calendar.database().connection()).ReadAlarm(alarmId);
     if (!row)
         return; // deleted meanwhile: nothing to edit
     m_host.SetCurrentEntry(row->noteId, alarmId, row->layerId);
@@ -401,7 +401,7 @@ void TAlarmScheduler::snooze(std::unique_ptr<Window> window)
         return;
     }
     if (m_calendar.IsOpen())
-        TAlarmRows(m_calendar.database().connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
+        TAlarmReads(m_calendar.database().connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
 }
 
 // ------------------------------------------------------------------ inspection

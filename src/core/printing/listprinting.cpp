@@ -1,7 +1,6 @@
 #include "core/printing/listprinting.h"
 
 #include "core/datetime/formatsettings.h"
-#include "core/db/sqlitedb.h"
 #include "core/printing/pageengine.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/recurrence/lboxnotedata.h"
@@ -43,25 +42,7 @@ std::vector<TPrintTask> CollectPrintTasks(SqliteDatabase &db, const TLayerList &
     for (const TLayerItem &item : layers.items())
         if (item.checked)
             shown.push_back(item.id);
-    std::vector<TPrintTask> tasks;
-    if (shown.empty())
-        return tasks;
-    QStringList marks;
-    for (size_t i = 0; i < shown.size(); ++i)
-        marks << QStringLiteral("?");
-    SqliteStatement q = db.prepare(QStringLiteral("SELECT Subject, Done FROM TASKS WHERE Layer_ID IN (%1) "
-                                                  "ORDER BY Layer_ID, No")
-                                       .arg(marks.join(QStringLiteral(", "))));
-    if (!q.isValid())
-        return tasks;
-    for (size_t i = 0; i < shown.size(); ++i)
-        q.bind(int(i) + 1, shown[i]);
-    SqliteStatement::Step step;
-    while ((step = q.step()) == SqliteStatement::Step::Row)
-        tasks.push_back({q.columnText(0), StoredBooleanToBool(q.columnText(1))});
-    if (step == SqliteStatement::Step::Error)
-        tasks.clear();
-    return tasks;
+    return ReadPrintTasks(db, shown);
 }
 
 std::vector<TPrintNote> CollectPrintNotes(const TCalendarDataList &data, TPeriod range)
@@ -90,15 +71,6 @@ bool HasTasksToPrint(const std::vector<TPrintTask> &tasks, bool includeDone)
         if (includeDone || !task.done)
             return true;
     return false;
-}
-
-QString NoteBodyText(SqliteDatabase &db, int noteId)
-{
-    SqliteStatement q = db.prepare(QStringLiteral("SELECT Text FROM NOTES WHERE ID = ?"));
-    if (!q.isValid())
-        return {};
-    q.bind(1, noteId);
-    return q.step() == SqliteStatement::Step::Row ? q.columnText(0) : QString();
 }
 
 void PrintTaskList(TPageEngine &engine, const std::vector<TPrintTask> &tasks, bool includeDone,
@@ -190,8 +162,10 @@ TPrintOutcome PrintNotesTasks(TPrintTarget &target, const TPrintChoices &choices
     if (printTasks)
         job([&] { PrintTaskList(engine, tasks, choices.doneTasks, now, fs); });
     if (printNotes && ok) {
+        // One statement for every body of the list.
+        TNoteBodies bodies(db);
         const std::function<QString(int)> bodyOf =
-            choices.body ? std::function<QString(int)>([&db](int id) { return NoteBodyText(db, id); })
+            choices.body ? std::function<QString(int)>([&bodies](int id) { return bodies.Text(id); })
                          : std::function<QString(int)>();
         job([&] { PrintNotesList(engine, notes, choices.range, bodyOf, now, fs); });
     }

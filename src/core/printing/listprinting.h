@@ -2,6 +2,7 @@
 
 #include "core/calendar/signperiods.h"
 #include "core/datetime/datetime.h"
+#include "core/store/printreads.h"
 
 #include <QString>
 #include <functional>
@@ -14,12 +15,8 @@ class TPageEngine;
 class TPrintTarget;
 struct TFormatSettings;
 
-// One task of the printed task list.
-struct TPrintTask
-{
-    QString subject;
-    bool done = false;
-};
+// One task of the printed task list, as the store reads it.
+using TPrintTask = TPrintTaskRow;
 
 // One line of the printed notes list: a note on one day of the range.
 struct TPrintNote
@@ -48,8 +45,6 @@ std::vector<TPrintTask> CollectPrintTasks(SqliteDatabase &db, const TLayerList &
 std::vector<TPrintNote> CollectPrintNotes(const TCalendarDataList &data, TPeriod range);
 // True when a task would be printed.
 bool HasTasksToPrint(const std::vector<TPrintTask> &tasks, bool includeDone);
-// The stored text of a note ("" when it is gone).
-QString NoteBodyText(SqliteDatabase &db, int noteId);
 
 // The two list layouts on a running job. `now` is the "printed on" time.
 void PrintTaskList(TPageEngine &engine, const std::vector<TPrintTask> &tasks, bool includeDone,

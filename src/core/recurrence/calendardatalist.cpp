@@ -12,52 +12,12 @@
 
 namespace {
 
-// Columns of a note entry: the note with its alarm's due time and last
-// activation (NULL for a note without alarm). The text only stands in for a
-// blank subject, so it is read only then.
-#define BLANK_SUBJECT_TEXT(prefix) \
-    "CASE WHEN trim(ifnull(" prefix "Subject, ''), ' ' || char(9, 10, 11, 12, 13)) = '' THEN " prefix "Text END"
-#define NOTE_COLUMNS \
-    "SELECT N.ID, N.Subject, " BLANK_SUBJECT_TEXT("N.") ", N.Layer_ID, N.Alarm_ID, N.Repeat_ID, N.AllDay, " \
-    "N.StartDateTime, N.EndDateTime"
-const QString NoteColumns = QStringLiteral(
-    NOTE_COLUMNS ", A.StartDateTime, A.LastActivated, A.ID "
-    "FROM NOTES N LEFT JOIN ALARMS A ON N.Alarm_ID <> 0 AND A.ID = N.Alarm_ID");
-// Loading many notes: the few alarms are read first and looked up, rather
-// than joined to every note.
-const QString BulkNoteColumns = QStringLiteral(NOTE_COLUMNS " FROM NOTES N");
-const QString AlarmTimes = QStringLiteral("SELECT ID, StartDateTime, LastActivated FROM ALARMS");
-#undef NOTE_COLUMNS
-const QString AlarmColumns = QStringLiteral(
-    "SELECT ID, Subject, " BLANK_SUBJECT_TEXT("") ", Layer_ID, Repeat_ID, StartDateTime, LastActivated "
-    "FROM ALARMS WHERE Note_ID = 0");
-#undef BLANK_SUBJECT_TEXT
-
 // Days of a window built when a day is asked for: a page of the grid from
 // its first day, with a week to spare either side.
 constexpr std::int64_t WindowBefore = 7;
 constexpr std::int64_t WindowAfter = 56;
 constexpr size_t WindowsKept = 3;
 static_assert(WindowsKept * (WindowBefore + WindowAfter) <= TCalendarDataList::MaxExpandedDays);
-
-QString placeholders(qsizetype count)
-{
-    QString s;
-    s.reserve(count * 3);
-    for (qsizetype i = 0; i < count; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
-
-TDateTime dateAt(const SqliteStatement &q, int col)
-{
-    return StoredTextToDateTime(q.columnUtf8(col));
-}
-
-bool booleanAt(const SqliteStatement &q, int col)
-{
-    return StoredBooleanToBool(q.columnUtf8(col));
-}
 
 std::int64_t dayKey(TDateTime value)
 {
@@ -67,7 +27,7 @@ std::int64_t dayKey(TDateTime value)
 } // namespace
 
 TCalendarDataList::TCalendarDataList(SqliteDatabase &db, const TLayerList &layers, const Clock &clock)
-    : m_db(db), m_layers(layers), m_clock(clock), m_repeatDates(db)
+    : m_db(db), m_reads(db), m_layers(layers), m_clock(clock), m_repeatDates(db)
 {
 }
 
@@ -116,17 +76,6 @@ TRepeatDatesTableList &TCalendarDataList::repeatDates()
     return m_repeatDates;
 }
 
-QList<int> TCalendarDataList::visibleLayerIds() const
-{
-    QList<int> ids;
-    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT ID, Visible FROM LAYERS ORDER BY ID"));
-    while (q.step() == SqliteStatement::Step::Row) {
-        if (StoredBoolToBool(q.columnText(1)))
-            ids.append(q.columnInt(0));
-    }
-    return ids;
-}
-
 void TCalendarDataList::LoadVisibleLayers()
 {
     Clear();
@@ -134,7 +83,7 @@ void TCalendarDataList::LoadVisibleLayers()
     m_repeatDates.clear();
     // About as many entries as last time; spares rehashing while loading.
     m_byId.reserve(m_lastLoadCount);
-    const QList<int> ids = visibleLayerIds();
+    const QList<int> ids = m_reads.VisibleLayerIds();
     loadFiltered(ids, true);
     // A load without a layer filter met every owner of a rule.
     if (ids.isEmpty())
@@ -146,8 +95,8 @@ void TCalendarDataList::LoadVisibleLayersStartingIn(TDateTime first, TDateTime l
 {
     Clear();
     m_repeatDates.clear();
-    const QList<int> ids = visibleLayerIds();
-    const DayRange days{DateOf(first), DateOf(last) + 1};
+    const QList<int> ids = m_reads.VisibleLayerIds();
+    const TEntryDays days{DateOf(first), DateOf(last) + 1};
     loadFiltered(ids, true, &days);
 }
 
@@ -181,47 +130,39 @@ void TCalendarDataList::LoadLayer(int layerId)
         ReloadLayers({layerId}, {layerId});
 }
 
-void TCalendarDataList::addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms)
+void TCalendarDataList::addNoteRow(const TNoteEntryRow &row, const TEntryReads::AlarmTimesById *alarms)
 {
-    const int alarmId = q.columnInt(4);
     TDateTime alarmTime = 0, lastActivated = 0;
-    if (alarmId != 0 && alarms) {
-        if (auto it = alarms->find(alarmId); it != alarms->end())
+    if (row.alarmId != 0 && alarms) {
+        if (auto it = alarms->find(row.alarmId); it != alarms->end())
             std::tie(alarmTime, lastActivated) = it->second;
-    } else if (alarmId != 0 && !q.isNull(11)) {
-        alarmTime = dateAt(q, 9);
-        lastActivated = dateAt(q, 10);
+    } else if (row.alarmId != 0 && row.hasAlarmTimes) {
+        alarmTime = row.alarmTime;
+        lastActivated = row.lastActivated;
     }
-    const QString subject = q.columnText(1);
-    TLBoxNoteData e = TLBoxNoteData::fromNote(
-        q.columnInt(0), subject, q.isNull(2) ? QString() : q.columnText(2), q.columnInt(3), alarmId, q.columnInt(5),
-        booleanAt(q, 6), dateAt(q, 7), dateAt(q, 8), alarmTime, lastActivated);
+    TLBoxNoteData e = TLBoxNoteData::fromNote(row.id, row.subject, row.blankSubjectText, row.layerId, row.alarmId,
+                                              row.repeatId, row.allDay, row.start, row.end, alarmTime, lastActivated);
     // Blank to Qt but not to SQLite's trim (other white space).
-    if (e.subjectIsText && q.isNull(2))
-        e.subject = rowText(e.id, EntryKind::Note);
+    if (e.subjectIsText && !row.hasBlankSubjectText)
+        e.subject = m_reads.Text(e.id, EntryKind::Note);
     addEntry(adopt(std::move(e)));
 }
 
-void TCalendarDataList::addAlarmRow(SqliteStatement &q)
+void TCalendarDataList::addAlarmRow(const TAlarmEntryRow &row)
 {
-    TLBoxNoteData e = TLBoxNoteData::fromAlarm(q.columnInt(0), q.columnText(1), q.isNull(2) ? QString() : q.columnText(2),
-                                               q.columnInt(3), q.columnInt(4), dateAt(q, 5), dateAt(q, 6));
-    if (e.subjectIsText && q.isNull(2))
-        e.subject = rowText(e.id, EntryKind::Alarm);
+    TLBoxNoteData e = TLBoxNoteData::fromAlarm(row.id, row.subject, row.blankSubjectText, row.layerId, row.repeatId,
+                                               row.start, row.lastActivated);
+    if (e.subjectIsText && !row.hasBlankSubjectText)
+        e.subject = m_reads.Text(e.id, EntryKind::Alarm);
     addEntry(adopt(std::move(e)));
 }
 
-void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const DayRange *days)
+void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const TEntryDays *days)
 {
     changed();
     if (layerIds.isEmpty() && !allWhenEmpty)
         return;
     takeTime();
-    const QString in = layerIds.isEmpty() ? QString() : placeholders(layerIds.size());
-    auto bindIds = [&](SqliteStatement &q) {
-        for (qsizetype i = 0; i < layerIds.size(); ++i)
-            q.bind(static_cast<int>(i + 1), layerIds[i]);
-    };
     // One reading of the file, and one commit for the rule ends written back.
     SqliteTransaction tx(m_db);
     m_repeatDates.BeginBatch();
@@ -229,60 +170,22 @@ void TCalendarDataList::loadFiltered(const QList<int> &layerIds, bool allWhenEmp
     // at the end.
     m_bulk = true;
     const auto idsBefore = static_cast<std::ptrdiff_t>(m_byId.size());
-    // A statement that fails counts as returning no rows.
-    AlarmTimesById alarmTimes;
-    SqliteStatement times = m_db.prepare(AlarmTimes);
-    while (times.step() == SqliteStatement::Step::Row)
-        alarmTimes.emplace(times.columnInt(0), std::make_pair(dateAt(times, 1), dateAt(times, 2)));
-    // Only the days' entries: those starting on them and those whose rule's
-    // span reaches them (a rule ending by count may not have its end written
-    // yet, so it counts as open). A single entry that only runs into them
-    // starts nothing there, and leaving it out spares testing every row's
-    // end.
-    QString noteDays, alarmDays;
-    if (days) {
-        const int a = static_cast<int>(layerIds.size()) + 1, b = a + 1;
-        const QString rule = QStringLiteral(
-            "EXISTS (SELECT 1 FROM REPEAT R WHERE R.ID = %3.Repeat_ID AND R.StartDateTime < ?%2 AND "
-            "(R.EndOccurences <> 0 OR R.EndDateTime >= ?%1))");
-        noteDays = QStringLiteral(
-                       "(N.StartDateTime >= ?%1 AND N.StartDateTime < ?%2 OR N.Repeat_ID <> 0 AND ")
-                       .arg(a)
-                       .arg(b)
-            + rule.arg(a).arg(b).arg(QStringLiteral("N")) + QLatin1Char(')');
-        alarmDays = QStringLiteral("(ALARMS.StartDateTime >= ?%1 AND ALARMS.StartDateTime < ?%2 OR "
-                                   "ALARMS.Repeat_ID <> 0 AND ")
-                        .arg(a)
-                        .arg(b)
-            + rule.arg(a).arg(b).arg(QStringLiteral("ALARMS")) + QLatin1Char(')');
+    const TEntryReads::AlarmTimesById alarmTimes = m_reads.AlarmTimes();
+    // Only the days' entries, with `days`: a single entry that only runs
+    // into them starts nothing there, and leaving it out spares testing
+    // every row's end.
+    {
+        TNoteEntryCursor notes = m_reads.Notes(layerIds, days);
+        TNoteEntryRow note;
+        while (notes.Next(note))
+            addNoteRow(note, &alarmTimes);
     }
-    auto bindDays = [&](SqliteStatement &q) {
-        if (!days)
-            return;
-        const int a = static_cast<int>(layerIds.size()) + 1;
-        q.bind(a, DateTimeToStoredText(days->first));
-        q.bind(a + 1, DateTimeToStoredText(days->end));
-    };
-    QStringList noteWhere;
-    if (!in.isEmpty())
-        noteWhere.append(QStringLiteral("N.Layer_ID IN (%1)").arg(in));
-    if (days)
-        noteWhere.append(noteDays);
-    SqliteStatement notes = m_db.prepare(
-        BulkNoteColumns
-        + (noteWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + noteWhere.join(QLatin1String(" AND ")))
-        + QStringLiteral(" ORDER BY N.ID"));
-    bindIds(notes);
-    bindDays(notes);
-    while (notes.step() == SqliteStatement::Step::Row)
-        addNoteRow(notes, &alarmTimes);
-    SqliteStatement alarms = m_db.prepare(
-        AlarmColumns + (in.isEmpty() ? QString() : QStringLiteral(" AND Layer_ID IN (%1)").arg(in))
-        + (days ? QStringLiteral(" AND ") + alarmDays : QString()) + QStringLiteral(" ORDER BY ID"));
-    bindIds(alarms);
-    bindDays(alarms);
-    while (alarms.step() == SqliteStatement::Step::Row)
-        addAlarmRow(alarms);
+    {
+        TAlarmEntryCursor alarms = m_reads.Alarms(layerIds, days);
+        TAlarmEntryRow alarm;
+        while (alarms.Next(alarm))
+            addAlarmRow(alarm);
+    }
     m_bulk = false;
     m_repeatDates.EndBatch();
     tx.commit();
@@ -406,28 +309,22 @@ void TCalendarDataList::AddNoteToCalendar(int noteId, int ruleId)
 {
     if (ruleId > 0)
         m_repeatDates.ReloadRule(ruleId);
-    if (!m_noteById.isValid())
-        m_noteById = m_db.prepare(NoteColumns + QStringLiteral(" WHERE N.ID = ?"));
-    m_noteById.bind(1, noteId);
-    if (m_noteById.step() == SqliteStatement::Step::Row && m_layers.IsLayerVisible(m_noteById.columnInt(3))) {
+    const std::optional<TNoteEntryRow> row = m_reads.Note(noteId);
+    if (row && m_layers.IsLayerVisible(row->layerId)) {
         takeTime();
-        addNoteRow(m_noteById);
+        addNoteRow(*row);
     }
-    m_noteById.reset();
 }
 
 void TCalendarDataList::AddAlarmToCalendar(int alarmId, int ruleId)
 {
     if (ruleId > 0)
         m_repeatDates.ReloadRule(ruleId);
-    if (!m_alarmById.isValid())
-        m_alarmById = m_db.prepare(AlarmColumns + QStringLiteral(" AND ID = ?"));
-    m_alarmById.bind(1, alarmId);
-    if (m_alarmById.step() == SqliteStatement::Step::Row && m_layers.IsLayerVisible(m_alarmById.columnInt(3))) {
+    const std::optional<TAlarmEntryRow> row = m_reads.Alarm(alarmId);
+    if (row && m_layers.IsLayerVisible(row->layerId)) {
         takeTime();
-        addAlarmRow(m_alarmById);
+        addAlarmRow(*row);
     }
-    m_alarmById.reset();
 }
 
 void TCalendarDataList::RemoveFromCalendar(int entryId, int ruleId, EntryKind kind)
@@ -583,24 +480,9 @@ const TCalendarDataItem *TCalendarDataList::DayBucket(TDateTime date) const
     return startBucket(day);
 }
 
-QString TCalendarDataList::rowText(int id, EntryKind kind) const
-{
-    const bool note = kind == EntryKind::Note;
-    SqliteStatement &q = note ? m_noteText : m_alarmText;
-    if (!q.isValid())
-        q = m_db.prepare(note ? QStringLiteral("SELECT Text FROM NOTES WHERE ID = ?")
-                              : QStringLiteral("SELECT Text FROM ALARMS WHERE ID = ?"));
-    q.bind(1, id);
-    QString text;
-    if (q.step() == SqliteStatement::Step::Row)
-        text = q.columnText(0);
-    q.reset();
-    return text;
-}
-
 QString TCalendarDataList::HintText(const TLBoxNoteData &entry) const
 {
-    return entry.hintText(rowText(entry.id, entry.kind()));
+    return entry.hintText(m_reads.Text(entry.id, entry.kind()));
 }
 
 TLBoxNoteData *TCalendarDataList::FindEntryById(int id, EntryKind kind) const

@@ -4,7 +4,7 @@
 #include "core/recurrence/calendardataitem.h"
 #include "core/recurrence/lboxnotedata.h"
 #include "core/recurrence/repeatdatestablelist.h"
-#include "core/db/sqlitedb.h"
+#include "core/store/entryreads.h"
 
 #include <QList>
 #include <QString>
@@ -124,20 +124,14 @@ private:
     };
 
     void takeTime();
-    struct DayRange
-    {
-        TDateTime first = 0, end = 0; // end: the day after the last
-    };
-    void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const DayRange *days = nullptr);
-    QList<int> visibleLayerIds() const;
-    // Due time and last activation of every alarm, by ALARMS id.
-    using AlarmTimesById = std::unordered_map<int, std::pair<TDateTime, TDateTime>>;
-    void addNoteRow(SqliteStatement &q, const AlarmTimesById *alarms = nullptr);
-    void addAlarmRow(SqliteStatement &q);
+    void loadFiltered(const QList<int> &layerIds, bool allWhenEmpty, const TEntryDays *days = nullptr);
+    // `alarms`: due time and last activation of every alarm, by ALARMS id;
+    // without it, the row's own alarm times.
+    void addNoteRow(const TNoteEntryRow &row, const TEntryReads::AlarmTimesById *alarms = nullptr);
+    void addAlarmRow(const TAlarmEntryRow &row);
     TLBoxNoteData &adopt(TLBoxNoteData &&entry);
     void addEntry(TLBoxNoteData &entry);
     void checkDue(TLBoxNoteData &entry);
-    QString rowText(int id, EntryKind kind) const;
     TCalendarDataItem &bucketFor(Day day);
     const TCalendarDataItem *startBucket(Day day) const;
     void eraseBucket(BucketMap::iterator it);
@@ -153,6 +147,7 @@ private:
     void buildWindow(Window &w) const;
 
     SqliteDatabase &m_db;
+    TEntryReads m_reads;
     const TLayerList &m_layers;
     const Clock &m_clock;
     TRepeatDatesTableList m_repeatDates;
@@ -176,10 +171,6 @@ private:
     std::vector<IdSlot> m_byId;
     std::pair<std::vector<IdSlot>::const_iterator, std::vector<IdSlot>::const_iterator> byId(int id, EntryKind kind) const;
     std::function<void(TLBoxNoteData &)> m_alarmDue;
-    SqliteStatement m_noteById;
-    SqliteStatement m_alarmById;
-    mutable SqliteStatement m_noteText;
-    mutable SqliteStatement m_alarmText;
     mutable std::vector<Window> m_windows;
     // The recurring entries for building windows: first those whose place in
     // a later day's order is the same on every day (with that key), in that

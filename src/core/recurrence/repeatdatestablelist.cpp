@@ -1,34 +1,38 @@
 #include "core/recurrence/repeatdatestablelist.h"
 
+#include "core/db/sqlitedb.h"
 #include "core/recurrence/lboxnotedata.h"
 #include "core/recurrence/recurrencedates.h"
+#include "core/store/repeatends.h"
 #include "core/store/repeattablelist.h"
-#include "core/db/sqlitedb.h"
 
 #include <cmath>
+#include <optional>
 
 struct TRepeatDatesTableList::Batch
 {
     bool loaded = false;
     TRepeatTableList rules;
-    SqliteStatement writeBack;
+    std::optional<TRepeatEndWriter> ends;
 };
+
+namespace {
+
+TLBoxNoteData ownerEntry(const TRuleOwnerRow &owner)
+{
+    if (owner.kind == EntryKind::Note)
+        return TLBoxNoteData::fromNote(owner.id, QString(), QString(), 0, 0, owner.ruleId, false, owner.start,
+                                       owner.end, 0, 0);
+    return TLBoxNoteData::fromAlarm(owner.id, QString(), QString(), 0, owner.ruleId, owner.start, 0);
+}
+
+} // namespace
 
 TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
 
 TRepeatDatesTableList::~TRepeatDatesTableList() = default;
 
-SqliteStatement TRepeatDatesTableList::prepareWriteBack()
-{
-    // A reader of a file it may not change (agenda, export) works the ends
-    // out all the same and keeps them in memory.
-    if (m_db.readsOnly())
-        return {};
-    return m_db.prepare(QStringLiteral("UPDATE REPEAT SET EndDateTime = ? WHERE ID = ?"));
-}
-
-void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules,
-                                        SqliteStatement &writeBack)
+void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends)
 {
     if (!entry.recurs())
         return;
@@ -42,14 +46,11 @@ void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &
     if (!newEnd)
         return;
     // Only a changed value is written, so a start-up after a previous run
-    // writes nothing.
+    // writes nothing. A reader of a file it may not change (agenda, export)
+    // works the ends out all the same and keeps them in memory.
     if (std::llround(*newEnd * MsPerDay) == std::llround(rule->endDateTime * MsPerDay))
         return;
-    if (writeBack.isValid()) {
-        writeBack.bind(1, DateTimeToStoredText(*newEnd)).bind(2, rule->id);
-        writeBack.exec();
-        writeBack.reset();
-    }
+    ends.Write(rule->id, *newEnd);
     rule->endDateTime = *newEnd;
 }
 
@@ -60,30 +61,14 @@ void TRepeatDatesTableList::expandOwners(bool onlyMissing)
     rules.LoadAll(m_db);
     if (!onlyMissing)
         m_items.clear();
-    SqliteStatement writeBack = prepareWriteBack();
-
-    // Rows without a rule add nothing to the list, so only recurring owners
-    // are read.
-    SqliteStatement notes = m_db.prepare(QStringLiteral(
-        "SELECT ID, Repeat_ID, StartDateTime, EndDateTime FROM NOTES WHERE Repeat_ID <> 0 ORDER BY ID"));
-    while (notes.step() == SqliteStatement::Step::Row) {
-        const int ruleId = notes.columnInt(1);
-        if (onlyMissing && m_items.count(ruleId))
+    TRepeatEndWriter ends(m_db);
+    TRuleOwnerCursor owners(m_db);
+    TRuleOwnerRow owner;
+    while (owners.Next(owner)) {
+        if (onlyMissing && m_items.count(owner.ruleId))
             continue;
-        TLBoxNoteData entry = TLBoxNoteData::fromNote(
-            notes.columnInt(0), QString(), QString(), 0, 0, ruleId, false,
-            StoredTextToDateTime(notes.columnText(2)), StoredTextToDateTime(notes.columnText(3)), 0, 0);
-        expandEntry(entry, rules, writeBack);
-    }
-    SqliteStatement alarms = m_db.prepare(QStringLiteral(
-        "SELECT ID, Repeat_ID, StartDateTime FROM ALARMS WHERE Note_ID = 0 AND Repeat_ID <> 0 ORDER BY ID"));
-    while (alarms.step() == SqliteStatement::Step::Row) {
-        const int ruleId = alarms.columnInt(1);
-        if (onlyMissing && m_items.count(ruleId))
-            continue;
-        TLBoxNoteData entry = TLBoxNoteData::fromAlarm(alarms.columnInt(0), QString(), QString(), 0, ruleId,
-                                                       StoredTextToDateTime(alarms.columnText(2)), 0);
-        expandEntry(entry, rules, writeBack);
+        TLBoxNoteData entry = ownerEntry(owner);
+        expandEntry(entry, rules, ends);
     }
     tx.commit();
 }
@@ -123,27 +108,12 @@ void TRepeatDatesTableList::ReloadRule(int ruleId)
     if (!rules.LoadOne(m_db, ruleId))
         return;
     const TRepeatRule &rule = rules.rules().front();
-    TLBoxNoteData entry;
-    if (rule.noteId > 0) {
-        SqliteStatement q = m_db.prepare(
-            QStringLiteral("SELECT ID, Repeat_ID, StartDateTime, EndDateTime FROM NOTES WHERE ID = ?"));
-        q.bind(1, rule.noteId);
-        if (q.step() != SqliteStatement::Step::Row)
-            return;
-        entry = TLBoxNoteData::fromNote(q.columnInt(0), QString(), QString(), 0, 0, q.columnInt(1), false,
-                                        StoredTextToDateTime(q.columnText(2)),
-                                        StoredTextToDateTime(q.columnText(3)), 0, 0);
-    } else {
-        SqliteStatement q =
-            m_db.prepare(QStringLiteral("SELECT ID, Repeat_ID, StartDateTime FROM ALARMS WHERE ID = ?"));
-        q.bind(1, rule.alarmId);
-        if (q.step() != SqliteStatement::Step::Row)
-            return;
-        entry = TLBoxNoteData::fromAlarm(q.columnInt(0), QString(), QString(), 0, q.columnInt(1),
-                                         StoredTextToDateTime(q.columnText(2)), 0);
-    }
-    SqliteStatement writeBack = prepareWriteBack();
-    expandEntry(entry, rules, writeBack);
+    const std::optional<TRuleOwnerRow> owner = ReadRuleOwner(m_db, rule);
+    if (!owner)
+        return;
+    TLBoxNoteData entry = ownerEntry(*owner);
+    TRepeatEndWriter ends(m_db);
+    expandEntry(entry, rules, ends);
 }
 
 void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
@@ -152,16 +122,16 @@ void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
     if (m_batch) {
         if (!m_batch->loaded) {
             m_batch->rules.LoadAll(m_db);
-            m_batch->writeBack = prepareWriteBack();
+            m_batch->ends.emplace(m_db);
             m_batch->loaded = true;
         }
-        expandEntry(entry, m_batch->rules, m_batch->writeBack);
+        expandEntry(entry, m_batch->rules, *m_batch->ends);
         return;
     }
     TRepeatTableList rules;
     rules.LoadOne(m_db, ruleId);
-    SqliteStatement writeBack = prepareWriteBack();
-    expandEntry(entry, rules, writeBack);
+    TRepeatEndWriter ends(m_db);
+    expandEntry(entry, rules, ends);
 }
 
 void TRepeatDatesTableList::DropRule(int ruleId)

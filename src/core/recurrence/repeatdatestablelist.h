@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 class SqliteDatabase;
-class SqliteStatement;
 class TLBoxNoteData;
+class TRepeatEndWriter;
 class TRepeatTableList;
 
 // The occurrence series of every recurrence rule, made from the REPEAT rows
@@ -60,8 +60,7 @@ public:
 
 private:
     void expandOwners(bool onlyMissing);
-    void expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, SqliteStatement &writeBack);
-    SqliteStatement prepareWriteBack();
+    void expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends);
 
     SqliteDatabase &m_db;
     std::unordered_map<int, std::shared_ptr<const TRuleSeries>> m_items;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/datetime/datetime.h"
+#include "core/db/sqlitedb.h"
 
 #include <QString>
 #include <optional>
 #include <vector>
-
-class SqliteDatabase;
 
 // What an alarm window shows of an ALARMS row.
 struct TAlarmRow
@@ -31,13 +30,14 @@ struct TSnoozeRow
     TDateTime originalTime = 0;
 };
 
-// The rows the alarm scheduler reads and writes: ALARMS (what rings, when it
+// What the alarm scheduler reads and writes: ALARMS (what rings, when it
 // last rang) and SNOOZE (alarms waiting to ring again). Values are bound;
-// a statement that fails counts as finding nothing.
-class TAlarmRows
+// a statement that fails counts as finding nothing. Each statement is
+// prepared once per object, so a check that reads many rows keeps one.
+class TAlarmReads
 {
 public:
-    explicit TAlarmRows(SqliteDatabase &db) : m_db(db) {}
+    explicit TAlarmReads(SqliteDatabase &db) : m_db(db) {}
 
     // The Alarm_ID of a note, 0 when the note is missing or has no alarm.
     int AlarmOfNote(int noteId) const;
@@ -50,5 +50,8 @@ public:
     bool AddSnooze(int alarmId, TDateTime alarmTime, TDateTime originalTime);
 
 private:
+    SqliteStatement &statement(SqliteStatement &q, const QString &sql) const;
+
     SqliteDatabase &m_db;
+    mutable SqliteStatement m_alarmOfNote, m_alarm, m_lastActivated, m_deleteSnooze, m_addSnooze;
 };
