@@ -5,6 +5,7 @@
 #include "calendargenerator.h"
 
 #include "core/alarms/alarmscheduler.h"
+#include "core/app/openalarmcalendar.h"
 #include "core/app/opencalendar.h"
 #include "core/store/userprompt.h"
 
@@ -56,6 +57,7 @@ struct Fixture
     FixedClock clock{EncodeDateTime(2021, 6, 1, 12, 0)};
     SilentPrompt prompt;
     TOpenCalendar calendar{clock, prompt};
+    TOpenAlarmCalendar source{calendar};
 };
 
 Fixture &fixture()
@@ -73,7 +75,7 @@ void BM_MinuteCheck(benchmark::State &state)
 {
     Fixture &fx = fixture();
     NullHost host;
-    TAlarmScheduler scheduler(fx.calendar, fx.clock, host);
+    TAlarmScheduler scheduler(fx.source, fx.clock, host);
     TDateTime target = EncodeDateTime(2021, 6, 1, 12, 1);
     scheduler.CheckAlarms(target, 0); // reads the entries with an alarm
     for (auto _ : state) {
@@ -94,7 +96,7 @@ void BM_MinuteCheckAfterChange(benchmark::State &state)
 {
     Fixture &fx = fixture();
     NullHost host;
-    TAlarmScheduler scheduler(fx.calendar, fx.clock, host);
+    TAlarmScheduler scheduler(fx.source, fx.clock, host);
     TDateTime target = EncodeDateTime(2021, 6, 1, 12, 1);
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,7 +1,7 @@
 #include "core/alarms/alarmscheduler.h"
 
+#include "core/alarms/alarmcalendar.h"
 #include "core/alarms/alarmrows.h"
-#include "core/app/opencalendar.h"
 #include "core/recurrence/calendardatalist.h"
 
 #include <QFileInfo>
@@ -19,12 +19,10 @@ TDateTime plusOneMinute(TDateTime now)
 
 } // namespace
 
-TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
+TAlarmScheduler::TAlarmScheduler(TAlarmCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
     : QObject(parent), m_calendar(calendar), m_calendarAlive(&calendar), m_clock(clock), m_host(host)
 {
-    // Every change of the loaded entries comes with one of these.
-    connect(&m_calendar, &TOpenCalendar::notesChanged, this, [this] { m_indexStale = true; });
-    connect(&m_calendar, &TOpenCalendar::layersChanged, this, [this] { m_indexStale = true; });
+    connect(&m_calendar, &TAlarmCalendar::entriesChanged, this, [this] { m_indexStale = true; });
     data();
 }
 
@@ -92,7 +90,7 @@ void TAlarmScheduler::AlarmTimerTimer()
 
 void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
 {
-    if (!m_calendar.IsOpen()) {
+    if (!m_calendar.connection()) {
         m_attached = nullptr;
         m_index.clear();
         m_indexStale = true;
@@ -143,7 +141,7 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due.latest, 0, ring.due.count);
     }
 
-    TAlarmRows rows(m_calendar.database().connection());
+    TAlarmRows rows(*m_calendar.connection());
     for (const TSnoozeRow &snoozed : rows.DueSnoozes(target)) {
         QueueAlarm(snoozed.alarmId, false, snoozed.alarmTime, snoozed.originalTime);
         rows.DeleteSnooze(snoozed.id);
@@ -165,7 +163,7 @@ void TAlarmScheduler::EntryMayBeDue(const TLBoxNoteData &entry)
 
 void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime, std::int64_t rings)
 {
-    if (!m_calendar.IsOpen())
+    if (!m_calendar.connection())
         return;
     rings = std::max<std::int64_t>(rings, 1);
     const TEntryRef source{id, isNote ? EntryKind::Note : EntryKind::Alarm};
@@ -185,7 +183,7 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
             return;
         }
     }
-    TAlarmRows rows(m_calendar.database().connection());
+    TAlarmRows rows(*m_calendar.connection());
     const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
     if (alarmId <= 0)
         return;
@@ -265,8 +263,8 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
     if (!sound.isEmpty())
         m_host.PlaySound(sound);
 
-    if (m_calendar.IsOpen()) {
-        TAlarmRows rows(m_calendar.database().connection());
+    if (m_calendar.connection()) {
+        TAlarmRows rows(*m_calendar.connection());
         TCalendarDataList *list = data();
         const TDateTime now = m_clock.now();
         for (const Rung &r : rung) {
@@ -337,9 +335,9 @@ void TAlarmScheduler::edit(std::unique_ptr<Window> window)
     const int rememberedLayer = m_host.CurrentEntry().layerId;
     const int alarmId = window->content.alarmId;
     window.reset();
-    if (!m_calendar.IsOpen())
+    if (!m_calendar.connection())
         return;
-    const std::optional<TAlarmRow> row = TAlarmRows(m_calendar.database().connection()).ReadAlarm(alarmId);
+    const std::optional<TAlarmRow> row = TAlarmRows(*m_calendar.connection()).ReadAlarm(alarmId);
     if (!row)
         return; // deleted meanwhile: nothing to edit
     m_host.SetCurrentEntry(row->noteId, alarmId, row->layerId);
@@ -385,8 +383,8 @@ void TAlarmScheduler::snooze(std::unique_ptr<Window> window)
         m_pending.push_back(std::move(window));
         return;
     }
-    if (m_calendar.IsOpen())
-        TAlarmRows(m_calendar.database().connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
+    if (m_calendar.connection())
+        TAlarmRows(*m_calendar.connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
 }
 
 // ------------------------------------------------------------------ inspection

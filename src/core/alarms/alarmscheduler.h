@@ -15,8 +15,8 @@
 #include <vector>
 
 class TCalendarDataList;
+class TAlarmCalendar;
 class TLBoxNoteData;
-class TOpenCalendar;
 
 // What the user chose in an alarm window. Reopen is posted after an
 // interrupted note editor has closed: the editor opens on the alarm's entry.
@@ -99,7 +99,7 @@ class TAlarmScheduler : public QObject
 {
     Q_OBJECT
 public:
-    TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent = nullptr);
+    TAlarmScheduler(TAlarmCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent = nullptr);
     ~TAlarmScheduler() override;
 
     // When the settings were last saved by the previous run; 0 when never.
@@ -160,9 +160,9 @@ private:
     void snooze(std::unique_ptr<Window> window);
     void reopen();
 
-    TOpenCalendar &m_calendar;
-    // Null once the calendar is gone (a window may outlive it at exit).
-    QPointer<TOpenCalendar> m_calendarAlive;
+    TAlarmCalendar &m_calendar;
+    // Null once the calendar's view is gone (a window may outlive it at exit).
+    QPointer<TAlarmCalendar> m_calendarAlive;
     const Clock &m_clock;
     TAlarmHost &m_host;
     TDateTime m_lastRun = 0;

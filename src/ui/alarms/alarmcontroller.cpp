@@ -1,5 +1,6 @@
 #include "ui/alarms/alarmcontroller.h"
 
+#include "core/app/openalarmcalendar.h"
 #include "core/app/opencalendar.h"
 #include "ui/alarms/alarmnotifier.h"
 #include "ui/alarms/alarmsform.h"
@@ -101,7 +102,8 @@ TAlarmController::TAlarmController(Environment environment, QObject *parent)
         if (!m_notifier->available())
             m_notifier.reset();
     }
-    m_scheduler = std::make_unique<TAlarmScheduler>(*m_env.calendar, *m_env.clock, *this);
+    m_source = std::make_unique<TOpenAlarmCalendar>(*m_env.calendar);
+    m_scheduler = std::make_unique<TAlarmScheduler>(*m_source, *m_env.clock, *this);
     if (m_env.editing) {
         // An editor interrupted by Edit has closed: now it opens on the alarm.
         connect(m_env.editing, &TEditingWindows::noteEditorSuspended, this,

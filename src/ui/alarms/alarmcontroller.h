@@ -11,6 +11,7 @@
 class TAlarmNotifier;
 class TAlarmsForm;
 class TEditingWindows;
+class TOpenAlarmCalendar;
 class TOpenCalendar;
 
 // The alarms of the main window: runs the scheduler on the one-second tick
@@ -69,5 +70,6 @@ private:
     std::unique_ptr<TAlarmNotifier> m_notifier;
     QObject *m_player = nullptr; // the sound effect, made at the first sound
     QList<TAlarmsForm *> m_forms;
+    std::unique_ptr<TOpenAlarmCalendar> m_source; // outlives the scheduler
     std::unique_ptr<TAlarmScheduler> m_scheduler;
 };
