@@ -10,7 +10,7 @@
 
 class TAlarmNotifier;
 class TAlarmsForm;
-class TEditingWindows;
+class TNotesDetailsForm;
 class TOpenAlarmCalendar;
 class TOpenCalendar;
 
@@ -27,8 +27,10 @@ public:
         TOpenCalendar *calendar = nullptr;
         const Clock *clock = nullptr;
         const TFormatSettings *formats = nullptr;
-        // The note editor and its commands; none in tests of the alarms alone.
-        TEditingWindows *editing = nullptr;
+        // The note editor and Edit of the main window; none in tests of the
+        // alarms alone.
+        std::function<TNotesDetailsForm *()> noteEditor;
+        std::function<void()> editCurrentEntry;
         // The main window's current entry.
         std::function<TCurrentEntry()> currentEntry;
         std::function<void(int noteId, int alarmId, int layerId)> setCurrentEntry;
@@ -48,6 +50,8 @@ public:
     void setLastRun(TDateTime lastRun) { m_scheduler->setLastRun(lastRun); }
     // The one-second tick.
     void Tick() { m_scheduler->AlarmTimerTimer(); }
+    // A note editor interrupted by Edit has closed: now it opens on the alarm.
+    void EditorSuspended();
     // The alarm windows now on screen or waiting, in the order created.
     QList<TAlarmsForm *> forms() const;
 
