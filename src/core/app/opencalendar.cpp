@@ -161,9 +161,8 @@ TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &
         tx.rollback();
         // The copies were read from rows that are now gone.
         m_open->data.LoadVisibleLayers();
-        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
-                             reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason);
         w = {};
+        w.message = reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason;
         emit notesChanged();
         return w;
     }

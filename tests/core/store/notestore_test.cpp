@@ -339,11 +339,14 @@ TEST_F(NoteStoreTest, AFailedWriteLeavesNothingAndSaysSo)
     TNoteEditorContent c = note("Lost?", D(2010, 3, 1, 10), D(2010, 3, 1, 11));
     c.alarmOn = true;
     c.recurrenceOn = true;
-    EXPECT_EQ(notes.SaveNewNote(c), 0);
+    const TNoteWrite failed = notes.apply(notes.store.SaveNewNote(c));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.id, 0);
     EXPECT_EQ(store.count("NOTES"), 0);
     EXPECT_EQ(store.count("REPEAT"), 0);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0], "Selvane|The note could not be saved.\r\ndatabase or disk is full");
+    // The write says why; the window, not the store, shows it.
+    EXPECT_EQ(failed.message, "The note could not be saved.\r\ndatabase or disk is full");
+    EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_FALSE(store.db().inTransaction());
 
     // An edit that fails keeps the stored note and its place in the lists.
