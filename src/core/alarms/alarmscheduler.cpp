@@ -389,14 +389,6 @@ void TAlarmScheduler::snooze(std::unique_ptr<Window> window)
 
 // ------------------------------------------------------------------ inspection
 
-std::vector<int> TAlarmScheduler::pendingWindowIds() const
-{
-    std::vector<int> ids;
-    for (const auto &w : m_pending)
-        ids.push_back(w->id);
-    return ids;
-}
-
 std::vector<int> TAlarmScheduler::openWindowIds() const
 {
     std::vector<int> ids;

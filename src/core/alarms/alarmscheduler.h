@@ -128,8 +128,7 @@ public:
 
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
     int openCount() const { return static_cast<int>(m_open.size()); }
-    // Windows by id: queued ones in order, then open ones.
-    std::vector<int> pendingWindowIds() const;
+    // The open windows by id.
     std::vector<int> openWindowIds() const;
     const TAlarmContent *content(int windowId) const;
 

@@ -103,17 +103,6 @@ std::optional<Day> lastStartBefore(const TLBoxNoteData &e, Day day)
 
 } // namespace
 
-TDateTime TLBoxNoteData::occurrenceStartCovering(TDateTime day) const
-{
-    if (hasDay(day))
-        return DateOf(day);
-    const Day d = dayKey(day);
-    const auto q = lastStartBefore(*this, d);
-    if (q && d - *q < std::max(spanDays(), 1))
-        return static_cast<TDateTime>(*q);
-    return -1;
-}
-
 bool TLBoxNoteData::coversDay(TDateTime day) const
 {
     if (hasDay(day))

@@ -61,11 +61,6 @@ TFormatSettings TQmTimeComboBox::settings() const
     return m_provider();
 }
 
-QString TQmTimeComboBox::GetFmt() const
-{
-    return TimeDisplayFormat(settings().shortTimeFormat);
-}
-
 QString TQmTimeComboBox::format(TDateTime value, const TFormatSettings &fs) const
 {
     return FormatDateTime(TimeDisplayFormat(fs.shortTimeFormat), value, fs);

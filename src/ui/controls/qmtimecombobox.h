@@ -41,8 +41,6 @@ public:
     // The stored time, or the text read against the display format (1.0
     // when it gives no valid time).
     TDateTime DoGetTime(const QString &text, bool useStored);
-    // The short time format with two-digit hours and minutes.
-    QString GetFmt() const;
 
     void CreateTimeComboStrings();
     void CreateTimeComboItems();
