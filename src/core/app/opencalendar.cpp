@@ -162,7 +162,7 @@ TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &
         // The copies were read from rows that are now gone.
         m_open->data.LoadVisibleLayers();
         w = {};
-        w.message = reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason;
+        w.message = reason.isEmpty() ? failure : failure + QStringLiteral("\n") + reason;
         emit notesChanged();
         return w;
     }

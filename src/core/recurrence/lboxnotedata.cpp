@@ -151,5 +151,5 @@ QString TLBoxNoteData::hintText(const QString &text) const
         return text;
     if (text.isEmpty())
         return ownSubject;
-    return ownSubject + QStringLiteral("\r\n") + text;
+    return ownSubject + QStringLiteral("\n") + text;
 }

@@ -51,7 +51,7 @@ TNoteWrite NoteStore::failed(const QString &what, const QString &reason, TNoteWr
     write.ok = false;
     write.message = what;
     if (!reason.isEmpty())
-        write.message += QStringLiteral("\r\n") + reason;
+        write.message += QStringLiteral("\n") + reason;
     return write;
 }
 

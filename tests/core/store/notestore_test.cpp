@@ -253,7 +253,7 @@ TEST_F(NoteStoreTest, DeletingARecurringNoteAsksAndTakesTheSeries)
     prompt.answer(false);
     EXPECT_FALSE(notes.DeleteNote(id));
     EXPECT_EQ(prompt.questions.last(),
-              "Deleting note|You are about to delete recurring note.\r\nAre you sure you want to delete the whole series?");
+              "Deleting note|You are about to delete recurring note.\nAre you sure you want to delete the whole series?");
     EXPECT_EQ(store.count("NOTES"), 2);
 
     EXPECT_TRUE(notes.DeleteNote(id));
@@ -345,7 +345,7 @@ TEST_F(NoteStoreTest, AFailedWriteLeavesNothingAndSaysSo)
     EXPECT_EQ(store.count("NOTES"), 0);
     EXPECT_EQ(store.count("REPEAT"), 0);
     // The write says why; the window, not the store, shows it.
-    EXPECT_EQ(failed.message, "The note could not be saved.\r\ndatabase or disk is full");
+    EXPECT_EQ(failed.message, "The note could not be saved.\ndatabase or disk is full");
     EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_FALSE(store.db().inTransaction());
 
@@ -365,12 +365,12 @@ TEST(DeletionQuestion, Table)
     const Case cases[] = {
         {DeletionKind::Note, false, "Deleting note", "Are you sure you want to delete this note?", false},
         {DeletionKind::Alarm, true, "Deleting alarm",
-         "You are about to delete recurring alarm.\r\nAre you sure you want to delete the whole series?", false},
+         "You are about to delete recurring alarm.\nAre you sure you want to delete the whole series?", false},
         {DeletionKind::Task, false, "Deleting task", "Are you sure you want to delete this task?", false},
         {DeletionKind::SelectedTasks, false, "Deleting tasks", "Are you sure you want to delete selected tasks?", false},
         {DeletionKind::AllTasks, false, "Deleting tasks", "Are you sure you want to delete all tasks?", false},
         {DeletionKind::OutlookTasks, false, "Deleting Outlook Tasks",
-         "It is not possible to delete Outlook Tasks.\r\nYou can only remove or hide them by removing or hiding "
+         "It is not possible to delete Outlook Tasks.\nYou can only remove or hide them by removing or hiding "
          "Outlook Layer from Layers Dialog.",
          true},
     };
