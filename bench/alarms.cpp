@@ -5,6 +5,7 @@
 #include "calendargenerator.h"
 
 #include "core/alarms/alarmscheduler.h"
+#include "core/app/openalarmcalendar.h"
 #include "core/app/opencalendar.h"
 #include "core/store/userprompt.h"
 
@@ -55,6 +56,7 @@ struct Fixture
     FixedClock clock{EncodeDateTime(2021, 6, 1, 12, 0)};
     SilentPrompt prompt;
     TOpenCalendar calendar{clock, prompt};
+    TOpenAlarmCalendar source{calendar};
 };
 
 Fixture &fixture()
@@ -72,7 +74,7 @@ void BM_MinuteCheck(benchmark::State &state)
 {
     Fixture &fx = fixture();
     NullHost host;
-    TAlarmScheduler scheduler(fx.calendar, fx.clock, host);
+    TAlarmScheduler scheduler(fx.source, fx.clock, host);
     TDateTime target = EncodeDateTime(2021, 6, 1, 12, 1);
     scheduler.CheckAlarms(target, 0); // reads the entries with an alarm
     for (auto _ : state) {
@@ -93,7 +95,7 @@ void BM_MinuteCheckAfterChange(benchmark::State &state)
 {
     Fixture &fx = fixture();
     NullHost host;
-    TAlarmScheduler scheduler(fx.calendar, fx.clock, host);
+    TAlarmScheduler scheduler(fx.source, fx.clock, host);
     TDateTime target = EncodeDateTime(2021, 6, 1, 12, 1);
     TCalendarChange edit; // a note saved between two checks
     edit.notes.changed.append(1);

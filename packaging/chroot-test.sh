@@ -2,7 +2,7 @@
 # Installs the Debian package into a fresh Debian 12 root made by mmdebstrap
 # (needs root and Debian's package servers, a few minutes) and starts the
 # program there: the command line, an iCalendar import read back by the
-# agenda, and the window offscreen walking its pages (screenshot mode).
+# agenda, and the window offscreen up to its first painted page.
 # Nothing is kept: the root goes to /dev/null.
 # Usage: packaging/chroot-test.sh build/selvane_<version>_<arch>.deb
 set -euo pipefail
@@ -16,12 +16,12 @@ cp "$here/tests/data/ical/import/evolution.ics" "$work/evolution.ics"
 cat >"$work/check.sh" <<'CHECK'
 set -e
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run QT_QPA_PLATFORM=offscreen
-mkdir -p $HOME $XDG_RUNTIME_DIR /tmp/shots && chmod 700 $XDG_RUNTIME_DIR
+mkdir -p $HOME $XDG_RUNTIME_DIR && chmod 700 $XDG_RUNTIME_DIR
 selvane --version
 selvane import /tmp/evolution.ics --years 2030-2030
 selvane agenda --from 2030-07-10 --days 1 | grep -q 'Lunch with Ada'
-SELVANE_SCREENSHOT_DIR=/tmp/shots timeout 300 selvane 2>/dev/null
-test "$(ls /tmp/shots | wc -l)" -gt 10
+SELVANE_FIRST_PAINT_REPORT=/tmp/painted timeout 300 selvane 2>/dev/null
+test -s /tmp/painted
 echo "installed package runs"
 CHECK
 mmdebstrap --variant=apt bookworm /dev/null \

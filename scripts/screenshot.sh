@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Starts Selvane under a virtual X server with a throw-away home holding a
-# sample database, and saves pictures of the main window (each tab), its
-# menus and dialogs into <build>/screenshots/.
+# Starts Selvane's main window under a virtual X server with a throw-away home
+# holding a sample database, and saves pictures of the main window (each tab),
+# its menus and dialogs into <build>/screenshots/. The walk is a program of
+# its own (tools/screenshots), so the product carries none of it.
 #   scripts/screenshot.sh [build folder]
 set -euo pipefail
 
 BUILD=${1:-build}
-cmake --build "$BUILD" -j2 --target selvane selvane_sampledb >/dev/null
+cmake --build "$BUILD" -j2 --target selvane_screenshots selvane_sampledb >/dev/null
 
 OUT=$(realpath -m "$BUILD/screenshots")
 rm -rf "$OUT"
@@ -25,7 +26,6 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 "$BUILD/tools/selvane_sampledb" "$XDG_DATA_HOME/Quillmark/Selvane" "$BUILD/bin/Res/default.zdb" >/dev/null
 
-SELVANE_SCREENSHOT_DIR="$OUT" timeout 120 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bin/selvane"
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bin/selvane_screenshots" "$OUT"
 
 ls "$OUT"

@@ -4,7 +4,6 @@
 #include "core/app/productinfo.h"
 #include "ui/app/firstpaintreport.h"
 #include "ui/app/mainform.h"
-#include "ui/app/screenshotter.h"
 #include "ui/app/singleinstance.h"
 #include "ui/app/splashform.h"
 #include "ui/app/terminationsignal.h"
@@ -25,7 +24,6 @@ int run(QApplication &app)
 
     TSplashForm splash(QDir(ResourceFolder()).filePath(QStringLiteral("Res/splash.png")));
     splash.ShowNow();
-    const QString screenshots = qEnvironmentVariable("SELVANE_SCREENSHOT_DIR");
 
     TMainForm form;
     if (!form.StartedUp())
@@ -45,11 +43,6 @@ int run(QApplication &app)
     // The splash goes when the main window shows for the first time, or by
     // its own timer when the program starts in the tray.
     QObject::connect(&form, &TMainForm::firstShown, &splash, &QWidget::hide);
-    if (!screenshots.isEmpty()) {
-        TScreenshotter *shooter = new TScreenshotter(form, screenshots, &form);
-        shooter->Save(&splash, QStringLiteral("splash"));
-        shooter->Start();
-    }
     if (form.ShowOnStart())
         form.show();
     else if (!form.TrayAvailable())

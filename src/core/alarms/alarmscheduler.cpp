@@ -1,6 +1,6 @@
 #include "core/alarms/alarmscheduler.h"
 
-#include "core/app/opencalendar.h"
+#include "core/alarms/alarmcalendar.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/store/alarmreads.h"
 
@@ -19,18 +19,10 @@ TDateTime plusOneMinute(TDateTime now)
 
 } // namespace
 
-TAlarmScheduler::TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
+TAlarmScheduler::TAlarmScheduler(TAlarmCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent)
     : QObject(parent), m_calendar(calendar), m_calendarAlive(&calendar), m_clock(clock), m_host(host)
 {
-    // Every change of the loaded entries is announced; a change of tasks
-    // only leaves the entries alone.
-    connect(&m_calendar, &TOpenCalendar::changed, this, [this](const TCalendarChange &change) {
-        if (m_announcing)
-            return;
-        if (!change.notes.isEmpty() || !change.alarms.isEmpty() || !change.layers.isEmpty()
-            || !change.layersRewritten.isEmpty())
-            m_indexStale = true;
-    });
+    connect(&m_calendar, &TAlarmCalendar::entriesChanged, this, [this] { m_indexStale = true; });
     data();
 }
 
@@ -98,7 +90,7 @@ void TAlarmScheduler::AlarmTimerTimer()
 
 void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
 {
-    if (!m_calendar.IsOpen()) {
+    if (!m_calendar.connection()) {
         m_attached = nullptr;
         m_index.clear();
         m_indexStale = true;
@@ -149,7 +141,7 @@ void TAlarmScheduler::CheckAlarms(TDateTime target, TDateTime since)
             QueueAlarm(ring.entry->id, ring.entry->isNote(), ring.due.latest, 0, ring.due.count);
     }
 
-    TAlarmReads rows(m_calendar.database().connection());
+    TAlarmReads rows(*m_calendar.connection());
     for (const TSnoozeRow &snoozed : rows.DueSnoozes(target)) {
         QueueAlarm(snoozed.alarmId, false, snoozed.alarmTime, snoozed.originalTime);
         rows.DeleteSnooze(snoozed.id);
@@ -171,7 +163,7 @@ void TAlarmScheduler::EntryMayBeDue(const TLBoxNoteData &entry)
 
 void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDateTime originalTime, std::int64_t rings)
 {
-    if (!m_calendar.IsOpen())
+    if (!m_calendar.connection())
         return;
     rings = std::max<std::int64_t>(rings, 1);
     const TEntryRef source{id, isNote ? EntryKind::Note : EntryKind::Alarm};
@@ -191,7 +183,7 @@ void TAlarmScheduler::QueueAlarm(int id, bool isNote, TDateTime alarmTime, TDate
             return;
         }
     }
-    TAlarmReads rows(m_calendar.database().connection());
+    TAlarmReads rows(*m_calendar.connection());
     const int alarmId = isNote ? rows.AlarmOfNote(id) : id;
     if (alarmId <= 0)
         return;
@@ -271,9 +263,9 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
     if (!sound.isEmpty())
         m_host.PlaySound(sound);
 
-    TCalendarChange change;
-    if (m_calendar.IsOpen()) {
-        TAlarmReads rows(m_calendar.database().connection());
+    QList<int> rungNotes, rungAlarms;
+    if (m_calendar.connection()) {
+        TAlarmReads rows(*m_calendar.connection());
         TCalendarDataList *list = data();
         const TDateTime now = m_clock.now();
         for (const Rung &r : rung) {
@@ -284,9 +276,9 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
             const TDateTime when = std::max(now, r.alarmTime);
             rows.SetLastActivated(r.alarmId, when);
             if (row->noteId != 0)
-                change.notes.changed.append(row->noteId);
+                rungNotes.append(row->noteId);
             else
-                change.alarms.changed.append(r.alarmId);
+                rungAlarms.append(r.alarmId);
             if (list) {
                 // The entry is shared by every day the note occurs on.
                 TLBoxNoteData *entry = row->noteId != 0 ? list->FindEntryById(row->noteId, EntryKind::Note)
@@ -298,9 +290,8 @@ void TAlarmScheduler::ShowPendingAlarms(bool firstCheck)
     }
     // The loaded entries were brought up to date above: the day lists redraw
     // their marks, the index stays.
-    m_announcing = true;
-    m_calendar.AnnounceInStep(change);
-    m_announcing = false;
+    if (!rungNotes.isEmpty() || !rungAlarms.isEmpty())
+        m_calendar.AnnounceRung(rungNotes, rungAlarms);
 }
 
 // ------------------------------------------------------------------ the windows' choices
@@ -352,9 +343,9 @@ void TAlarmScheduler::edit(std::unique_ptr<Window> window)
     const int rememberedLayer = m_host.CurrentEntry().layerId;
     const int alarmId = window->content.alarmId;
     window.reset();
-    if (!m_calendar.IsOpen())
+    if (!m_calendar.connection())
         return;
-    const std::optional<TAlarmRow> row = TAlarmReads(m_calendar.database().connection()).ReadAlarm(alarmId);
+    const std::optional<TAlarmRow> row = TAlarmReads(*m_calendar.connection()).ReadAlarm(alarmId);
     if (!row)
         return; // deleted meanwhile: nothing to edit
     m_host.SetCurrentEntry(row->noteId, alarmId, row->layerId);
@@ -400,19 +391,11 @@ void TAlarmScheduler::snooze(std::unique_ptr<Window> window)
         m_pending.push_back(std::move(window));
         return;
     }
-    if (m_calendar.IsOpen())
-        TAlarmReads(m_calendar.database().connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
+    if (m_calendar.connection())
+        TAlarmReads(*m_calendar.connection()).AddSnooze(c.alarmId, c.alarmTime, c.originalTime);
 }
 
 // ------------------------------------------------------------------ inspection
-
-std::vector<int> TAlarmScheduler::pendingWindowIds() const
-{
-    std::vector<int> ids;
-    for (const auto &w : m_pending)
-        ids.push_back(w->id);
-    return ids;
-}
 
 std::vector<int> TAlarmScheduler::openWindowIds() const
 {

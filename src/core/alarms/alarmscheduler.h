@@ -15,8 +15,8 @@
 #include <vector>
 
 class TCalendarDataList;
+class TAlarmCalendar;
 class TLBoxNoteData;
-class TOpenCalendar;
 
 // What the user chose in an alarm window. Reopen is posted after an
 // interrupted note editor has closed: the editor opens on the alarm's entry.
@@ -98,7 +98,7 @@ class TAlarmScheduler : public QObject
 {
     Q_OBJECT
 public:
-    TAlarmScheduler(TOpenCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent = nullptr);
+    TAlarmScheduler(TAlarmCalendar &calendar, const Clock &clock, TAlarmHost &host, QObject *parent = nullptr);
     ~TAlarmScheduler() override;
 
     // When the settings were last saved by the previous run; 0 when never.
@@ -127,8 +127,7 @@ public:
 
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
     int openCount() const { return static_cast<int>(m_open.size()); }
-    // Windows by id: queued ones in order, then open ones.
-    std::vector<int> pendingWindowIds() const;
+    // The open windows by id.
     std::vector<int> openWindowIds() const;
     const TAlarmContent *content(int windowId) const;
 
@@ -159,9 +158,9 @@ private:
     void snooze(std::unique_ptr<Window> window);
     void reopen();
 
-    TOpenCalendar &m_calendar;
-    // Null once the calendar is gone (a window may outlive it at exit).
-    QPointer<TOpenCalendar> m_calendarAlive;
+    TAlarmCalendar &m_calendar;
+    // Null once the calendar's view is gone (a window may outlive it at exit).
+    QPointer<TAlarmCalendar> m_calendarAlive;
     const Clock &m_clock;
     TAlarmHost &m_host;
     TDateTime m_lastRun = 0;
@@ -179,6 +178,5 @@ private:
     // the due-alarm hook while the list is being changed).
     TCalendarDataList *m_attached = nullptr;
     bool m_indexStale = true;
-    bool m_announcing = false; // its own change, whose entries stay where they are
     std::vector<Indexed> m_index;
 };

@@ -1,9 +1,9 @@
 #include "core/app/busystate.h"
 
 const QString TBusyState::ExportWarning =
-    QStringLiteral("Cannot perform this operation.\r\nSelvane is still exporting data.");
+    QStringLiteral("Cannot perform this operation.\nSelvane is still exporting data.");
 const QString TBusyState::ImportWarning =
-    QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data.");
+    QStringLiteral("Cannot perform this operation.\nSelvane is still importing data.");
 
 QString TBusyState::PendingText(int action)
 {

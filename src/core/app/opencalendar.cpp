@@ -189,12 +189,12 @@ TNoteWrite TOpenCalendar::written(const std::function<TNoteWrite(NoteStore &)> &
         // The copies were read from rows that are now gone: every view goes
         // back to what the file holds.
         m_open->data.LoadVisibleLayers();
-        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
-                             reason.isEmpty() ? failure : failure + QStringLiteral("\r\n") + reason);
         TCalendarChange change = noteChange(w);
         change.merge(everyLayerRewritten());
+        TNoteWrite failed;
+        failed.message = reason.isEmpty() ? failure : failure + QStringLiteral("\n") + reason;
         emit changed(change);
-        return {};
+        return failed;
     }
     if (w.changesCopies()) {
         const TCalendarChange change = noteChange(w);

@@ -1,5 +1,7 @@
 #include "core/calendar/signart.h"
 
+#include "core/style/signstyle.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -76,7 +78,7 @@ QString SerifFamily()
             if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
                 return QFontDatabase::applicationFontFamilies(id).first();
         }
-        return SymbolFontFamily();
+        return SignStyle::SymbolFontFamily();
     }();
     return family;
 }
@@ -246,21 +248,6 @@ QString ZodiacSymbol(int index)
     return QString(QChar(char16_t(0x2648 + ((index % 12) + 12) % 12)));
 }
 
-QString SymbolFontFamily()
-{
-    static const QString family = [] {
-        const QString wanted = QStringLiteral("DejaVu Sans");
-        if (QFontDatabase::families().contains(wanted))
-            return wanted;
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-            return QFontDatabase::applicationFontFamilies(id).first();
-        return wanted;
-    }();
-    return family;
-}
-
 QColor AccentColor(Style style, int index)
 {
     index = ((index % 12) + 12) % 12;
@@ -269,11 +256,7 @@ QColor AccentColor(Style style, int index)
             QColor(70, 120, 190), QColor(90, 160, 80), QColor(230, 150, 30), QColor(180, 80, 40)};
         return seasons[size_t(Season(index))];
     }
-    static const std::array<QColor, 4> zodiac = {
-        QColor(204, 62, 42), QColor(92, 136, 52), QColor(60, 150, 190), QColor(46, 82, 170)};
-    static const std::array<QColor, 4> tropical = {
-        QColor(226, 104, 48), QColor(120, 150, 40), QColor(32, 168, 160), QColor(58, 96, 196)};
-    return (style == Style::Tropical ? tropical : zodiac)[size_t(index % 4)];
+    return SignStyle::ElementColor(index, style == Style::Tropical);
 }
 
 QImage Glyph(Style style, int index, bool hot, int size)
@@ -289,11 +272,11 @@ QImage Glyph(Style style, int index, bool hot, int size)
     QPainterPath text;
     if (style == Style::Months) {
         const QString abbrev = QString::fromLatin1(MonthNames[size_t(index % 12)]).left(3);
-        text = CentredText(abbrev, MakeFont(SymbolFontFamily(), qRound(size * 0.36), true),
+        text = CentredText(abbrev, MakeFont(SignStyle::SymbolFontFamily(), qRound(size * 0.36), true),
                            box.center());
     } else {
         text = CentredText(ZodiacSymbol(index),
-                           MakeFont(SymbolFontFamily(), qRound(size * (hot ? 0.62 : 0.58))),
+                           MakeFont(SignStyle::SymbolFontFamily(), qRound(size * (hot ? 0.62 : 0.58))),
                            box.center());
     }
     p.setPen(QPen(accent.darker(260), size / 20.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -392,7 +375,7 @@ QImage Picture(Style style, int index, int width, int height)
         p.drawPath(t);
         static const std::array<const char *, 4> seasonNames = {"Winter", "Spring", "Summer",
                                                                 "Autumn"};
-        QFont sub = MakeFont(SymbolFontFamily(), 16);
+        QFont sub = MakeFont(SignStyle::SymbolFontFamily(), 16);
         p.setFont(sub);
         p.setPen(accent.darker(200));
         p.drawText(QRectF(200, 142, 200, 26), Qt::AlignHCenter | Qt::AlignTop,
@@ -435,7 +418,7 @@ QImage Picture(Style style, int index, int width, int height)
     p.drawPath(arc);
 
     const QPainterPath symbol =
-        CentredText(ZodiacSymbol(index), MakeFont(SymbolFontFamily(), 110), centre);
+        CentredText(ZodiacSymbol(index), MakeFont(SignStyle::SymbolFontFamily(), 110), centre);
     DrawGlow(p, symbol, accent.lighter(160), 18, 5);
     QLinearGradient fill(centre.x(), centre.y() - 55, centre.x(), centre.y() + 55);
     fill.setColorAt(0, QColor(255, 250, 230));
@@ -461,7 +444,7 @@ QImage Picture(Style style, int index, int width, int height)
     p.setBrush(tf);
     p.drawPath(t);
 
-    p.setFont(MakeFont(SymbolFontFamily(), 14));
+    p.setFont(MakeFont(SignStyle::SymbolFontFamily(), 14));
     p.setPen(QColor(226, 226, 240));
     const QString element = QString::fromLatin1(Elements[size_t(index % 4)])
                             + QStringLiteral(" \u00b7 ")
@@ -471,7 +454,7 @@ QImage Picture(Style style, int index, int width, int height)
     p.drawText(QRectF(240, 156, 160, 22), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("Ruled by ") + QString::fromLatin1(Rulers[size_t(index)]));
     if (style == Style::Tropical) {
-        p.setFont(MakeFont(SymbolFontFamily(), 13));
+        p.setFont(MakeFont(SignStyle::SymbolFontFamily(), 13));
         p.setPen(gold);
         p.drawText(QRectF(240, 184, 160, 22), Qt::AlignHCenter | Qt::AlignTop,
                    QString::fromUtf8(TropicalDates[size_t(index)]));
@@ -522,7 +505,7 @@ QImage Wheel(int size)
             const QPointF at = c + QPointF(std::cos(a), -std::sin(a)) * ((outerR + innerR) / 2);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 250, 236));
-            p.drawPath(CentredText(ZodiacSymbol(i), MakeFont(SymbolFontFamily(), 26), at));
+            p.drawPath(CentredText(ZodiacSymbol(i), MakeFont(SignStyle::SymbolFontFamily(), 26), at));
         }
     }
     // Night disc with a sun.

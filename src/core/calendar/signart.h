@@ -40,8 +40,4 @@ QImage Wheel(int size);
 // Zodiac symbol of sign index 0 (Aries) to 11 (Pisces), U+2648..U+2653.
 QString ZodiacSymbol(int index);
 
-// The family used for the symbols; the DejaVu font is loaded from its file when
-// the system does not know it by name.
-QString SymbolFontFamily();
-
 } // namespace SignArt

@@ -35,7 +35,6 @@ public:
     // offset of the selection.
     TVisibleDays(const TZodiacDefinition *definition, const Clock &clock, QObject *parent = nullptr);
 
-    void SetDefinition(const TZodiacDefinition *definition) { m_def = definition; }
     // Another definition was chosen: the selected date stays selected, shown in
     // the new definition's period that holds it.
     void ChangeDefinition(const TZodiacDefinition *definition);
@@ -76,7 +75,6 @@ public:
     void PressSignButton(int k);
     int CurrentSign() const { return m_currentSign; }
     int ShownZodiacYear() const { return m_shownYear; }
-    void SetShownZodiacYear(int year) { m_shownYear = year; }
     // The sign whose description and picture are shown.
     int DescriptionSign() const { return m_descriptionSign; }
     // Year header: widths from the definition, texts from the last ShowSign.

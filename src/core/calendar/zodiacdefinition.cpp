@@ -356,9 +356,9 @@ TDefinitionList ListDefinitions(const QStringList &fileNames, const QString &sto
 QString DefinitionWarningText(const QStringList &messages)
 {
     const int shown = std::min(int(messages.size()), DefinitionLimit::WarningLines);
-    QString text = messages.mid(0, shown).join(QStringLiteral("\r\n"));
+    QString text = messages.mid(0, shown).join(QStringLiteral("\n"));
     if (messages.size() > shown)
-        text += QStringLiteral("\r\n… and %1 more definition files that cannot be used.")
+        text += QStringLiteral("\n… and %1 more definition files that cannot be used.")
                     .arg(messages.size() - shown);
     return text;
 }

@@ -73,11 +73,6 @@ int DaysInMonth(int year, int month)
     return month == 2 && IsLeapYear(year) ? 29 : lengths[month - 1];
 }
 
-int DaysInYear(int year)
-{
-    return IsLeapYear(year) ? 366 : 365;
-}
-
 bool IsValidDate(int year, int month, int day)
 {
     return year >= MinYear && year <= MaxYear && month >= 1 && month <= 12 && day >= 1
@@ -228,12 +223,6 @@ int DayOfWeek(TDateTime value)
     const std::int64_t d = static_cast<std::int64_t>(DateOf(value));
     const std::int64_t w = ((d + 5) % 7 + 7) % 7; // 0 = Monday
     return static_cast<int>(w) + 1;
-}
-
-int DayOfYear(TDateTime value)
-{
-    const DateTimeParts p = DecodeDateTime(value);
-    return static_cast<int>(DateOf(value) - EncodeDate(p.year, 1, 1)) + 1;
 }
 
 std::int64_t DayNumber(TDateTime value)

@@ -30,7 +30,6 @@ struct DateTimeParts
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
-int DaysInYear(int year);
 bool IsValidDate(int year, int month, int day);
 bool IsValidTime(int hour, int minute, int second, int msec);
 
@@ -71,7 +70,6 @@ double LinearDays(TDateTime value);
 // Day of week, 1 = Monday ... 7 = Sunday (Qt's numbering).
 int DayOfWeek(TDateTime value);
 // Day of the year, 1-based.
-int DayOfYear(TDateTime value);
 
 // Day number shown as "JDN": 2415020 plus the whole days since 30 December 1899.
 constexpr std::int64_t DayNumberEpoch = 2415020;

@@ -50,7 +50,6 @@ public:
     // Prints the last page's footer and ends the job. False when no job was
     // running or the target reported a failure.
     bool EndPrintDocument();
-    bool IsPrinting() const { return m_painter.isActive(); }
 
     // In inches.
     void SetPrintMargins(double top, double bottom, double left, double right);
@@ -69,14 +68,9 @@ public:
     double TextWidthInches(const QString &text) const;
 
     int y() const { return m_y; }
-    int LineHeight() const { return m_lineHeight; }
     int LeftMarginPixels() const { return m_marginLeft; }
     int RightEdge() const { return m_sheetWidth - m_marginRight; }
-    int TextTop() const { return m_textTop; }
-    int TextBottom() const { return m_textBottom; }
     int PageNumber() const { return m_page; }
-    int DpiX() const { return m_dpiX; }
-    int DpiY() const { return m_dpiY; }
 
 private:
     void readMetrics();

@@ -103,17 +103,6 @@ std::optional<Day> lastStartBefore(const TLBoxNoteData &e, Day day)
 
 } // namespace
 
-TDateTime TLBoxNoteData::occurrenceStartCovering(TDateTime day) const
-{
-    if (hasDay(day))
-        return DateOf(day);
-    const Day d = dayKey(day);
-    const auto q = lastStartBefore(*this, d);
-    if (q && d - *q < std::max(spanDays(), 1))
-        return static_cast<TDateTime>(*q);
-    return -1;
-}
-
 bool TLBoxNoteData::coversDay(TDateTime day) const
 {
     if (hasDay(day))
@@ -162,5 +151,5 @@ QString TLBoxNoteData::hintText(const QString &text) const
         return text;
     if (text.isEmpty())
         return ownSubject;
-    return ownSubject + QStringLiteral("\r\n") + text;
+    return ownSubject + QStringLiteral("\n") + text;
 }

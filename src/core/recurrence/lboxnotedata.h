@@ -73,8 +73,6 @@ public:
     // True when `day` lies strictly inside one of the occurrences (after its
     // first day and before its last).
     bool dayInsideOccurrence(TDateTime day) const;
-    // The occurrence that covers `day`: its first day, or -1 when none does.
-    TDateTime occurrenceStartCovering(TDateTime day) const;
 
     // The in-bucket order of subjects: their lower-case forms compared, as
     // QString::compare(a.toLower(), b.toLower()) does, without making them.

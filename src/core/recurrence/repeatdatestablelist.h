@@ -43,9 +43,6 @@ public:
     // A batch of ExpandForEntry calls; End forgets the rules read for it.
     void BeginBatch();
     void EndBatch();
-    // Whether every owner's rule has its series (after ExpandAll, or a load
-    // of every entry); Complete() makes the missing ones.
-    bool isComplete() const { return m_complete; }
     void setComplete() { m_complete = true; }
     void Complete();
     // The series of a rule, nullptr when it has none.

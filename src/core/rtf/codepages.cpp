@@ -90,11 +90,6 @@ int CodePageOfCharset(int charset, int ansiCodePage)
     }
 }
 
-bool IsSupportedCodePage(int codePage)
-{
-    return codePage == 1250 || codePage == 1251 || codePage == 1252;
-}
-
 QChar DecodeCodePageByte(unsigned char byte, int codePage)
 {
     if (byte < 0x80)

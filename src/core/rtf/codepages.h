@@ -8,7 +8,6 @@
 // The code page of an RTF font character set (\fcharsetN); 1 (the default
 // character set) and unknown values give the document's \ansicpg.
 int CodePageOfCharset(int charset, int ansiCodePage);
-bool IsSupportedCodePage(int codePage);
 QChar DecodeCodePageByte(unsigned char byte, int codePage);
 // The byte of a character in a code page, or -1 when it has none.
 int EncodeCodePageChar(QChar c, int codePage);

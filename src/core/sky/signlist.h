@@ -81,7 +81,6 @@ public:
 
     // Chart layout: the centre is at (h div 2, h div 2) for a chart of height h.
     static constexpr int DefaultChartHeight = 274;
-    void setChartHeight(int height) { m_chartHeight = height; }
     int chartHeight() const { return m_chartHeight; }
 
     // ---- Moon phases

@@ -1,7 +1,7 @@
 #include "core/sky/skysymbols.h"
 
-#include "core/calendar/signart.h"
 #include "core/sky/skypalette.h"
+#include "core/style/signstyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +22,7 @@ const QColor HighlightText(210, 0, 0);
 
 QPainterPath GlyphPath(char16_t glyph, int pixelSize)
 {
-    QFont f(SignArt::SymbolFontFamily());
+    QFont f(SignStyle::SymbolFontFamily());
     f.setPixelSize(pixelSize);
     f.setHintingPreference(QFont::PreferNoHinting);
     QPainterPath path;
@@ -71,7 +71,7 @@ QImage Sign(int index, bool highlighted)
         return img;
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = highlighted ? HighlightText : SignArt::AccentColor(SignArt::Style::Zodiac, index).darker(130);
+    const QColor ink = highlighted ? HighlightText : SignStyle::ElementColor(index).darker(130);
     // A disc in the cell's own colour under the glyph: drawn over the other
     // form it hides that one's glyph, while on its cell it does not show.
     // It keeps clear of the picture's top row, where the cell's colour is read.

@@ -13,7 +13,7 @@ DeletionQuestion DeletionQuestionFor(DeletionKind kind, bool recurring)
     case DeletionKind::AllTasks: word = QStringLiteral("tasks"); break;
     case DeletionKind::OutlookTasks:
         return {QStringLiteral("Deleting Outlook Tasks"),
-                QStringLiteral("It is not possible to delete Outlook Tasks.\r\n"
+                QStringLiteral("It is not possible to delete Outlook Tasks.\n"
                                "You can only remove or hide them by removing or hiding Outlook Layer "
                                "from Layers Dialog."),
                 true};
@@ -22,7 +22,7 @@ DeletionQuestion DeletionQuestionFor(DeletionKind kind, bool recurring)
     if ((kind == DeletionKind::Note || kind == DeletionKind::Alarm) && recurring)
         return {caption,
                 QStringLiteral("You are about to delete recurring ") + word
-                    + QStringLiteral(".\r\nAre you sure you want to delete the whole series?")};
+                    + QStringLiteral(".\nAre you sure you want to delete the whole series?")};
     if (kind == DeletionKind::AllTasks)
         return {caption, QStringLiteral("Are you sure you want to delete all tasks?")};
     if (kind == DeletionKind::SelectedTasks)

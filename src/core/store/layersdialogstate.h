@@ -86,9 +86,6 @@ public:
     LayerChanges ApplyOk();
     LayerChanges ApplyCancel();
 
-    const QList<int> &createdIds() const { return m_created; }
-    const QList<int> &reloadIds() const { return m_reload; }
-    const QList<int> &toClearIds() const { return m_toClear; }
     const QList<int> &toRemoveIds() const { return m_toRemove; }
 
     static QString RemovedSuffix() { return QStringLiteral("_removed_layer"); }

@@ -46,12 +46,13 @@ QString NoteStore::lastSqliteError() const
     return m_db.handle() ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : QString();
 }
 
-void NoteStore::fail(const QString &what, const QString &reason)
+TNoteWrite NoteStore::failed(const QString &what, const QString &reason, TNoteWrite write)
 {
-    QString text = what;
+    write.ok = false;
+    write.message = what;
     if (!reason.isEmpty())
-        text += QStringLiteral("\r\n") + reason;
-    m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(), text);
+        write.message += QStringLiteral("\n") + reason;
+    return write;
 }
 
 int NoteStore::layerIdFor(const TNoteEditorContent &content) const
@@ -236,10 +237,9 @@ TNoteWrite NoteStore::SaveNewNote(const TNoteEditorContent &content)
         || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The note could not be saved."), reason);
-        return {};
+        return failed(QStringLiteral("The note could not be saved."), reason);
     }
-    return {true, noteId, {}, {note(noteId, links.repeatId)}};
+    return {true, noteId, {}, {note(noteId, links.repeatId)}, {}};
 }
 
 TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
@@ -247,8 +247,7 @@ TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &conte
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
     if (find.step() != SqliteStatement::Step::Row) {
-        fail(QStringLiteral("The note could not be saved."), RowGoneReason);
-        return {};
+        return failed(QStringLiteral("The note could not be saved."), RowGoneReason);
     }
     NoteLinks links{find.columnInt(0), find.columnInt(1)};
     QString guid = find.columnText(2);
@@ -261,11 +260,11 @@ TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &conte
         || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The note could not be saved."), reason);
         // Nothing changed, but the copy is read again all the same.
-        return {false, 0, {note(noteId, before.repeatId)}, {note(noteId, before.repeatId)}};
+        return failed(QStringLiteral("The note could not be saved."), reason,
+                      {false, 0, {note(noteId, before.repeatId)}, {note(noteId, before.repeatId)}, {}});
     }
-    return {true, noteId, {note(noteId, before.repeatId)}, {note(noteId, links.repeatId)}};
+    return {true, noteId, {note(noteId, before.repeatId)}, {note(noteId, links.repeatId)}, {}};
 }
 
 TNoteWrite NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
@@ -275,14 +274,13 @@ TNoteWrite NoteStore::SaveNewAlarm(const TNoteEditorContent &content)
     if (!WriteAlarm(NewGuidText(), alarmId, 0, 0, 0, true, content) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The alarm could not be saved."), reason);
-        return {};
+        return failed(QStringLiteral("The alarm could not be saved."), reason);
     }
     SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM ALARMS WHERE ID = ?"));
     q.bind(1, alarmId);
     const int ruleId = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
     q.reset();
-    return {true, alarmId, {}, {alarm(alarmId, ruleId)}};
+    return {true, alarmId, {}, {alarm(alarmId, ruleId)}, {}};
 }
 
 TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &content)
@@ -290,8 +288,7 @@ TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &con
     SqliteStatement find = m_db.prepare(QStringLiteral("SELECT GUID, Repeat_ID FROM ALARMS WHERE ID = ?"));
     find.bind(1, alarmId);
     if (find.step() != SqliteStatement::Step::Row) {
-        fail(QStringLiteral("The alarm could not be saved."), RowGoneReason);
-        return {};
+        return failed(QStringLiteral("The alarm could not be saved."), RowGoneReason);
     }
     const QString guid = find.columnText(0);
     const int before = find.columnInt(1);
@@ -302,13 +299,13 @@ TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &con
     if (!WriteAlarm(guid, id, 0, 0, 0, true, content) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The alarm could not be saved."), reason);
-        return {false, 0, {alarm(alarmId, before)}, {alarm(alarmId, before)}};
+        return failed(QStringLiteral("The alarm could not be saved."), reason,
+                      {false, 0, {alarm(alarmId, before)}, {alarm(alarmId, before)}, {}});
     }
     find.bind(1, alarmId);
     const int ruleId = find.step() == SqliteStatement::Step::Row ? find.columnInt(1) : 0;
     find.reset();
-    return {true, alarmId, {alarm(alarmId, before)}, {alarm(alarmId, ruleId)}};
+    return {true, alarmId, {alarm(alarmId, before)}, {alarm(alarmId, ruleId)}, {}};
 }
 
 TNoteWrite NoteStore::DeleteNote(int noteId)
@@ -331,10 +328,9 @@ TNoteWrite NoteStore::DeleteNote(int noteId)
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The note could not be deleted."), reason);
-        return {};
+        return failed(QStringLiteral("The note could not be deleted."), reason);
     }
-    return {true, 0, {note(noteId, ruleId)}, {}};
+    return {true, 0, {note(noteId, ruleId)}, {}, {}};
 }
 
 TNoteWrite NoteStore::DeleteAlarm(int alarmId)
@@ -363,8 +359,7 @@ TNoteWrite NoteStore::DeleteAlarm(int alarmId)
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();
-        fail(QStringLiteral("The alarm could not be deleted."), reason);
-        return {};
+        return failed(QStringLiteral("The alarm could not be deleted."), reason);
     }
     if (noteId > 0) {
         // The note stays and only loses its alarm mark.
@@ -372,9 +367,9 @@ TNoteWrite NoteStore::DeleteAlarm(int alarmId)
         q.bind(1, noteId);
         const int noteRule = q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
         q.reset();
-        return {true, 0, {note(noteId, noteRule)}, {note(noteId, noteRule)}};
+        return {true, 0, {note(noteId, noteRule)}, {note(noteId, noteRule)}, {}};
     }
-    return {true, 0, {alarm(alarmId, ruleId)}, {}};
+    return {true, 0, {alarm(alarmId, ruleId)}, {}, {}};
 }
 
 void NoteStore::loadRule(int ruleId, TNoteEditorContent &content) const

@@ -23,10 +23,13 @@ struct TNoteWrite
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 
-    bool ok = false; // written; otherwise the user has been told why
+    bool ok = false; // written
     int id = 0;      // the note or alarm saved (new or edited), 0 on failure
     std::vector<Entry> stale;
     std::vector<Entry> reread;
+    // Why it was not written, for the user; empty when nothing failed (the
+    // row is gone without a word, or the user said No).
+    QString message;
 
     bool changesCopies() const { return !stale.empty() || !reread.empty(); }
 };
@@ -34,7 +37,7 @@ struct TNoteWrite
 // Turns the note editor's content into NOTES, ALARMS and REPEAT rows and
 // back, and deletes notes and alarms after asking. Each save or deletion is
 // one transaction (joined when one is open): on a failure nothing of it
-// stays and the user is told. The store keeps no copies: every change
+// stays and the write says why (the window shows it). The store keeps no copies: every change
 // reports what it wrote (TNoteWrite).
 //
 // A note and its alarm share one GUID text and one rule; saving an alarm
@@ -74,7 +77,7 @@ private:
     bool deleteById(const char *table, int id);
     void loadRule(int ruleId, TNoteEditorContent &content) const;
     QString lastSqliteError() const;
-    void fail(const QString &what, const QString &reason);
+    static TNoteWrite failed(const QString &what, const QString &reason, TNoteWrite write = {});
 
     SqliteDatabase &m_db;
     TLayerList &m_layers;

@@ -1,9 +1,9 @@
 #include "ui/alarms/alarmcontroller.h"
 
+#include "core/app/openalarmcalendar.h"
 #include "core/app/opencalendar.h"
 #include "ui/alarms/alarmnotifier.h"
 #include "ui/alarms/alarmsform.h"
-#include "ui/app/editingwindows.h"
 #include "ui/dialogs/notesdetailsform.h"
 
 #include <QGuiApplication>
@@ -101,12 +101,13 @@ TAlarmController::TAlarmController(Environment environment, QObject *parent)
         if (!m_notifier->available())
             m_notifier.reset();
     }
-    m_scheduler = std::make_unique<TAlarmScheduler>(*m_env.calendar, *m_env.clock, *this);
-    if (m_env.editing) {
-        // An editor interrupted by Edit has closed: now it opens on the alarm.
-        connect(m_env.editing, &TEditingWindows::noteEditorSuspended, this,
-                [this] { m_scheduler->PostAlarmAction(0, TAlarmAction::Reopen); });
-    }
+    m_source = std::make_unique<TOpenAlarmCalendar>(*m_env.calendar);
+    m_scheduler = std::make_unique<TAlarmScheduler>(*m_source, *m_env.clock, *this);
+}
+
+void TAlarmController::EditorSuspended()
+{
+    m_scheduler->PostAlarmAction(0, TAlarmAction::Reopen);
 }
 
 TAlarmController::~TAlarmController()
@@ -156,14 +157,15 @@ void TAlarmController::SetCurrentEntry(int noteId, int alarmId, int layerId)
 
 bool TAlarmController::EditorOpen() const
 {
-    return m_env.editing && m_env.editing->notesForm() && m_env.editing->notesForm()->isVisible();
+    const TNotesDetailsForm *form = m_env.noteEditor ? m_env.noteEditor() : nullptr;
+    return form && form->isVisible();
 }
 
 bool TAlarmController::EditorEdits(TEntryRef entry) const
 {
     if (!EditorOpen())
         return false;
-    const TNotesDetailsForm &form = *m_env.editing->notesForm();
+    const TNotesDetailsForm &form = *m_env.noteEditor();
     const TEditorMode wanted = entry.isNote() ? TEditorMode::EditNote : TEditorMode::EditAlarm;
     return form.mode() == wanted && form.editedId() == entry.id;
 }
@@ -171,11 +173,11 @@ bool TAlarmController::EditorEdits(TEntryRef entry) const
 void TAlarmController::SuspendEditor(int layerId)
 {
     if (EditorOpen())
-        m_env.editing->notesForm()->SuspendEditor(layerId);
+        m_env.noteEditor()->SuspendEditor(layerId);
 }
 
 void TAlarmController::OpenEditor()
 {
-    if (m_env.editing)
-        m_env.editing->EditNoteAlarmExecute();
+    if (m_env.editCurrentEntry)
+        m_env.editCurrentEntry();
 }

@@ -10,7 +10,8 @@
 
 class TAlarmNotifier;
 class TAlarmsForm;
-class TEditingWindows;
+class TNotesDetailsForm;
+class TOpenAlarmCalendar;
 class TOpenCalendar;
 
 // The alarms of the main window: runs the scheduler on the one-second tick
@@ -26,8 +27,10 @@ public:
         TOpenCalendar *calendar = nullptr;
         const Clock *clock = nullptr;
         const TFormatSettings *formats = nullptr;
-        // The note editor and its commands; none in tests of the alarms alone.
-        TEditingWindows *editing = nullptr;
+        // The note editor and Edit of the main window; none in tests of the
+        // alarms alone.
+        std::function<TNotesDetailsForm *()> noteEditor;
+        std::function<void()> editCurrentEntry;
         // The main window's current entry.
         std::function<TCurrentEntry()> currentEntry;
         std::function<void(int noteId, int alarmId, int layerId)> setCurrentEntry;
@@ -47,6 +50,8 @@ public:
     void setLastRun(TDateTime lastRun) { m_scheduler->setLastRun(lastRun); }
     // The one-second tick.
     void Tick() { m_scheduler->AlarmTimerTimer(); }
+    // A note editor interrupted by Edit has closed: now it opens on the alarm.
+    void EditorSuspended();
     // The alarm windows now on screen or waiting, in the order created.
     QList<TAlarmsForm *> forms() const;
 
@@ -68,5 +73,6 @@ private:
     std::unique_ptr<TAlarmNotifier> m_notifier;
     QObject *m_player = nullptr; // the sound effect, made at the first sound
     QList<TAlarmsForm *> m_forms;
+    std::unique_ptr<TOpenAlarmCalendar> m_source; // outlives the scheduler
     std::unique_ptr<TAlarmScheduler> m_scheduler;
 };

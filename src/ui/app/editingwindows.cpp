@@ -129,7 +129,7 @@ void TEditingWindows::createNoteEditor()
     hooks.setCurrentEntry = m_context.setCurrentEntry;
     hooks.suspendOutlookRefresh = [this](bool suspend) { suspendOutlookRefresh(suspend); };
     hooks.editorSuspended = [this] { emit noteEditorSuspended(); };
-    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.calendar, hooks);
+    m_noteEditing = std::make_unique<TNoteEditing>(*m_notesForm, m_context.calendar, m_context.prompt, hooks);
 }
 
 // The external calendar's refresh does not run while a new entry is being

@@ -569,12 +569,15 @@ bool TGridPresenter::CanDeleteEntry() const
 
 void TGridPresenter::DeleteCurrentEntry()
 {
+    TNoteWrite write;
     if (m_current.noteId > 0)
-        m_calendar.DeleteNote(m_current.noteId);
+        write = m_calendar.DeleteNote(m_current.noteId);
     else if (m_current.alarmId > 0)
-        m_calendar.DeleteAlarm(m_current.alarmId);
+        write = m_calendar.DeleteAlarm(m_current.alarmId);
     else
         return;
+    if (!write.ok && !write.message.isEmpty())
+        m_prompt.Warning(UserPrompt::ApplicationTitle(), write.message);
     SetCurrentEntry(0, 0, 0);
 }
 

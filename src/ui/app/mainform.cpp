@@ -300,11 +300,16 @@ void TMainForm::createSubsystems()
     alarms.calendar = m_calendar.get();
     alarms.clock = m_clock;
     alarms.formats = m_formats;
-    alarms.editing = m_editing.get();
+    alarms.noteEditor = [this] { return m_editing ? m_editing->notesForm() : nullptr; };
+    alarms.editCurrentEntry = [this] {
+        if (m_editing)
+            m_editing->EditNoteAlarmExecute();
+    };
     alarms.currentEntry = [this] { return m_grid->currentEntry(); };
     alarms.setCurrentEntry = [this](int note, int alarm, int layer) { m_grid->SetCurrentEntry(note, alarm, layer); };
     alarms.screenSize = m_screenSize;
     m_alarms = new TAlarmController(std::move(alarms), this);
+    connect(m_editing.get(), &TEditingWindows::noteEditorSuspended, m_alarms, &TAlarmController::EditorSuspended);
     connect(&m_alarmTimer, &QTimer::timeout, m_alarms, &TAlarmController::Tick);
 
     createOutlookLayer();

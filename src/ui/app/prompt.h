@@ -48,5 +48,3 @@ private:
     QWidget *m_parent;
 };
 
-// Texts are written with "\r\n" line breaks; message boxes show plain "\n".
-QString PromptText(const QString &text);

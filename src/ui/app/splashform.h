@@ -18,7 +18,6 @@ public:
     explicit TSplashForm(const QString &picture, QWidget *parent = nullptr);
 
     void ShowNow();
-    QTimer *closeTimer() { return &m_timer; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

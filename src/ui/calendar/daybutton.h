@@ -15,9 +15,7 @@ public:
 
     int Tag() const { return m_tag; }
     void setColors(const QColor &back, const QColor &font);
-    QColor BackColor() const { return m_back; }
     QColor FontColor() const { return m_font; }
-    bool isHot() const { return m_hot; }
 
     QSize sizeHint() const override;
 

@@ -40,20 +40,6 @@ int TDayGrid::indexOfList(const QObject *list) const
     return -1;
 }
 
-int TDayGrid::indexOfButton(const QObject *button) const
-{
-    for (int i = 0; i < CellCount; ++i)
-        if (m_buttons[i] == button)
-            return i;
-    return -1;
-}
-
-void TDayGrid::setGridColor(const QColor &color)
-{
-    m_gridColor = color;
-    update();
-}
-
 QSize TDayGrid::minimumSizeHint() const
 {
     return QSize(7 * 60, WeekdayRowHeight + 6 * (TDayButton::ButtonHeight + 2 * 13));

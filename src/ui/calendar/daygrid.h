@@ -23,12 +23,8 @@ public:
     TDayButton *button(int index) const { return m_buttons[index]; }
     TDayListBox *list(int index) const { return m_lists[index]; }
     QLabel *weekdayPanel(int column) const { return m_weekdays[column]; }
-    // Index of a cell's list or button, -1 when it is none of ours.
+    // Index of a cell's list, -1 when it is none of ours.
     int indexOfList(const QObject *list) const;
-    int indexOfButton(const QObject *button) const;
-
-    // The colour of the lines between the cells.
-    void setGridColor(const QColor &color);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;

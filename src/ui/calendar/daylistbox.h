@@ -19,7 +19,6 @@ public:
     TDayListBox(int tag, bool striped, QWidget *parent = nullptr);
 
     int Tag() const { return m_tag; }
-    bool IsStriped() const { return m_striped; }
     TDayListModel *lineModel() const { return m_model; }
 
     // Colours of the selected line while the list has the focus (cells) or

@@ -35,14 +35,12 @@ public:
     // fallbacks when the text cannot be read.
     TDateTime GetTime();
     void SetTime(TDateTime value);
-    // Reads the typed text freely. True when it is a valid time, which is
-    // then stored and shown in the display format.
+    // Reads the typed text freely (ReadTimeText). True when it is a valid
+    // time, which is then stored and shown in the display format.
     bool ParseTime(bool showMessage);
     // The stored time, or the text read against the display format (1.0
     // when it gives no valid time).
     TDateTime DoGetTime(const QString &text, bool useStored);
-    // The short time format with two-digit hours and minutes.
-    QString GetFmt() const;
 
     void CreateTimeComboStrings();
     void CreateTimeComboItems();
@@ -50,12 +48,6 @@ public:
     void DoRefreshCombo();
 
     TDateTime storedTime() const { return m_time; }
-
-    // The free-form reading of ParseTime without side effects: hour and
-    // minute as typed (AM/PM applied), false for an invalid time.
-    static bool ReadTimeText(const QString &text, int &hour, int &minute);
-    // GetFmt for a given short time format.
-    static QString DisplayFormatOf(const QString &shortTimeFormat);
 
     void showPopup() override;
     void hidePopup() override;

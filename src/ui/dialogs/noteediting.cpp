@@ -1,10 +1,11 @@
 #include "ui/dialogs/noteediting.h"
 
 #include "core/app/opencalendar.h"
+#include "core/store/userprompt.h"
 #include "ui/dialogs/notesdetailsform.h"
 
-TNoteEditing::TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, Hooks hooks)
-    : m_form(form), m_calendar(calendar), m_hooks(std::move(hooks))
+TNoteEditing::TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, UserPrompt &prompt, Hooks hooks)
+    : m_form(form), m_calendar(calendar), m_prompt(prompt), m_hooks(std::move(hooks))
 {
     m_runner = [](TNotesDetailsForm &f) { return f.exec(); };
 }
@@ -84,24 +85,31 @@ bool TNoteEditing::afterClose(TEditorMode mode, int result, int editedId,
     const bool save = result == TNotesDetailsForm::ResultSave || result == TNotesDetailsForm::ResultSaveAndNew;
     switch (mode) {
     case TEditorMode::NewNote:
-        return !save || m_calendar.SaveNewNote(content).ok;
+        return !save || written(m_calendar.SaveNewNote(content));
     case TEditorMode::EditNote:
         if (save)
-            return m_calendar.SaveEditedNote(editedId, content).ok;
+            return written(m_calendar.SaveEditedNote(editedId, content));
         if (result == TNotesDetailsForm::ResultDelete)
-            m_calendar.DeleteNote(editedId);
+            written(m_calendar.DeleteNote(editedId));
         return true;
     case TEditorMode::NewAlarm:
-        return !save || m_calendar.SaveNewAlarm(content).ok;
+        return !save || written(m_calendar.SaveNewAlarm(content));
     case TEditorMode::EditAlarm:
         if (save)
-            return m_calendar.SaveEditedAlarm(editedId, content).ok;
+            return written(m_calendar.SaveEditedAlarm(editedId, content));
         if (result == TNotesDetailsForm::ResultDelete)
-            m_calendar.DeleteAlarm(editedId);
+            written(m_calendar.DeleteAlarm(editedId));
         return true;
     default:
         return true;
     }
+}
+
+bool TNoteEditing::written(const TNoteWrite &write)
+{
+    if (!write.ok && !write.message.isEmpty())
+        m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(), write.message);
+    return write.ok;
 }
 
 void TNoteEditing::resume()

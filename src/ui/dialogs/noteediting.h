@@ -7,6 +7,8 @@
 
 class TNotesDetailsForm;
 class TOpenCalendar;
+struct TNoteWrite;
+class UserPrompt;
 
 // The main window's side of the note editor: opens it in a mode, acts on
 // its result (save, save and open a new one, delete, cancel), and brings
@@ -42,7 +44,8 @@ public:
         std::function<void(bool)> suspendOutlookRefresh;
     };
 
-    TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, Hooks hooks);
+    // `prompt` tells the user why a save or deletion failed.
+    TNoteEditing(TNotesDetailsForm &form, TOpenCalendar &calendar, UserPrompt &prompt, Hooks hooks);
 
     // Shows the editor modally and returns its result; tests put their own
     // runner here.
@@ -62,7 +65,11 @@ private:
     void resume();
 
     TNotesDetailsForm &m_form;
+    // Shows why a write failed; true when it was written.
+    bool written(const TNoteWrite &write);
+
     TOpenCalendar &m_calendar;
+    UserPrompt &m_prompt;
     Hooks m_hooks;
     std::function<int(TNotesDetailsForm &)> m_runner;
 };

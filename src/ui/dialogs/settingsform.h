@@ -46,7 +46,6 @@ public:
     // Colour history.
     void SetHistoryIndex(int index);
     void RecordColors();
-    int historyIndex() const { return m_index; }
     int historyCount() const { return int(m_history.size()); }
 
     // The scheme the colour buttons show.

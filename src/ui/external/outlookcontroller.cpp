@@ -97,11 +97,11 @@ const TOutlookFunctions &TOutlookController::checkFunctions()
 
 QString TOutlookController::NotRunningText(const QStringList &failedSources)
 {
-    QString text = QStringLiteral("Cannot enable Outlook support because no calendar source can be read.\r\n");
+    QString text = QStringLiteral("Cannot enable Outlook support because no calendar source can be read.\n");
     if (failedSources.isEmpty())
-        text += QStringLiteral("No calendar source is set up.\r\n");
+        text += QStringLiteral("No calendar source is set up.\n");
     for (const QString &failure : failedSources)
-        text += failure + QStringLiteral("\r\n");
+        text += failure + QStringLiteral("\n");
     return text + QStringLiteral("Please check the sources in the settings and try again.");
 }
 

@@ -51,7 +51,7 @@ void TPrintController::PrintChosen()
                 : QStringLiteral("The printer \"%1\" did not take the print job.").arg(printer.printerName());
         // A first job that went through is not lost from sight.
         if (!target.files().isEmpty())
-            text += QStringLiteral("\r\nWritten before the failure: %1.").arg(quoted(target.files().first()));
+            text += QStringLiteral("\nWritten before the failure: %1.").arg(quoted(target.files().first()));
         m_prompt.Warning(UserPrompt::ApplicationTitle(), text);
     } else if (target.IsPdf() && m_statusBar && !target.files().isEmpty()) {
         QStringList files;

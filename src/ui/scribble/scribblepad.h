@@ -36,10 +36,8 @@ public:
     TScribbleFile &file() { return m_file; }
     QTextEdit *editor() const { return richScribble; }
     QToolButton *button(Control c) const;
-    TQmFontComboBox *fontNameCombo() const { return comboScribbleFontName; }
     QComboBox *fontSizeCombo() const { return comboScribbleFontSize; }
     TColorPickButton *colorButton() const { return btnScribbleFontColor; }
-    QToolButton *printButton() const { return tbtnScribblePrint; }
     bool IsMixed(Control c) const { return m_mixed[size_t(c)]; }
     bool IsIndeterminate(Control c) const;
 

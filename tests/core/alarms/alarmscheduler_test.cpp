@@ -1,5 +1,6 @@
 #include "core/alarms/alarmrings.h"
 #include "core/alarms/alarmscheduler.h"
+#include "core/app/openalarmcalendar.h"
 #include "core/app/opencalendar.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/datetime/formatsettings.h"
@@ -116,7 +117,7 @@ protected:
     {
         clock.set(now);
         ASSERT_TRUE(calendar.Open(store.folder(), QString()));
-        scheduler = std::make_unique<TAlarmScheduler>(calendar, clock, host);
+        scheduler = std::make_unique<TAlarmScheduler>(source, clock, host);
         scheduler->setLastRun(lastRun);
     }
     // Ticks once at `now`, then carries out posted window actions.
@@ -154,6 +155,7 @@ protected:
     ScriptedPrompt prompt{ScriptedPrompt::YesWhenUnscripted};
     FixedClock clock{0};
     TOpenCalendar calendar{clock, prompt};
+    TOpenAlarmCalendar source{calendar};
     FakeHost host;
     std::unique_ptr<TAlarmScheduler> scheduler;
 };
@@ -386,7 +388,7 @@ TEST_F(AlarmSchedulerTest, RingsAtTheFirstTickOfItsMinuteOnceWithSound)
     tickThrough(T(2010, 6, 1, 13, 45, 1), T(2010, 6, 1, 13, 47, 5));
     tickAt(T(2010, 6, 1, 20, 0, 0));
     EXPECT_EQ(host.shown.size(), 1u);
-    TAlarmScheduler again(calendar, clock, host);
+    TAlarmScheduler again(source, clock, host);
     again.setLastRun(T(2010, 6, 1, 20, 0));
     clock.set(T(2010, 6, 1, 21, 0, 10));
     again.AlarmTimerTimer();
@@ -509,7 +511,7 @@ TEST_F(AlarmSchedulerTest, AlarmDueOnAnEarlierDayRingsAtTheNextMinuteChange)
     ASSERT_TRUE(calendar.database().connection().exec("UPDATE ALARMS SET LastActivated = '' "));
     calendar.ReloadLayers();
     host.shown.clear();
-    TAlarmScheduler again(calendar, clock, host);
+    TAlarmScheduler again(source, clock, host);
     again.setLastRun(T(2010, 6, 7, 7, 0));
     clock.set(T(2010, 6, 7, 12, 0, 10));
     again.AlarmTimerTimer();
@@ -710,7 +712,8 @@ TEST(AlarmSchedulerLifetime, OutlivingTheCalendarIsSafe)
     FakeHost host;
     auto calendar = std::make_unique<TOpenCalendar>(clock, prompt);
     ASSERT_TRUE(calendar->Open(store.folder(), QString()));
-    auto scheduler = std::make_unique<TAlarmScheduler>(*calendar, clock, host);
+    TOpenAlarmCalendar source(*calendar);
+    auto scheduler = std::make_unique<TAlarmScheduler>(source, clock, host);
     scheduler->AlarmTimerTimer();
     calendar.reset();
     scheduler.reset();

@@ -24,11 +24,11 @@ TEST_F(BusyFixture, IsFreeWarnsForEachActivity)
     const FreeCase cases[] = {
         {TBusyState::ActivityIdle, true, {}},
         {TBusyState::ActivityExport, false,
-         QStringLiteral("Cannot perform this operation.\r\nSelvane is still exporting data.")},
+         QStringLiteral("Cannot perform this operation.\nSelvane is still exporting data.")},
         {TBusyState::ActivityImport, false,
-         QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data.")},
+         QStringLiteral("Cannot perform this operation.\nSelvane is still importing data.")},
         {TBusyState::ActivityOutlookImport, false,
-         QStringLiteral("Cannot perform this operation.\r\nSelvane is still importing data.")},
+         QStringLiteral("Cannot perform this operation.\nSelvane is still importing data.")},
         // A silent refresh refuses without a word.
         {TBusyState::ActivityOutlookRefresh, false, {}},
     };

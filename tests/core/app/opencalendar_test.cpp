@@ -216,8 +216,10 @@ TEST_F(OpenCalendarTest, ANoteCommandIsOneCommitOrNothing)
     ASSERT_TRUE(calendar.SaveNewNote(note("Half")).ok); // no rule: nothing refused
     TNoteEditorContent half = c;
     half.subject = "Half written";
-    EXPECT_FALSE(calendar.SaveNewNote(half).ok);
-    EXPECT_FALSE(prompt.messages.isEmpty());
+    const TNoteWrite refused = calendar.SaveNewNote(half);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.startsWith("The note could not be saved.")) << qPrintable(refused.message);
+    EXPECT_TRUE(prompt.messages.isEmpty()); // the window shows it
     SqliteStatement count = db.prepare("SELECT count(*) FROM NOTES WHERE Subject = 'Half written'");
     ASSERT_EQ(count.step(), SqliteStatement::Step::Row);
     EXPECT_EQ(count.columnInt(0), 0);

@@ -196,11 +196,11 @@ TEST(DefinitionWarning, ListsTenFilesAndCountsTheRest)
     QStringList messages;
     for (int i = 1; i <= 300; ++i)
         messages << QStringLiteral("Bad%1.xml: not well-formed XML").arg(i);
-    const QStringList lines = DefinitionWarningText(messages).split(QStringLiteral("\r\n"));
+    const QStringList lines = DefinitionWarningText(messages).split(QStringLiteral("\n"));
     ASSERT_EQ(lines.size(), 11);
     EXPECT_EQ(lines[9], messages[9]);
     EXPECT_EQ(lines[10], QStringLiteral("… and 290 more definition files that cannot be used."));
-    EXPECT_EQ(DefinitionWarningText(messages.mid(0, 10)), messages.mid(0, 10).join(QStringLiteral("\r\n")));
+    EXPECT_EQ(DefinitionWarningText(messages.mid(0, 10)), messages.mid(0, 10).join(QStringLiteral("\n")));
 }
 
 TEST_F(DefinitionFolder, RejectsUnusableIdentifiers)

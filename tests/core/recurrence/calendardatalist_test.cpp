@@ -114,8 +114,8 @@ TEST_F(CalendarListTest, OrderWithinADay)
     EXPECT_EQ(subjects(Mon), (QStringList{"Another whole day", "Whole day", "series", "early", "alpha at eight",
                                           "zeta at eight", "twin", "twin"}));
     const auto lines = list().FillDayList(Mon).lines;
-    EXPECT_EQ(list().HintText(*lines[6].entry), "twin\r\nfirst");
-    EXPECT_EQ(list().HintText(*lines[7].entry), "twin\r\nsecond");
+    EXPECT_EQ(list().HintText(*lines[6].entry), "twin\nfirst");
+    EXPECT_EQ(list().HintText(*lines[7].entry), "twin\nsecond");
 }
 
 // Before 1900 the day count runs backwards while the time of day counts
@@ -185,7 +185,7 @@ TEST_F(CalendarListTest, BlankSubjectShowsTheTextAndHints)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "call the plumber");
     EXPECT_EQ(list().HintText(*lines[0].entry), "call the plumber");
-    EXPECT_EQ(list().HintText(*lines[1].entry), "Lunch\r\nat noon");
+    EXPECT_EQ(list().HintText(*lines[1].entry), "Lunch\nat noon");
 }
 
 TEST_F(CalendarListTest, HidingAndShowingALayer)

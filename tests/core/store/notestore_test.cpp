@@ -253,7 +253,7 @@ TEST_F(NoteStoreTest, DeletingARecurringNoteAsksAndTakesTheSeries)
     prompt.answer(false);
     EXPECT_FALSE(notes.DeleteNote(id));
     EXPECT_EQ(prompt.questions.last(),
-              "Deleting note|You are about to delete recurring note.\r\nAre you sure you want to delete the whole series?");
+              "Deleting note|You are about to delete recurring note.\nAre you sure you want to delete the whole series?");
     EXPECT_EQ(store.count("NOTES"), 2);
 
     EXPECT_TRUE(notes.DeleteNote(id));
@@ -339,11 +339,14 @@ TEST_F(NoteStoreTest, AFailedWriteLeavesNothingAndSaysSo)
     TNoteEditorContent c = note("Lost?", D(2010, 3, 1, 10), D(2010, 3, 1, 11));
     c.alarmOn = true;
     c.recurrenceOn = true;
-    EXPECT_EQ(notes.SaveNewNote(c), 0);
+    const TNoteWrite failed = notes.apply(notes.store.SaveNewNote(c));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.id, 0);
     EXPECT_EQ(store.count("NOTES"), 0);
     EXPECT_EQ(store.count("REPEAT"), 0);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(prompt.messages[0], "Selvane|The note could not be saved.\r\ndatabase or disk is full");
+    // The write says why; the window, not the store, shows it.
+    EXPECT_EQ(failed.message, "The note could not be saved.\ndatabase or disk is full");
+    EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_FALSE(store.db().inTransaction());
 
     // An edit that fails keeps the stored note and its place in the lists.
@@ -362,12 +365,12 @@ TEST(DeletionQuestion, Table)
     const Case cases[] = {
         {DeletionKind::Note, false, "Deleting note", "Are you sure you want to delete this note?", false},
         {DeletionKind::Alarm, true, "Deleting alarm",
-         "You are about to delete recurring alarm.\r\nAre you sure you want to delete the whole series?", false},
+         "You are about to delete recurring alarm.\nAre you sure you want to delete the whole series?", false},
         {DeletionKind::Task, false, "Deleting task", "Are you sure you want to delete this task?", false},
         {DeletionKind::SelectedTasks, false, "Deleting tasks", "Are you sure you want to delete selected tasks?", false},
         {DeletionKind::AllTasks, false, "Deleting tasks", "Are you sure you want to delete all tasks?", false},
         {DeletionKind::OutlookTasks, false, "Deleting Outlook Tasks",
-         "It is not possible to delete Outlook Tasks.\r\nYou can only remove or hide them by removing or hiding "
+         "It is not possible to delete Outlook Tasks.\nYou can only remove or hide them by removing or hiding "
          "Outlook Layer from Layers Dialog.",
          true},
     };

@@ -222,7 +222,7 @@ TEST_F(TaskListTest, OutlookTasksAreProtected)
     EXPECT_FALSE(tasks.EditTaskTarget().has_value());
     EXPECT_FALSE(tasks.DeleteTask());
     EXPECT_EQ(prompt.messages.last(),
-              "Deleting Outlook Tasks|It is not possible to delete Outlook Tasks.\r\nYou can only remove or hide "
+              "Deleting Outlook Tasks|It is not possible to delete Outlook Tasks.\nYou can only remove or hide "
               "them by removing or hiding Outlook Layer from Layers Dialog.");
     EXPECT_TRUE(prompt.questions.isEmpty());
     EXPECT_EQ(store.count("TASKS"), 4);

@@ -141,7 +141,7 @@ TEST_F(MainFormTest, ExitDuringImportWaitsForTheJob)
     EXPECT_EQ(exits.size(), 0);
     EXPECT_EQ(prompt.kinds, std::vector{ScriptedPrompt::Kind::Warning});
     EXPECT_EQ(prompt.messages,
-              QStringList{QStringLiteral("Selvane|Cannot perform this operation.\r\nSelvane is still importing data.")});
+              QStringList{QStringLiteral("Selvane|Cannot perform this operation.\nSelvane is still importing data.")});
     EXPECT_EQ(f.view().statusPanel(4)->text(), QStringLiteral("Exiting..."));
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 

@@ -68,7 +68,7 @@ TEST_F(NotesTest, DayListsShowTheNotesInDayOrder)
     EXPECT_EQ(selected[0].timeText, QStringLiteral("00:00 - 24:00"));
     EXPECT_EQ(selected[1].timeText, QStringLiteral("09:00 - 09:30"));
     // The hint of a line: subject and text on two lines.
-    EXPECT_EQ(list->hintProvider(selected[1]), QStringLiteral("Standup\r\nStandup details"));
+    EXPECT_EQ(list->hintProvider(selected[1]), QStringLiteral("Standup\nStandup details"));
 }
 
 TEST_F(NotesTest, SelectingALineEnablesEditAndDeleteAsksFirst)

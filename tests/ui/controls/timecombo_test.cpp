@@ -105,15 +105,6 @@ std::string caseName(const ::testing::TestParamInfo<ParseCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeComboParse, ::testing::ValuesIn(ParseCases), caseName);
 
-TEST(TimeCombo, DisplayFormatHasTwoDigitFields)
-{
-    EXPECT_EQ(TQmTimeComboBox::DisplayFormatOf(QStringLiteral("h:nn ampm")), QStringLiteral("hh:nn ampm"));
-    EXPECT_EQ(TQmTimeComboBox::DisplayFormatOf(QStringLiteral("h:n")), QStringLiteral("hh:nn"));
-    EXPECT_EQ(TQmTimeComboBox::DisplayFormatOf(QStringLiteral("hh:nn")), QStringLiteral("hh:nn"));
-    EXPECT_EQ(TQmTimeComboBox::DisplayFormatOf(QStringLiteral("h:m am/pm")), QStringLiteral("hh:mm am/pm"));
-    EXPECT_EQ(TQmTimeComboBox::DisplayFormatOf(QStringLiteral("ampm h:nn")), QStringLiteral("ampm hh:nn"));
-}
-
 TEST(TimeCombo, ListHoldsTheHalfHoursInTheShortTimeFormat)
 {
     Box us(TFormatSettings::us());

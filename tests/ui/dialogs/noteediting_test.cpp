@@ -43,7 +43,7 @@ protected:
             selection.layerId = layer;
         };
         hooks.editorSuspended = [this] { ++suspensions; };
-        editing = std::make_unique<TNoteEditing>(form, calendar, hooks);
+        editing = std::make_unique<TNoteEditing>(form, calendar, prompt, hooks);
         editing->setRunner([this](TNotesDetailsForm &f) {
             f.setResult(-1);
             f.show();

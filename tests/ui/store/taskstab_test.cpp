@@ -230,7 +230,7 @@ TEST_F(TasksTabTest, OutlookTasksCanOnlyBeMoved)
     EXPECT_TRUE(commands.deleteAllTasks->isEnabled());
     tab->DeleteTask();
     EXPECT_EQ(prompt.messages.last(),
-              "Deleting Outlook Tasks|It is not possible to delete Outlook Tasks.\r\nYou can only remove or hide "
+              "Deleting Outlook Tasks|It is not possible to delete Outlook Tasks.\nYou can only remove or hide "
               "them by removing or hiding Outlook Layer from Layers Dialog.");
     EXPECT_EQ(tasks.count(), 2);
 

@@ -1,4 +1,4 @@
-#include "ui/alarms/alarmscreenshots.h"
+#include "alarmscreenshots.h"
 
 #include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"

@@ -1,4 +1,4 @@
-#include "ui/printing/printingscreenshots.h"
+#include "printingscreenshots.h"
 
 #include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"

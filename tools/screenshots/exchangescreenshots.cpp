@@ -1,4 +1,4 @@
-#include "ui/exchange/exchangescreenshots.h"
+#include "exchangescreenshots.h"
 
 #include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"
