@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app/busystate.h"
-#include "core/app/calendarchange.h"
+#include "core/store/calendarchange.h"
 #include "core/calendar/signperiods.h"
 #include "core/calendar/visibledays.h"
 #include "core/calendar/zodiacdefinition.h"

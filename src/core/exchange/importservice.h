@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/calendarchange.h"
+#include "core/store/calendarchange.h"
 #include "core/exchange/importjob.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/calendarchange.h"
+#include "core/store/calendarchange.h"
 #include "core/calendar/colorscheme.h"
 #include "core/calendar/standarddescriptions.h"
 #include "core/calendar/zodiacdefinition.h"

@@ -394,7 +394,8 @@ TEST_F(OpenCalendarTest, AFailedCommitBringsTheViewsBackToTheFile)
     sqlite3_commit_hook(db.handle(), nullptr, nullptr);
 
     EXPECT_FALSE(lost.ok);
-    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()); // the window shows it
+    EXPECT_TRUE(lost.message.startsWith(QStringLiteral("The note could not be saved.")));
     EXPECT_EQ(subjects(Day), QStringList{"Stored"});
     ASSERT_EQ(announced.size(), 1u);
     const int primary = calendar.layers()->LayerIdByName("Primary");
