@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Selvane under a virtual X server with a throw-away home holding a
 # sample database, and saves pictures of the main window (each tab), its
-# menus and dialogs into <build>/screenshots/.
+# menus and dialogs into <build>/screenshots/, and again at 200 % into
+# <build>/screenshots/scale2/.
 #   scripts/screenshot.sh [build folder]
 set -euo pipefail
 
@@ -25,7 +26,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 "$BUILD/tools/selvane_sampledb" "$XDG_DATA_HOME/Quillmark/Selvane" "$BUILD/bin/Res/default.zdb" >/dev/null
 
+cp -a "$HOME" "$SANDBOX/home-at-start"
 SELVANE_SCREENSHOT_DIR="$OUT" timeout 120 \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bin/selvane"
+
+# The same walk at 200 % (a second set in scale2/), from the same start.
+rm -rf "$HOME" && cp -a "$SANDBOX/home-at-start" "$HOME"
+mkdir -p "$OUT/scale2"
+QT_SCALE_FACTOR=2 SELVANE_SCREENSHOT_DIR="$OUT/scale2" timeout 240 \
+  xvfb-run -a -s "-screen 0 2560x2048x24" "$BUILD/bin/selvane"
 
 ls "$OUT"

@@ -124,6 +124,7 @@ TTasksTab::TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent)
 
     m_edAdd = new QLineEdit(this);
     m_edAdd->setObjectName(QStringLiteral("Tasks_edAdd"));
+    m_edAdd->setAccessibleName(QStringLiteral("New task"));
     LimitToStoredLength(m_edAdd, TextRoom::SubjectFits);
     m_edAdd->setPlaceholderText(AddLinePrompt());
     m_edAdd->installEventFilter(this);
@@ -144,6 +145,7 @@ TTasksTab::TTasksTab(TaskList &tasks, TLayerList &layers, QWidget *parent)
 
     m_list = new TQmStripeListBox(this);
     m_list->setObjectName(QStringLiteral("Task_lboxTasks"));
+    m_list->setAccessibleName(QStringLiteral("Tasks"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setItemHeight(qMax(TaskItemHeight, fontMetrics().height() + 2));
     m_model = new TTaskListModel(m_tasks, m_list);

@@ -227,8 +227,25 @@ private:
 };
 
 // A key as the user presses it: to the widget with the focus.
+// When a dialog has closed, the window manager gives the keys back to the
+// main window; the offscreen platform leaves no window active.
+void backToMainWindow()
+{
+    if (QApplication::activeWindow() || QApplication::activeModalWidget())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TMainForm *>(w) && w->isVisible()) {
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w))
+                ADD_FAILURE() << "the main window did not become active again";
+            return;
+        }
+    }
+}
+
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    backToMainWindow();
     QWidget *target = QApplication::focusWidget();
     if (!target)
         target = QApplication::activeModalWidget();
@@ -240,6 +257,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 void type(const QString &text)
 {
+    backToMainWindow();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClicks(QApplication::focusWidget(), text);
 }

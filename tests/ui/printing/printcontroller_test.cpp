@@ -10,6 +10,7 @@
 #include "ui/printing/printcontroller.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -117,6 +118,7 @@ TEST_F(PrintToPdfTest, TheFolderIsRememberedAndCancelWritesNothing)
     TPrintDlgForm *d = later.dialog();
     QTimer::singleShot(0, d, [d] { d->accept(); });
     const QByteArray before = contents(pdf);
+    window.statusBar()->clearMessage();
     later.PrintNotesTasksExecute();
     EXPECT_EQ(QFileInfo(suggested).absolutePath(), env.filePath("first"));
     EXPECT_TRUE(suggested.endsWith(".pdf"));
@@ -163,8 +165,9 @@ TEST_F(PrintToPdfTest, AFailedPdfNamesTheFileAndKeepsTheEarlierOne)
         ASSERT_EQ(prompt.messages.size(), 1);
         EXPECT_EQ(prompt.messages[0], QString("Selvane|The PDF file \"%1\" could not be written.").arg(c.file));
         EXPECT_TRUE(status.isEmpty()) << "nothing is said to have been printed";
-        if (QFileInfo::exists(c.file))
+        if (QFileInfo::exists(c.file)) {
             EXPECT_EQ(contents(c.file), "earlier");
+        }
         EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList({".Lists*"}, QDir::Files | QDir::Hidden).size(), 0)
             << "no partial file is left behind";
     }
