@@ -162,8 +162,13 @@ template <class T> void onModal(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+    auto seen = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries, seen] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        // Up for a few turns of the loop: a dialog that is up again after
+        // one inside it closed acts once that one's loop has returned.
+        *seen = d ? *seen + 1 : 0;
+        if (d && *seen >= 3) {
             timer->stop();
             timer->deleteLater();
             // As the window manager does: the new dialog takes the keys.
@@ -192,7 +197,14 @@ public:
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             m_fired = true;
-            ADD_FAILURE() << "the keyboard walk did not finish in time; open dialogs were cancelled";
+            QWidget *modal = QApplication::activeModalWidget();
+            QWidget *focus = QApplication::focusWidget();
+            ADD_FAILURE() << "the keyboard walk did not finish in time; open dialogs were cancelled (open: "
+                          << (modal ? modal->metaObject()->className() : "none") << ", focus: "
+                          << (focus ? qPrintable(focus->objectName() + QLatin1Char(' ')
+                                                 + QString::fromLatin1(focus->metaObject()->className()))
+                                    : "none")
+                          << ")";
             m_cancel.start(10);
         });
         QObject::connect(&m_cancel, &QTimer::timeout, &cancelModalDialogs);
@@ -243,10 +255,25 @@ void backToMainWindow()
     }
 }
 
+// The widget the keys go to. The offscreen platform does not move the focus
+// when a dialog closes: a widget of the closed dialog can keep it while the
+// dialog below is the modal one again; the keys go to that dialog's own
+// focus widget, as they would on a desktop.
+QWidget *keyTarget()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (window && (!focus || !focus->isVisible() || focus->window() != window))
+        return window->focusWidget() ? window->focusWidget() : window;
+    return focus;
+}
+
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     backToMainWindow();
-    QWidget *target = QApplication::focusWidget();
+    QWidget *target = keyTarget();
     if (!target)
         target = QApplication::activeModalWidget();
     if (!target)
@@ -258,8 +285,9 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 void type(const QString &text)
 {
     backToMainWindow();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    QWidget *target = keyTarget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, text);
 }
 
 QPushButton *defaultButton(QWidget *window)
@@ -328,7 +356,7 @@ TEST_F(KeyboardTest, LayerTaskAndNoteWithAlarmByKeysAlone)
         press(Qt::Key_A, Qt::AltModifier);
     });
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_FALSE(watchdog.fired());
+    ASSERT_FALSE(watchdog.fired()) << prompt.messages.join(QLatin1Char('\n')).toStdString();
     TLayerList &layers = *f.calendar().layers();
     const int work = layers.LayerIdByName(QStringLiteral("Work"));
     ASSERT_NE(work, 0) << "the layer was not added";
