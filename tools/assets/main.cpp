@@ -2,7 +2,8 @@
 //   XML/<Definition>_glyphs.png, XML/<Definition>_pictures.png  (Zodiac, Tropical, Months)
 //   Res/splash.png (600 x 300), Res/selvane.png (256), Res/tray.png (32),
 //   Res/icon_note.png and Res/icon_alarm.png (15 x 12), DefaultAlarm.wav,
-//   Res/planets_20.png and Res/signs_20.png (the sky chart's 20 x 20 pictures)
+//   Res/planets_20.png and Res/signs_20.png (the sky chart's 20 x 20 pictures),
+//   and every picture again at twice the size beside it, "<name>@2x.png"
 // Usage: selvane_assets <resource folder>
 
 #include "core/calendar/signart.h"
@@ -41,9 +42,18 @@ bool Save(const QImage &image, const QString &path)
     return true;
 }
 
-QImage Splash()
+// Each picture is drawn in its own units; at `scale` 2 the same drawing
+// has twice the pixels (the "@2x" file beside the plain one).
+QImage Canvas(int width, int height, QImage::Format format, int scale)
 {
-    QImage img(600, 300, QImage::Format_RGB32);
+    QImage img(width * scale, height * scale, format);
+    img.setDevicePixelRatio(scale);
+    return img;
+}
+
+QImage Splash(int scale = 1)
+{
+    QImage img = Canvas(600, 300, QImage::Format_RGB32, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -71,7 +81,7 @@ QImage Splash()
         p.drawEllipse(at, r, r);
     }
 
-    p.drawImage(QRectF(22, 22, 256, 256), SignArt::Wheel(512));
+    p.drawImage(QRectF(22, 22, 256, 256), SignArt::Wheel(256 * 2 * scale));
 
     const QString serif = QStringLiteral("DejaVu Serif");
     QFont title(serif);
@@ -106,9 +116,9 @@ QImage Splash()
     return img;
 }
 
-QImage NoteIcon()
+QImage NoteIcon(int scale = 1)
 {
-    QImage img(15, 12, QImage::Format_ARGB32_Premultiplied);
+    QImage img = Canvas(15, 12, QImage::Format_ARGB32_Premultiplied, scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,9 +138,9 @@ QImage NoteIcon()
     return img;
 }
 
-QImage AlarmIcon()
+QImage AlarmIcon(int scale = 1)
 {
-    QImage img(15, 12, QImage::Format_ARGB32_Premultiplied);
+    QImage img = Canvas(15, 12, QImage::Format_ARGB32_Premultiplied, scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -246,18 +256,35 @@ int main(int argc, char **argv)
         {SignArt::Style::Tropical, "Tropical"},
         {SignArt::Style::Months, "Months"},
     };
+    // Every picture also at twice the size, as "name@2x.png", for screens of
+    // twice the pixel density.
+    auto at2x = [&out](const char *name) {
+        const QString file = QString::fromLatin1(name);
+        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+        return out.filePath(file.left(dot) + QStringLiteral("@2x") + file.mid(dot));
+    };
     for (const auto &d : defs) {
         const QString base = out.filePath(QStringLiteral("XML/") + QString::fromLatin1(d.name));
         ok &= Save(SignArt::GlyphStrip(d.style), base + QStringLiteral("_glyphs.png"));
         ok &= Save(SignArt::PictureStrip(d.style), base + QStringLiteral("_pictures.png"));
+        ok &= Save(SignArt::GlyphStrip(d.style, 2 * SignArt::GlyphSize), base + QStringLiteral("_glyphs@2x.png"));
+        ok &= Save(SignArt::PictureStrip(d.style, 2 * SignArt::PictureWidth, 2 * SignArt::PictureHeight),
+                   base + QStringLiteral("_pictures@2x.png"));
     }
     ok &= Save(Splash(), out.filePath(QStringLiteral("Res/splash.png")));
+    ok &= Save(Splash(2), at2x("Res/splash.png"));
     ok &= Save(SignArt::Wheel(256), out.filePath(QStringLiteral("Res/selvane.png")));
+    ok &= Save(SignArt::Wheel(512), at2x("Res/selvane.png"));
     ok &= Save(SignArt::Wheel(32), out.filePath(QStringLiteral("Res/tray.png")));
+    ok &= Save(SignArt::Wheel(64), at2x("Res/tray.png"));
     ok &= Save(NoteIcon(), out.filePath(QStringLiteral("Res/icon_note.png")));
+    ok &= Save(NoteIcon(2), at2x("Res/icon_note.png"));
     ok &= Save(AlarmIcon(), out.filePath(QStringLiteral("Res/icon_alarm.png")));
+    ok &= Save(AlarmIcon(2), at2x("Res/icon_alarm.png"));
     ok &= Save(skysymbols::BodyStrip(), out.filePath(QStringLiteral("Res/planets_20.png")));
+    ok &= Save(skysymbols::BodyStrip(2), at2x("Res/planets_20.png"));
     ok &= Save(skysymbols::SignStrip(), out.filePath(QStringLiteral("Res/signs_20.png")));
+    ok &= Save(skysymbols::SignStrip(2), at2x("Res/signs_20.png"));
     ok &= SaveBytes(Chime(), out.filePath(QStringLiteral("DefaultAlarm.wav")));
     return ok ? 0 : 1;
 }

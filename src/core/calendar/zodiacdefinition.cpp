@@ -294,22 +294,35 @@ QDomElement TZodiacDefinition::DescriptionElement(int k) const
     return SignElement(k).firstChildElement(QStringLiteral("description"));
 }
 
-QImage TZodiacDefinition::GlyphBitmap() const
+namespace {
+// "name.png" -> "name@2x.png".
+QString DoubleSizeName(const QString &file)
 {
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? file + QStringLiteral("@2x") : file.left(dot) + QStringLiteral("@2x") + file.mid(dot);
+}
+} // namespace
+
+QImage TZodiacDefinition::GlyphBitmap(int scale) const
+{
+    if (scale != 1 && scale != 2)
+        return {};
     if (m_builtIn)
-        return SignArt::GlyphStrip(SignArt::Style::Zodiac, m_glyphs.width);
+        return SignArt::GlyphStrip(SignArt::Style::Zodiac, scale * m_glyphs.width);
     if (!m_loaded || !IsPlainFileName(m_glyphs.file))
         return {};
-    return QImage(QDir(m_folder).filePath(m_glyphs.file));
+    return QImage(QDir(m_folder).filePath(scale == 2 ? DoubleSizeName(m_glyphs.file) : m_glyphs.file));
 }
 
-QImage TZodiacDefinition::PictureBitmap() const
+QImage TZodiacDefinition::PictureBitmap(int scale) const
 {
+    if (scale != 1 && scale != 2)
+        return {};
     if (m_builtIn)
-        return SignArt::PictureStrip(SignArt::Style::Zodiac, m_pictures.width, m_pictures.height);
+        return SignArt::PictureStrip(SignArt::Style::Zodiac, scale * m_pictures.width, scale * m_pictures.height);
     if (!m_loaded || !IsPlainFileName(m_pictures.file))
         return {};
-    return QImage(QDir(m_folder).filePath(m_pictures.file));
+    return QImage(QDir(m_folder).filePath(scale == 2 ? DoubleSizeName(m_pictures.file) : m_pictures.file));
 }
 
 // ---------------------------------------------------------------- listing
@@ -427,7 +440,7 @@ QImage CutGlyph(const QImage &strip, int x, int width, int height)
 
 } // namespace
 
-TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def)
+TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def, int scale)
 {
     TAppliedDefinition a;
     a.isSignCalendar = def.IsSignCalendar();
@@ -452,6 +465,24 @@ TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def)
         }
         if (!a.hasHotGlyphs)
             a.hotGlyphs.clear();
+        // The 2x strip counts only when it holds every glyph the 1x one does.
+        const QImage strip2 = scale == 2 ? def.GlyphBitmap(2) : QImage();
+        if (!strip2.isNull() && strip2.height() >= 4 * h && qint64(strip2.width()) >= 2 * qint64(strip.width())) {
+            for (int i = 0; i < count; ++i) {
+                const int r = i / 12, c = i % 12;
+                const qint64 x = (qint64(def.SignAt(c).glyphIndex) + 12 * r) * 2 * w;
+                if (x + 2 * w > strip2.width()) {
+                    a.normalGlyphs2x.clear();
+                    a.hotGlyphs2x.clear();
+                    break;
+                }
+                QImage glyph = CutGlyph(strip2, int(x), 2 * w, 2 * h);
+                glyph.setDevicePixelRatio(2);
+                (i <= 11 ? a.normalGlyphs2x : a.hotGlyphs2x).append(glyph);
+            }
+            if (!a.hasHotGlyphs)
+                a.hotGlyphs2x.clear();
+        }
     }
 
     for (int j = 0; j < 12; ++j)
@@ -460,16 +491,29 @@ TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def)
     const int pw = def.Pictures().width, ph = def.Pictures().height;
     if (pw > 0 && ph > 0) {
         a.pictures.strip = def.PictureBitmap();
+        if (scale == 2 && !a.pictures.strip.isNull()) {
+            const QImage strip2 = def.PictureBitmap(2);
+            if (strip2.width() >= 2 * qint64(a.pictures.strip.width()) && strip2.height() >= 2 * ph)
+                a.pictures.strip2x = strip2;
+        }
         a.pictures.size = QSize(pw, ph);
         a.pictures.count = a.pictures.strip.isNull() ? 0 : 12;
     }
     return a;
 }
 
-QImage TSignPictures::picture(int index) const
+QImage TSignPictures::picture(int index, qreal devicePixelRatio) const
 {
     if (index < 0 || index >= count)
         return {};
+    if (devicePixelRatio > 1 && !strip2x.isNull()) {
+        QImage part = strip2x.copy(index * 2 * size.width(), 0, 2 * size.width(), 2 * size.height());
+        if (part.size() != QSize(2 * SignPictureWidth, 2 * SignPictureHeight))
+            part = part.scaled(2 * SignPictureWidth, 2 * SignPictureHeight, Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+        part.setDevicePixelRatio(2);
+        return part;
+    }
     // Outside the strip the copy is filled (black), as a short strip always showed.
     QImage part = strip.copy(index * size.width(), 0, size.width(), size.height());
     if (part.size() != QSize(SignPictureWidth, SignPictureHeight))

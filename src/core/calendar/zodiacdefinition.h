@@ -104,8 +104,10 @@ public:
     QDomElement DescriptionElement(int k) const;
 
     // The bitmaps; a built-in definition draws them. Null images when missing.
-    QImage GlyphBitmap() const;
-    QImage PictureBitmap() const;
+    // At `scale` 2 the file's "@2x" sibling ("Zodiac_glyphs@2x.png"), twice as
+    // large, for screens of twice the pixel density.
+    QImage GlyphBitmap(int scale = 1) const;
+    QImage PictureBitmap(int scale = 1) const;
 
     // A definition identifier: letters, digits and underscores, not beginning
     // with a digit.
@@ -171,10 +173,13 @@ TZodiacDefinition LoadChosenDefinition(const QString &folder, TDefinitionList &l
 struct TSignPictures
 {
     QImage strip;
+    QImage strip2x;  // the same at twice the size; null when there is none
     QSize size;      // one picture in the strip
     int count = 0;   // 12 with a usable strip, else 0
-    // Picture `index`, 400 x 300; null when there is none.
-    QImage picture(int index) const;
+    // Picture `index`, 400 x 300; null when there is none. With a device
+    // pixel ratio above 1 and a 2x strip, the picture has 800 x 600 pixels
+    // and device pixel ratio 2.
+    QImage picture(int index, qreal devicePixelRatio = 1) const;
 };
 
 // What applying a definition gives the window: glyph images (mask applied as
@@ -185,6 +190,9 @@ struct TAppliedDefinition
     QSize glyphSize;
     QList<QImage> normalGlyphs;   // button c shows normalGlyphs[c]
     QList<QImage> hotGlyphs;      // empty when the strip holds fewer than 24 glyphs
+    // From the 2x strip, device pixel ratio 2; empty without one.
+    QList<QImage> normalGlyphs2x;
+    QList<QImage> hotGlyphs2x;
     bool hasHotGlyphs = false;
     std::array<QString, 12> tooltips;   // empty: no tooltip
     TSignPictures pictures;
@@ -196,7 +204,9 @@ struct TAppliedDefinition
 constexpr int SignPictureWidth = 400;
 constexpr int SignPictureHeight = 300;
 
-TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def);
+// At `scale` 2 the 2x glyphs and pictures come too (screens of twice the
+// pixel density); at 1 they are not read.
+TAppliedDefinition ApplyDefinition(const TZodiacDefinition &def, int scale = 1);
 
 // The year header above the sign toolbar: two sections, the first for the
 // shown zodiac year and the second for the following calendar year.

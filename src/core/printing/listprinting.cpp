@@ -151,13 +151,19 @@ TPrintOutcome PrintNotesTasks(TPrintTarget &target, const TPrintChoices &choices
     TPageEngine engine(target);
     bool ok = true;
     auto job = [&](const std::function<void()> &body) {
+        if (target.OneDocument() && engine.IsPrinting()) {
+            engine.NewPage();
+            body();
+            return;
+        }
         if (!engine.BeginPrintDocument()) {
             ok = false;
             return;
         }
         engine.SetPrintMargins(TopMargin, BottomMargin, SideMargin, SideMargin);
         body();
-        ok = engine.EndPrintDocument() && ok;
+        if (!target.OneDocument())
+            ok = engine.EndPrintDocument() && ok;
     };
     if (printTasks)
         job([&] { PrintTaskList(engine, tasks, choices.doneTasks, now, fs); });
@@ -169,5 +175,7 @@ TPrintOutcome PrintNotesTasks(TPrintTarget &target, const TPrintChoices &choices
                          : std::function<QString(int)>();
         job([&] { PrintNotesList(engine, notes, choices.range, bodyOf, now, fs); });
     }
+    if (engine.IsPrinting())
+        ok = engine.EndPrintDocument() && ok;
     return ok ? TPrintOutcome::Printed : TPrintOutcome::Failed;
 }

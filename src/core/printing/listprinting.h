@@ -55,7 +55,8 @@ void PrintNotesList(TPageEngine &engine, const std::vector<TPrintNote> &notes, T
 enum class TPrintOutcome { NothingToPrint, Printed, Failed };
 
 // The whole command after the dialog: collects, then prints the task list
-// and the notes list as two separate jobs, each with its own page numbers.
+// and the notes list as two separate jobs, each with its own page numbers,
+// or, on a target that keeps one document, the notes list on a new page.
 // Nothing is started when there is nothing to print.
 TPrintOutcome PrintNotesTasks(TPrintTarget &target, const TPrintChoices &choices, SqliteDatabase &db,
                               const TLayerList &layers, const TCalendarDataList &data, TDateTime now,

@@ -220,6 +220,12 @@ void TPageEngine::NewLines(int count)
         NewLine();
 }
 
+void TPageEngine::NewPage()
+{
+    if (m_painter.isActive())
+        pageBreak();
+}
+
 void TPageEngine::pageBreak()
 {
     printFooter();

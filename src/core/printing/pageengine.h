@@ -16,6 +16,9 @@ public:
     virtual QPagedPaintDevice *BeginJob(const QString &title) = 0;
     // After the painter has ended: the job is complete. False when it failed.
     virtual bool EndJob() = 0;
+    // The lists of one printing go into one document, each on a new page,
+    // rather than into a job each (a file the user named once).
+    virtual bool OneDocument() const { return false; }
 };
 
 // The footer printed at each page break and at the end of a job.
@@ -50,6 +53,9 @@ public:
     // Prints the last page's footer and ends the job. False when no job was
     // running or the target reported a failure.
     bool EndPrintDocument();
+    bool IsPrinting() const { return m_painter.isActive(); }
+    // Ends the page with its footer; the next line is the new page's first.
+    void NewPage();
 
     // In inches.
     void SetPrintMargins(double top, double bottom, double left, double right);

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,17 +26,20 @@ QFont LegendFont()
     return skypalette::TextFont(QStringLiteral("Tahoma"), 8);
 }
 
-// The wheel at double size on a 2h x 2h white square, reduced to h x h by
+// The wheel at double size on a 2h x 2h white square (h in pixels: the
+// chart's height times the device pixel ratio), reduced to h x h by
 // averaging each 2 x 2 block channel by channel: the circles of radius 135
-// and 110 and the twelve sign boundaries come out smooth without needing
-// an antialiasing painter.
-QImage ReducedWheel(int h, double rotation)
+// and 110 units and the twelve sign boundaries come out smooth without
+// needing an antialiasing painter.
+QImage ReducedWheel(int height, double rotation, qreal ratio)
 {
+    const int h = int(std::ceil(height * ratio));
     const int big = 2 * h;
     QImage wheel(big, big, QImage::Format_RGB32);
     wheel.fill(White);
     {
         QPainter p(&wheel);
+        p.scale(ratio, ratio);
         p.setPen(QPen(skypalette::WheelColor(), 4));
         p.setBrush(Qt::white);
         p.drawEllipse(QRect(4, 4, 540, 540));
@@ -43,8 +47,8 @@ QImage ReducedWheel(int h, double rotation)
         p.setPen(QPen(skypalette::WheelColor(), 2));
         for (int i = 0; i < 12; ++i) {
             const double a = i * Pi / 6 + rotation;
-            p.drawLine(QPoint(h, h), QPoint(h + int(std::floor(std::sin(a) * 270)),
-                                            h + int(std::floor(std::cos(a) * 270))));
+            p.drawLine(QPoint(height, height), QPoint(height + int(std::floor(std::sin(a) * 270)),
+                                                      height + int(std::floor(std::cos(a) * 270))));
         }
     }
     QImage small(h, h, QImage::Format_RGB32);
@@ -60,6 +64,7 @@ QImage ReducedWheel(int h, double rotation)
             out[x] = qRgb(r, g, bl);
         }
     }
+    small.setDevicePixelRatio(ratio);
     return small;
 }
 
@@ -76,29 +81,63 @@ TPlanetsChart::TPlanetsChart(TSignList &signs, const TFormatSettings &formats)
     setPictures(QImage(), QImage());
 }
 
-void TPlanetsChart::setPictures(const QImage &bodyStrip, const QImage &signStrip)
+void TPlanetsChart::setPictures(const QImage &bodyStrip, const QImage &signStrip, const QImage &bodyStrip2x,
+                                const QImage &signStrip2x)
 {
     using namespace skysymbols;
-    const bool bodiesOk = bodyStrip.width() >= 2 * BodyCount * Size && bodyStrip.height() >= Size;
-    const bool signsOk = signStrip.width() >= 2 * SignCount * Size && signStrip.height() >= Size;
-    m_bodyStrip = bodiesOk ? bodyStrip.convertToFormat(QImage::Format_ARGB32_Premultiplied) : BodyStrip();
-    m_signStrip = signsOk ? signStrip.convertToFormat(QImage::Format_ARGB32_Premultiplied) : SignStrip();
+    auto usable = [](const QImage &strip, int count, int scale) {
+        return strip.width() >= 2 * count * Size * scale && strip.height() >= Size * scale;
+    };
+    m_bodyStrip = usable(bodyStrip, BodyCount, 1) ? bodyStrip.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                  : BodyStrip();
+    m_signStrip = usable(signStrip, SignCount, 1) ? signStrip.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                  : SignStrip();
+    // Without a 2x strip the dense screen gets the drawn pictures at 2x.
+    m_bodyStrip2x = usable(bodyStrip2x, BodyCount, 2)
+                        ? bodyStrip2x.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        : QImage();
+    m_signStrip2x = usable(signStrip2x, SignCount, 2)
+                        ? signStrip2x.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        : QImage();
+}
+
+void TPlanetsChart::setDevicePixelRatio(qreal ratio)
+{
+    m_ratio = std::clamp(ratio, qreal(1), qreal(4));
+    if (m_ratio > 1) {
+        if (m_bodyStrip2x.isNull())
+            m_bodyStrip2x = skysymbols::BodyStrip(2);
+        if (m_signStrip2x.isNull())
+            m_signStrip2x = skysymbols::SignStrip(2);
+    }
 }
 
 QImage TPlanetsChart::picture(const TSign &object, bool highlighted) const
 {
     using namespace skysymbols;
+    const bool dense = m_ratio > 1;
     if (object.kind == TSign::SignKind)
-        return FromStrip(m_signStrip, object.index + (highlighted ? SignCount : 0));
-    return FromStrip(m_bodyStrip, object.index + (highlighted ? BodyCount : 0));
+        return FromStrip(dense ? m_signStrip2x : m_signStrip, object.index + (highlighted ? SignCount : 0),
+                         dense ? 2 : 1);
+    return FromStrip(dense ? m_bodyStrip2x : m_bodyStrip, object.index + (highlighted ? BodyCount : 0),
+                     dense ? 2 : 1);
+}
+
+QPoint TPlanetsChart::pixelOf(QPoint unitPoint) const
+{
+    return QPoint(int(std::floor(unitPoint.x() * m_ratio)), int(std::floor(unitPoint.y() * m_ratio)));
 }
 
 void TPlanetsChart::Draw(int width)
 {
     const int h = m_signs.chartHeight();
     width = std::max(width, h);
-    if (m_image.width() != width || m_image.height() != h)
-        m_image = QImage(width, h, QImage::Format_RGB32);
+    const QSize pixels(int(std::ceil(width * m_ratio)), int(std::ceil(h * m_ratio)));
+    if (m_image.size() != pixels || m_image.devicePixelRatio() != m_ratio) {
+        m_image = QImage(pixels, QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(m_ratio);
+    }
+    m_width = width;
     m_image.fill(White);
     // What is not shown can be neither highlighted nor pointed at.
     for (int i = 0; i < m_signs.count(); ++i) {
@@ -118,10 +157,11 @@ void TPlanetsChart::Draw(int width)
 void TPlanetsChart::drawWheel()
 {
     const int h = m_signs.chartHeight();
-    if (m_wheel.isNull() || m_wheelRotation != m_signs.rotation() || m_wheelHeight != h) {
-        m_wheel = ReducedWheel(h, m_signs.rotation());
+    if (m_wheel.isNull() || m_wheelRotation != m_signs.rotation() || m_wheelHeight != h || m_wheelRatio != m_ratio) {
+        m_wheel = ReducedWheel(h, m_signs.rotation(), m_ratio);
         m_wheelRotation = m_signs.rotation();
         m_wheelHeight = h;
+        m_wheelRatio = m_ratio;
     }
     QPainter p(&m_image);
     p.drawImage(0, 0, m_wheel);
@@ -149,7 +189,7 @@ void TPlanetsChart::colourSignCell(const TSign &sign)
 {
     const QRgb own = sign.highlighted ? HighlightRgb() : White;
     const QRgb other = sign.highlighted ? White : HighlightRgb();
-    const QPoint probe(sign.x, sign.y - 10);
+    const QPoint probe = pixelOf(QPoint(sign.x, sign.y - 10));
     if (!m_image.rect().contains(probe) || (m_image.pixel(probe) & 0xffffff) != (other & 0xffffff))
         return;
     {
@@ -157,7 +197,7 @@ void TPlanetsChart::colourSignCell(const TSign &sign)
         p.fillRect(QRect(sign.x - 5, sign.y - 5, 10, 10), QColor::fromRgb(other));
         p.fillRect(QRect(sign.x - 10, sign.y, 21, 1), QColor::fromRgb(other));
     }
-    FloodFillSurface(m_image, QPoint(sign.x, sign.y), other, own);
+    FloodFillSurface(m_image, pixelOf(QPoint(sign.x, sign.y)), other, own);
 }
 
 void TPlanetsChart::drawLegend(TSign &body)
@@ -186,7 +226,7 @@ void TPlanetsChart::drawDateLimit()
     QPainter p(&m_image);
     p.setFont(skypalette::TextFont(QStringLiteral("Tahoma"), 14));
     p.setPen(QColor(128, 128, 128));
-    p.drawText(QRect(240, 240, m_image.width() - 240, m_image.height() - 240),
+    p.drawText(QRect(240, 240, m_width - 240, m_signs.chartHeight() - 240),
                Qt::AlignLeft | Qt::AlignTop, text);
 }
 

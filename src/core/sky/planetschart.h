@@ -31,12 +31,20 @@ public:
     // `signs` and `formats` must outlive the chart.
     TPlanetsChart(TSignList &signs, const TFormatSettings &formats);
 
-    // The 20 x 20 picture strips (normal forms, then highlighted); a strip
-    // that is missing or too small is replaced by the drawn pictures.
-    void setPictures(const QImage &bodyStrip, const QImage &signStrip);
+    // The 20 x 20 picture strips (normal forms, then highlighted), and the
+    // same at twice the size for dense screens; a strip that is missing or
+    // too small is replaced by the drawn pictures.
+    void setPictures(const QImage &bodyStrip, const QImage &signStrip, const QImage &bodyStrip2x = QImage(),
+                     const QImage &signStrip2x = QImage());
+    // The screen's device pixel ratio: the picture gets that many pixels per
+    // unit, so lines stay sharp rather than being scaled up. Takes effect at
+    // the next Draw.
+    void setDevicePixelRatio(qreal ratio);
+    qreal devicePixelRatio() const { return m_ratio; }
 
     // Draws the whole picture, `width` wide and the sign list's chart height
-    // tall. The highlight states of the objects are kept.
+    // tall (in units; the image has the device pixel ratio). The highlight
+    // states of the objects are kept.
     void Draw(int width = DefaultWidth);
     const QImage &image() const { return m_image; }
 
@@ -56,13 +64,20 @@ private:
     void drawLegend(TSign &body);
     void drawDateLimit();
     QImage picture(const TSign &object, bool highlighted) const;
+    // A point in units as a pixel of the image.
+    QPoint pixelOf(QPoint unitPoint) const;
 
     TSignList &m_signs;
     const TFormatSettings &m_formats;
     QImage m_bodyStrip;
     QImage m_signStrip;
+    QImage m_bodyStrip2x;
+    QImage m_signStrip2x;
     QImage m_image;
     QImage m_wheel;            // the reduced wheel of the last rotation
     double m_wheelRotation = -1;
     int m_wheelHeight = 0;
+    qreal m_wheelRatio = 0;
+    qreal m_ratio = 1;
+    int m_width = 0;           // of the image, in units
 };

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 
 namespace skysymbols {
@@ -33,18 +34,19 @@ QPainterPath GlyphPath(char16_t glyph, int pixelSize)
     return path;
 }
 
-QImage Blank()
+QImage Blank(int scale)
 {
-    QImage img(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    QImage img(Size * scale, Size * scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(scale);
     img.fill(Qt::transparent);
     return img;
 }
 
 } // namespace
 
-QImage Body(int index, bool highlighted)
+QImage Body(int index, bool highlighted, int scale)
 {
-    QImage img = Blank();
+    QImage img = Blank(scale);
     if (index < 0 || index >= BodyCount)
         return img;
     QPainter p(&img);
@@ -64,9 +66,9 @@ QImage Body(int index, bool highlighted)
     return img;
 }
 
-QImage Sign(int index, bool highlighted)
+QImage Sign(int index, bool highlighted, int scale)
 {
-    QImage img = Blank();
+    QImage img = Blank(scale);
     if (index < 0 || index >= SignCount)
         return img;
     QPainter p(&img);
@@ -88,31 +90,36 @@ QImage Sign(int index, bool highlighted)
     return img;
 }
 
-QImage BodyStrip()
+QImage BodyStrip(int scale)
 {
-    QImage strip(2 * BodyCount * Size, Size, QImage::Format_ARGB32_Premultiplied);
+    QImage strip(2 * BodyCount * Size * scale, Size * scale, QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(scale);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     for (int i = 0; i < 2 * BodyCount; ++i)
-        p.drawImage(i * Size, 0, Body(i % BodyCount, i >= BodyCount));
+        p.drawImage(i * Size, 0, Body(i % BodyCount, i >= BodyCount, scale));
     return strip;
 }
 
-QImage SignStrip()
+QImage SignStrip(int scale)
 {
-    QImage strip(2 * SignCount * Size, Size, QImage::Format_ARGB32_Premultiplied);
+    QImage strip(2 * SignCount * Size * scale, Size * scale, QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(scale);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     for (int i = 0; i < 2 * SignCount; ++i)
-        p.drawImage(i * Size, 0, Sign(i % SignCount, i >= SignCount));
+        p.drawImage(i * Size, 0, Sign(i % SignCount, i >= SignCount, scale));
     return strip;
 }
 
-QImage FromStrip(const QImage &strip, int index)
+QImage FromStrip(const QImage &strip, int index, int scale)
 {
-    if (index < 0 || strip.height() < Size || (index + 1) * Size > strip.width())
+    const int cell = Size * std::max(1, scale);
+    if (index < 0 || strip.height() < cell || (index + 1) * cell > strip.width())
         return QImage();
-    return strip.copy(index * Size, 0, Size, Size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage picture = strip.copy(index * cell, 0, cell, cell).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(std::max(1, scale));
+    return picture;
 }
 
 } // namespace skysymbols

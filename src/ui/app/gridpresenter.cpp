@@ -175,13 +175,18 @@ QString TGridPresenter::CheckedCalendar() const
 
 void TGridPresenter::ApplyDefinition()
 {
-    const TAppliedDefinition applied = ::ApplyDefinition(m_calendar.definition());
-    QVector<QPixmap> normal, hot;
-    for (const QImage &image : applied.normalGlyphs)
-        normal.append(QPixmap::fromImage(image));
-    for (const QImage &image : applied.hotGlyphs)
-        hot.append(QPixmap::fromImage(image));
-    m_widgets.signBar->setGlyphs(normal, applied.hasHotGlyphs ? hot : QVector<QPixmap>());
+    // The 2x pictures are read only when a screen is dense enough for them.
+    const TAppliedDefinition applied =
+        ::ApplyDefinition(m_calendar.definition(), qGuiApp->devicePixelRatio() > 1 ? 2 : 1);
+    auto pixmaps = [](const QList<QImage> &images) {
+        QVector<QPixmap> result;
+        for (const QImage &image : images)
+            result.append(QPixmap::fromImage(image));
+        return result;
+    };
+    m_widgets.signBar->setGlyphs(pixmaps(applied.normalGlyphs),
+                                 applied.hasHotGlyphs ? pixmaps(applied.hotGlyphs) : QVector<QPixmap>(),
+                                 pixmaps(applied.normalGlyphs2x), pixmaps(applied.hotGlyphs2x));
     QStringList hints;
     for (const QString &hint : applied.tooltips)
         hints << hint;
@@ -275,6 +280,8 @@ void TGridPresenter::onDatesChanged()
 {
     for (int i = 0; i < TDayGrid::CellCount; ++i) {
         m_widgets.grid->button(i)->setText(DayButtonCaption(m_calendar.days().Day(i).date, m_formats));
+        m_widgets.grid->button(i)->setAccessibleName(FormatDateTime(QStringLiteral("dddddd"), m_calendar.days().Day(i).date, m_formats));
+        m_widgets.grid->list(i)->setAccessibleName(m_widgets.grid->button(i)->accessibleName());
         fillCell(i, true);
     }
 }
@@ -431,7 +438,8 @@ void TGridPresenter::showSignTexts(int k)
         viewer->clear();
         break;
     }
-    if (const QImage picture = m_pictures.picture(texts.pictureIndex); !picture.isNull())
+    if (const QImage picture = m_pictures.picture(texts.pictureIndex, m_widgets.picture->devicePixelRatioF());
+        !picture.isNull())
         m_widgets.picture->setPixmap(QPixmap::fromImage(picture));
 }
 

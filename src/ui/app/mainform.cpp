@@ -283,6 +283,7 @@ void TMainForm::createSubsystems()
 {
     m_printing = new TPrintController(*m_calendar, *m_prompt, *m_formats, this);
     m_printing->setStatusBar(statusBar());
+    m_printing->setSettings(m_settings);
     connect(m_actions->PrintNotesTasks, &QAction::triggered, m_printing,
             &TPrintController::PrintNotesTasksExecute);
 

@@ -171,6 +171,7 @@ QWidget *TMainView::createToolbarPanel()
         auto *b = new QToolButton(nav);
         b->setObjectName(QString::fromLatin1(navItems[i].name));
         b->setToolTip(QString::fromLatin1(navItems[i].tip));
+        b->setAccessibleName(QString::fromLatin1(navItems[i].tip));
         b->setIcon(navItems[i].icon);
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(TSignBar::ButtonSize, TSignBar::ButtonSize);

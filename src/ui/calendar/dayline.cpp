@@ -15,6 +15,8 @@ QVariant TDayListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return l->subject;
+    case Qt::AccessibleTextRole:
+        return AccessibleText(*l);
     default:
         return {};
     }
@@ -32,4 +34,14 @@ void TDayListModel::setLines(QVector<TDayLine> lines)
 const TDayLine *TDayListModel::line(int row) const
 {
     return row >= 0 && row < m_lines.size() ? &m_lines[row] : nullptr;
+}
+
+QString AccessibleText(const TDayLine &line)
+{
+    QString text = line.subject;
+    if (!line.timeText.isEmpty())
+        text += QStringLiteral(", ") + line.timeText;
+    if (line.hasAlarm)
+        text += QStringLiteral(", with alarm");
+    return text;
 }

@@ -17,6 +17,10 @@ struct TDayLine
     bool hasAlarm = false;
 };
 
+// What a screen reader says for a line: its subject, its times where the
+// list shows them, and whether it rings.
+QString AccessibleText(const TDayLine &line);
+
 // The lines of one day list.
 class TDayListModel : public QAbstractListModel
 {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStringList>
 #include <QToolTip>
 
 TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
@@ -15,6 +16,9 @@ TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
 {
     if (tag > 0)
         setObjectName(QStringLiteral("lboxDay%1").arg(tag, 2, 10, QLatin1Char('0')));
+    // The window names a cell's list after its date once the dates are known.
+    setAccessibleName(tag > 0 ? QStringLiteral("Day %1").arg(tag) : QStringLiteral("Notes of the selected day"));
+    setAccessibleDescription(QStringLiteral("No notes"));
     setModel(m_model);
     setFrameShape(QFrame::NoFrame);
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -71,6 +75,13 @@ QColor TDayListBox::FontColor() const
 
 void TDayListBox::setLines(QVector<TDayLine> lines)
 {
+    // A screen reader reads the whole day on entering the list.
+    QStringList said;
+    for (const TDayLine &line : lines)
+        said << AccessibleText(line);
+    const QString description = said.isEmpty() ? QStringLiteral("No notes") : said.join(QStringLiteral("; "));
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
     m_model->setLines(std::move(lines));
 }
 

@@ -69,8 +69,20 @@ namespace TDayIcons {
 void Load(const QString &resourceFolder)
 {
     const QDir res(QDir(resourceFolder).filePath(QStringLiteral("Res")));
-    QPixmap note(res.filePath(QStringLiteral("icon_note.png")));
-    QPixmap alarm(res.filePath(QStringLiteral("icon_alarm.png")));
+    // On a dense screen the pictures drawn at twice the size, where present.
+    const bool dense = qGuiApp->devicePixelRatio() > 1;
+    auto load = [&res, dense](const QString &name) {
+        if (dense) {
+            QPixmap twice(res.filePath(name + QStringLiteral("@2x.png")));
+            if (!twice.isNull()) {
+                twice.setDevicePixelRatio(2);
+                return twice;
+            }
+        }
+        return QPixmap(res.filePath(name + QStringLiteral(".png")));
+    };
+    const QPixmap note = load(QStringLiteral("icon_note"));
+    const QPixmap alarm = load(QStringLiteral("icon_alarm"));
     notePixmap() = note.isNull() ? drawNote() : note;
     alarmPixmap() = alarm.isNull() ? drawAlarm() : alarm;
 }

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
+#include <QtMath>
 
 namespace {
 // The tint drawn over the sign buttons below the hovered year section: blue
@@ -35,11 +36,12 @@ private:
 };
 } // namespace
 
-QVector<QPixmap> FallbackSignGlyphs(int size, bool hot)
+QVector<QPixmap> FallbackSignGlyphs(int size, bool hot, qreal ratio)
 {
     QVector<QPixmap> result;
     for (int k = 0; k < 12; ++k) {
-        QPixmap pixmap(size, size);
+        QPixmap pixmap(qCeil(size * ratio), qCeil(size * ratio));
+        pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
@@ -48,7 +50,7 @@ QVector<QPixmap> FallbackSignGlyphs(int size, bool hot)
         f.setPixelSize(size * 3 / 4);
         p.setFont(f);
         p.setPen(hot ? QColor(176, 60, 30) : QColor(40, 56, 110));
-        p.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(0x2648 + k)));
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(0x2648 + k)));
         result.append(pixmap);
     }
     return result;
@@ -98,6 +100,7 @@ TSignBar::TSignBar(QWidget *parent) : QWidget(parent)
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(1 + k * ButtonSize, 2, ButtonSize, ButtonSize);
+        b->setAccessibleName(QStringLiteral("Sign %1").arg(k + 1));
         b->setIconSize(QSize(32, 32));
         m_group->addButton(b, k);
         m_buttons[k] = b;
@@ -107,20 +110,31 @@ TSignBar::TSignBar(QWidget *parent) : QWidget(parent)
     m_tint->setGeometry(m_buttonArea->rect());
     m_tint->raise();
 
-    setGlyphs(FallbackSignGlyphs(32, false), FallbackSignGlyphs(32, true));
+    setGlyphs(FallbackSignGlyphs(32, false), FallbackSignGlyphs(32, true), FallbackSignGlyphs(32, false, 2),
+              FallbackSignGlyphs(32, true, 2));
     setHeader(376, 106 + ButtonSize + 2, QString(), QString());
 }
 
-void TSignBar::setGlyphs(const QVector<QPixmap> &normal, const QVector<QPixmap> &hot)
+void TSignBar::setGlyphs(const QVector<QPixmap> &normal, const QVector<QPixmap> &hot,
+                         const QVector<QPixmap> &normal2x, const QVector<QPixmap> &hot2x)
 {
     for (int k = 0; k < 12; ++k) {
         QIcon icon;
         if (k < normal.size()) {
-            icon.addPixmap(normal[k], QIcon::Normal);
-            icon.addPixmap(normal[k], QIcon::Selected);
-            if (k < hot.size())
+            // The icon picks the 2x pixmap on a dense screen by itself.
+            for (const QVector<QPixmap> *set : {&normal, &normal2x}) {
+                if (k < set->size()) {
+                    icon.addPixmap((*set)[k], QIcon::Normal);
+                    icon.addPixmap((*set)[k], QIcon::Selected);
+                }
+            }
+            if (k < hot.size()) {
                 icon.addPixmap(hot[k], QIcon::Active);
-            m_buttons[k]->setIconSize(normal[k].size().boundedTo(QSize(ButtonSize - 4, ButtonSize - 4)));
+                if (k < hot2x.size())
+                    icon.addPixmap(hot2x[k], QIcon::Active);
+            }
+            m_buttons[k]->setIconSize(
+                normal[k].deviceIndependentSize().toSize().boundedTo(QSize(ButtonSize - 4, ButtonSize - 4)));
         }
         m_buttons[k]->setIcon(icon);
     }
@@ -129,7 +143,14 @@ void TSignBar::setGlyphs(const QVector<QPixmap> &normal, const QVector<QPixmap> 
 void TSignBar::setHints(const QStringList &hints)
 {
     for (int k = 0; k < 12; ++k)
-        m_buttons[k]->setToolTip(k < hints.size() ? hints[k] : QString());
+    {
+        const QString hint = k < hints.size() ? hints[k] : QString();
+        m_buttons[k]->setToolTip(hint);
+        // The hint's first line is the sign's name; the rest describes it.
+        const QString name = hint.section(QLatin1Char('\n'), 0, 0).trimmed();
+        m_buttons[k]->setAccessibleName(name.isEmpty() ? QStringLiteral("Sign %1").arg(k + 1) : name);
+        m_buttons[k]->setAccessibleDescription(hint.section(QLatin1Char('\n'), 1).trimmed());
+    }
 }
 
 void TSignBar::setHeader(int firstWidth, int secondWidth, const QString &firstText,

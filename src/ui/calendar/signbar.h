@@ -29,7 +29,10 @@ public:
 
     // Glyphs 0..11 for the buttons; `hot` is empty when the strip has no
     // hot-track look.
-    void setGlyphs(const QVector<QPixmap> &normal, const QVector<QPixmap> &hot);
+    // The 2x sets (device pixel ratio 2) are for dense screens; either may
+    // be empty.
+    void setGlyphs(const QVector<QPixmap> &normal, const QVector<QPixmap> &hot,
+                   const QVector<QPixmap> &normal2x = {}, const QVector<QPixmap> &hot2x = {});
     // Tooltips; an empty text means no tooltip.
     void setHints(const QStringList &hints);
     // Section widths and texts of the year header.
@@ -69,4 +72,4 @@ private:
 };
 
 // Glyphs drawn from the font when a definition supplies none.
-QVector<QPixmap> FallbackSignGlyphs(int size, bool hot);
+QVector<QPixmap> FallbackSignGlyphs(int size, bool hot, qreal devicePixelRatio = 1);

@@ -27,7 +27,9 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QDialog(parent)
     labLayer->setObjectName(QStringLiteral("labLayer"));
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("comboLayer"));
+    m_combo->setAccessibleName(QStringLiteral("Layer"));
     m_combo->setEditable(true);
+    m_combo->lineEdit()->setAccessibleName(QStringLiteral("Layer"));
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setFixedWidth(145);
     labLayer->setBuddy(m_combo);

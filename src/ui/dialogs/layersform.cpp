@@ -25,6 +25,7 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     auto *label = new QLabel(QStringLiteral("&Select layers to display:"), this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("clboxLayers"));
+    m_list->setAccessibleName(QStringLiteral("Layers"));
     label->setBuddy(m_list);
 
     auto button = [this](const QString &caption, const char *name) {

@@ -217,9 +217,13 @@ QWidget *TNotesDetailsForm::buildNoteGroup()
     m_labStartDate = named(new QLabel(QStringLiteral("S&tart date:"), group), "labStartDate");
     m_pickStartDate = datePicker(group, "pickStartDate");
     m_tcmbStartTime = named(new TQmTimeComboBox(group), "tcmbStartTime");
+    m_tcmbStartTime->setAccessibleName(QStringLiteral("Start time"));
+    m_tcmbStartTime->lineEdit()->setAccessibleName(QStringLiteral("Start time"));
     m_labEndDate = named(new QLabel(QStringLiteral("&End date:"), group), "labEndDate");
     m_pickEndDate = datePicker(group, "pickEndDate");
     m_tcmbEndTime = named(new TQmTimeComboBox(group), "tcmbEndTime");
+    m_tcmbEndTime->setAccessibleName(QStringLiteral("End time"));
+    m_tcmbEndTime->lineEdit()->setAccessibleName(QStringLiteral("End time"));
     m_labLayer = named(new QLabel(QStringLiteral("&Layer:"), group), "labLayer");
     m_cmbLayer = named(new QComboBox(group), "cmbLayer");
     m_cmbLayer->setMinimumWidth(140);
@@ -328,6 +332,7 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
     auto *daily = named(new QWidget(m_pages), "pageDaily");
     m_rbDailyEvery = named(new QRadioButton(QStringLiteral("Every"), daily), "rbDailyEvery");
     m_spinDailyEvery = spin(daily, "spinDailyEvery", 1, 99);
+    m_spinDailyEvery->setAccessibleName(QStringLiteral("Every how many days"));
     m_labDailyDays = named(new QLabel(QStringLiteral("day(s)"), daily), "labDailyDays");
     m_rbDailyWeekday = named(new QRadioButton(QStringLiteral("Every weekday (Mon-Fri)"), daily), "rbDailyWeekday");
     m_rbDailyWeekend = named(new QRadioButton(QStringLiteral("Every weekend day (Sat-Sun)"), daily),
@@ -350,6 +355,7 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
     auto *weekly = named(new QWidget(m_pages), "pageWeekly");
     m_labWeeklyEvery = named(new QLabel(QStringLiteral("Recur every"), weekly), "labWeeklyEvery");
     m_spinWeeklyEvery = spin(weekly, "spinWeeklyEvery", 1, 99);
+    m_spinWeeklyEvery->setAccessibleName(QStringLiteral("Every how many weeks"));
     m_labWeeklyOn = named(new QLabel(QStringLiteral("week(s) on:"), weekly), "labWeeklyOn");
     auto *weeklyGrid = new QGridLayout(weekly);
     auto *every = new QHBoxLayout;
@@ -371,15 +377,19 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
     auto *monthly = named(new QWidget(m_pages), "pageMonthly");
     m_rbMonthlyDay = named(new QRadioButton(QStringLiteral("Day"), monthly), "rbMonthlyDay");
     m_spinMonthlyDay = spin(monthly, "spinMonthlyDay", 1, 31);
+    m_spinMonthlyDay->setAccessibleName(QStringLiteral("Day of the month"));
     m_labMonthlyOfEvery = named(new QLabel(QStringLiteral("of every"), monthly), "labMonthlyOfEvery");
     m_spinMonthlyEvery = spin(monthly, "spinMonthlyEvery", 1, 99);
+    m_spinMonthlyEvery->setAccessibleName(QStringLiteral("Every how many months"));
     m_labMonthlyMonths = named(new QLabel(QStringLiteral("month(s)"), monthly), "labMonthlyMonths");
     m_rbMonthlyThe = named(new QRadioButton(QStringLiteral("The"), monthly), "rbMonthlyThe");
     m_cmbMonthlyOrdinal = named(new QComboBox(monthly), "cmbMonthlyOrdinal");
     m_cmbMonthlyOrdinal->addItems(Ordinals());
     m_cmbMonthlyDayKind = named(new QComboBox(monthly), "cmbMonthlyDayKind");
+    m_cmbMonthlyDayKind->setAccessibleName(QStringLiteral("Which day of the month"));
     m_labMonthlyTheOfEvery = named(new QLabel(QStringLiteral("of every"), monthly), "labMonthlyTheOfEvery");
     m_spinMonthlyTheEvery = spin(monthly, "spinMonthlyTheEvery", 1, 99);
+    m_spinMonthlyTheEvery->setAccessibleName(QStringLiteral("Every how many months"));
     m_labMonthlyTheMonths = named(new QLabel(QStringLiteral("month(s)"), monthly), "labMonthlyTheMonths");
     auto *monthlyGroup = new QButtonGroup(monthly);
     monthlyGroup->addButton(m_rbMonthlyDay);
@@ -409,13 +419,17 @@ QWidget *TNotesDetailsForm::buildRecurrenceGroup()
     auto *yearly = named(new QWidget(m_pages), "pageYearly");
     m_rbYearlyEvery = named(new QRadioButton(QStringLiteral("Every"), yearly), "rbYearlyEvery");
     m_cmbYearlyMonth = named(new QComboBox(yearly), "cmbYearlyMonth");
+    m_cmbYearlyMonth->setAccessibleName(QStringLiteral("Month"));
     m_spinYearlyDay = spin(yearly, "spinYearlyDay", 1, 31);
+    m_spinYearlyDay->setAccessibleName(QStringLiteral("Day of the month"));
     m_rbYearlyThe = named(new QRadioButton(QStringLiteral("The"), yearly), "rbYearlyThe");
     m_cmbYearlyOrdinal = named(new QComboBox(yearly), "cmbYearlyOrdinal");
     m_cmbYearlyOrdinal->addItems(Ordinals());
     m_cmbYearlyDayKind = named(new QComboBox(yearly), "cmbYearlyDayKind");
+    m_cmbYearlyDayKind->setAccessibleName(QStringLiteral("Which day"));
     m_labYearlyOf = named(new QLabel(QStringLiteral("of"), yearly), "labYearlyOf");
     m_cmbYearlyTheMonth = named(new QComboBox(yearly), "cmbYearlyTheMonth");
+    m_cmbYearlyTheMonth->setAccessibleName(QStringLiteral("Of which month"));
     auto *yearlyGroup = new QButtonGroup(yearly);
     yearlyGroup->addButton(m_rbYearlyEvery);
     yearlyGroup->addButton(m_rbYearlyThe);

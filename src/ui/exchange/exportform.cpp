@@ -24,6 +24,7 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     resize(433, 329);
     cklstboxLayers = new QListWidget(this);
     cklstboxLayers->setObjectName(QStringLiteral("cklstboxLayers"));
+    cklstboxLayers->setAccessibleName(QStringLiteral("Layers to export"));
     btnAll = new QPushButton(QStringLiteral("A&ll"), this);
     btnInvert = new QPushButton(QStringLiteral("&Invert"), this);
     btnNone = new QPushButton(QStringLiteral("N&one"), this);

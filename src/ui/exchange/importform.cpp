@@ -33,9 +33,11 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     ckboxNotes = new QCheckBox(QStringLiteral("&Notes"), items);
     ckboxNotes->setObjectName(QStringLiteral("ckboxNotes"));
     lboxNotes = previewList(items, "lboxNotes");
+    lboxNotes->setAccessibleName(QStringLiteral("Notes in the file"));
     ckboxTasks = new QCheckBox(QStringLiteral("&Tasks"), items);
     ckboxTasks->setObjectName(QStringLiteral("ckboxTasks"));
     lboxTasks = previewList(items, "lboxTasks");
+    lboxTasks->setAccessibleName(QStringLiteral("Tasks in the file"));
     auto *itemsLayout = new QVBoxLayout(items);
     itemsLayout->addWidget(ckboxNotes);
     itemsLayout->addWidget(lboxNotes, 2);

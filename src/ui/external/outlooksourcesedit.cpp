@@ -76,6 +76,7 @@ TOutlookSourcesEdit::TOutlookSourcesEdit(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("OutlookSourcesEdit"));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lboxOTLSources"));
+    m_list->setAccessibleName(QStringLiteral("Calendar sources"));
     m_list->setMinimumHeight(72);
     // Long paths keep their beginning and their file name in view; the
     // whole text is in the tool tip.

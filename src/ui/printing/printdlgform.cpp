@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -219,9 +220,11 @@ void TPrintDlgForm::build()
 void TPrintDlgForm::FormShow(bool signCalendar)
 {
     m_printers = m_source ? m_source() : std::vector<TPrinterEntry>{};
-    // Nobody is left without a way to keep the lists: with no printer at
-    // all, a PDF file stands in for one.
-    if (m_printers.empty()) {
+    // A PDF file is always offered after the system's printers, so nobody
+    // is left without a way to keep the lists.
+    const bool hasPdf =
+        std::any_of(m_printers.begin(), m_printers.end(), [](const TPrinterEntry &e) { return e.isPdf; });
+    if (!hasPdf) {
         TPrinterEntry pdf;
         pdf.name = PrintToPdfName();
         pdf.status = QStringLiteral("Ready");

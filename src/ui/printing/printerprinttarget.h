@@ -3,13 +3,13 @@
 #include "core/printing/pageengine.h"
 
 #include <QString>
-#include <QStringList>
 
 class QPrinter;
 
-// Print jobs on the application's printer. A printer that writes PDF files
-// puts the second and further jobs beside the first ("name-2.pdf", ...);
-// the chosen file name is given back when the target goes.
+// Print jobs on the application's printer. A printer that writes a PDF file
+// keeps every list of one printing in that one file, and writes it beside
+// the chosen name first: the chosen file is replaced only by Commit, once
+// the new one is complete, so a failure leaves an older file as it was.
 class TPrinterPrintTarget : public TPrintTarget
 {
 public:
@@ -20,19 +20,22 @@ public:
 
     QPagedPaintDevice *BeginJob(const QString &title) override;
     bool EndJob() override;
+    bool OneDocument() const override { return m_pdf; }
 
-    // The printer writes PDF files rather than printing.
+    // The printer writes a PDF file rather than printing.
     bool IsPdf() const { return m_pdf; }
-    // The PDF files of the jobs that ended well, in order.
-    const QStringList &files() const { return m_files; }
-    // The PDF file of the job begun last: where a failure happened.
-    const QString &currentFile() const { return m_current; }
+    // The chosen PDF file.
+    const QString &file() const { return m_file; }
+    // Puts the completed PDF in the chosen file's place; false when there
+    // is none or it cannot be moved there.
+    bool Commit();
 
 private:
+    void removePartial();
+
     QPrinter &m_printer;
     bool m_pdf = false;
-    QString m_firstFile;
-    QString m_current;
-    QStringList m_files;
-    int m_jobs = 0;
+    QString m_file;
+    QString m_partial;
+    bool m_complete = false;
 };

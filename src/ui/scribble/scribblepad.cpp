@@ -91,6 +91,7 @@ void TScribblePad::build()
         auto *b = new QToolButton(pnlScribble);
         b->setObjectName(QString::fromLatin1(buttons[i].name));
         b->setToolTip(QString::fromLatin1(buttons[i].hint));
+        b->setAccessibleName(QString::fromLatin1(buttons[i].hint).section(QStringLiteral(" ("), 0, 0));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFixedSize(24, 24);
@@ -126,6 +127,9 @@ void TScribblePad::build()
     fonts->setSpacing(4);
     comboScribbleFontName = new TQmFontComboBox(fontPanel);
     comboScribbleFontName->setObjectName(QStringLiteral("comboScribbleFontName"));
+    comboScribbleFontName->setAccessibleName(QStringLiteral("Font"));
+    if (QLineEdit *edit = comboScribbleFontName->lineEdit())
+        edit->setAccessibleName(QStringLiteral("Font"));
     comboScribbleFontName->setListWidth(200);
     comboScribbleFontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     comboScribbleFontName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -133,6 +137,8 @@ void TScribblePad::build()
     comboScribbleFontSize = new QComboBox(fontPanel);
     comboScribbleFontSize->setObjectName(QStringLiteral("comboScribbleFontSize"));
     comboScribbleFontSize->setEditable(true);
+    comboScribbleFontSize->setAccessibleName(QStringLiteral("Font size"));
+    comboScribbleFontSize->lineEdit()->setAccessibleName(QStringLiteral("Font size"));
     comboScribbleFontSize->setInsertPolicy(QComboBox::NoInsert);
     for (const char *s : SizeItems)
         comboScribbleFontSize->addItem(QString::fromLatin1(s));
@@ -140,6 +146,7 @@ void TScribblePad::build()
     comboScribbleFontSize->setFixedWidth(52);
     btnScribbleFontColor = new TColorPickButton(fontPanel);
     btnScribbleFontColor->setObjectName(QStringLiteral("btnScribbleFontColor"));
+    btnScribbleFontColor->setAccessibleName(QStringLiteral("Font colour"));
     btnScribbleFontColor->setMinimumWidth(44);
     btnScribbleFontColor->setIconSize(QSize(22, 14));
     fonts->addWidget(comboScribbleFontName, 1);
@@ -158,6 +165,7 @@ void TScribblePad::build()
     outer->addWidget(pnlScribble);
 
     richScribble = new QTextEdit(this);
+    richScribble->setAccessibleName(QStringLiteral("Scribble pad"));
     richScribble->setObjectName(QStringLiteral("richScribble"));
     richScribble->setAcceptRichText(true);
     richScribble->document()->setDefaultFont(QFont(QStringLiteral("Tahoma"), 8));

@@ -3,6 +3,7 @@
 #include "core/sky/signlist.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -16,18 +17,34 @@ TPlanetsView::TPlanetsView(TSignList &signs, const TFormatSettings &formats,
     setMinimumHeight(DesignHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     const QDir res(resourceFolder);
-    m_chart.setPictures(QImage(res.filePath(QStringLiteral("Res/planets_20.png"))),
-                        QImage(res.filePath(QStringLiteral("Res/signs_20.png"))));
+    // The 2x strips are read only where a screen is dense enough to use them.
+    const bool dense = qGuiApp->devicePixelRatio() > 1;
+    auto strip = [&res, dense](const char *name, bool twice) {
+        return twice && !dense ? QImage() : QImage(res.filePath(QString::fromLatin1(name)));
+    };
+    m_chart.setPictures(strip("Res/planets_20.png", false), strip("Res/signs_20.png", false),
+                        strip("Res/planets_20@2x.png", true), strip("Res/signs_20@2x.png", true));
+    m_chart.setDevicePixelRatio(devicePixelRatioF());
 }
 
 void TPlanetsView::Redraw(int width)
 {
+    m_width = width;
+    m_chart.setDevicePixelRatio(devicePixelRatioF());
     m_chart.Draw(width);
     update();
 }
 
 void TPlanetsView::paintEvent(QPaintEvent *)
 {
+    // Moved to a screen of another density: drawn again at its ratio, never
+    // scaled from the old one.
+    if (m_width > 0 && m_chart.devicePixelRatio() != devicePixelRatioF()) {
+        const qreal was = m_chart.devicePixelRatio();
+        m_chart.setDevicePixelRatio(devicePixelRatioF());
+        if (m_chart.devicePixelRatio() != was)
+            m_chart.Draw(m_width);
+    }
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.drawImage(0, 0, m_chart.image());

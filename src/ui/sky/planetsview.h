@@ -21,7 +21,8 @@ public:
     TPlanetsView(TSignList &signs, const TFormatSettings &formats, const QString &resourceFolder,
                  QWidget *parent = nullptr);
 
-    // Draws the chart for the sign list's last UpdateSky, `width` wide.
+    // Draws the chart for the sign list's last UpdateSky, `width` wide, at
+    // the screen's device pixel ratio.
     void Redraw(int width);
     TPlanetsChart &chart() { return m_chart; }
     const QImage &image() const { return m_chart.image(); }
@@ -42,4 +43,5 @@ private:
 
     TPlanetsChart m_chart;
     QString m_hint;
+    int m_width = 0; // of the last Redraw
 };

@@ -125,6 +125,7 @@ TTasksTab::TTasksTab(TOpenCalendar &calendar, QWidget *parent)
 
     m_edAdd = new QLineEdit(this);
     m_edAdd->setObjectName(QStringLiteral("Tasks_edAdd"));
+    m_edAdd->setAccessibleName(QStringLiteral("New task"));
     LimitToStoredLength(m_edAdd, TextRoom::SubjectFits);
     m_edAdd->setPlaceholderText(AddLinePrompt());
     m_edAdd->installEventFilter(this);
@@ -145,6 +146,7 @@ TTasksTab::TTasksTab(TOpenCalendar &calendar, QWidget *parent)
 
     m_list = new TQmStripeListBox(this);
     m_list->setObjectName(QStringLiteral("Task_lboxTasks"));
+    m_list->setAccessibleName(QStringLiteral("Tasks"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setItemHeight(qMax(TaskItemHeight, fontMetrics().height() + 2));
     m_model = new TTaskListModel(m_tasks, m_list);

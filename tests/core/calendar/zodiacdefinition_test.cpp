@@ -404,3 +404,31 @@ TEST(ShippedDefinitions, LoadAndApply)
     EXPECT_EQ(a.pictures.count, 12);
     EXPECT_EQ(a.pictures.picture(0).size(), QSize(400, 300));
 }
+
+// For a dense screen the shipped definitions bring their glyphs and pictures
+// at twice the size (the "@2x" files beside the plain ones), marked with
+// device pixel ratio 2; without being asked for, nothing more is read.
+TEST(ShippedDefinitions, TwiceTheSizeForDenseScreens)
+{
+    const QString folder = buildResourcePath(QStringLiteral("XML"));
+    for (const char *id : {"Zodiac", "Tropical", "Months"}) {
+        TZodiacDefinition def;
+        ASSERT_TRUE(def.LoadDefinition(folder, QString::fromLatin1(id), {}, nullptr)) << id;
+        const TAppliedDefinition plain = ApplyDefinition(def);
+        EXPECT_TRUE(plain.normalGlyphs2x.isEmpty()) << id;
+        EXPECT_TRUE(plain.pictures.strip2x.isNull()) << id;
+
+        const TAppliedDefinition dense = ApplyDefinition(def, 2);
+        ASSERT_EQ(dense.normalGlyphs2x.size(), 12) << id;
+        EXPECT_EQ(dense.hotGlyphs2x.size(), 12) << id;
+        const QImage glyph = dense.normalGlyphs2x[0];
+        EXPECT_EQ(glyph.size(), 2 * dense.normalGlyphs[0].size()) << id;
+        EXPECT_EQ(glyph.devicePixelRatio(), 2) << id;
+        EXPECT_GT(qAlpha(glyph.pixel(40, 40)), 200) << id;
+        EXPECT_EQ(qAlpha(glyph.pixel(0, 0)), 0) << id;
+        const QImage picture = dense.pictures.picture(11, 2);
+        EXPECT_EQ(picture.size(), QSize(800, 600)) << id;
+        EXPECT_EQ(picture.devicePixelRatio(), 2) << id;
+        EXPECT_EQ(dense.pictures.picture(11).size(), QSize(400, 300)) << id;
+    }
+}

@@ -192,3 +192,37 @@ TEST_F(PlanetsChartTest, OutOfRangeShowsOnlyTheSunAndTheDateLimit)
 }
 
 } // namespace
+
+// On a screen of twice the pixel density the picture is drawn with twice the
+// pixels, not a 1x picture scaled up (which would repeat every pixel in 2 x 2
+// blocks), and the highlight finds its cell in the denser picture.
+TEST_F(PlanetsChartTest, ADenseScreenGetsItsOwnPixels)
+{
+    TSignList list(path);
+    list.UpdateSky(D(2009, 1, 19));
+    TPlanetsChart chart(list, TFormatSettings::us());
+    chart.setDevicePixelRatio(2);
+    chart.Draw();
+    const QImage fresh = chart.image();
+    ASSERT_EQ(fresh.size(), QSize(2 * TPlanetsChart::DefaultWidth, 2 * list.chartHeight()));
+    EXPECT_EQ(fresh.devicePixelRatio(), 2);
+    int finer = 0;
+    for (int y = 0; y + 1 < fresh.height(); y += 2)
+        for (int x = 0; x + 1 < fresh.width(); x += 2) {
+            const QRgb p = Rgb(fresh, x, y);
+            if (Rgb(fresh, x + 1, y) != p || Rgb(fresh, x, y + 1) != p || Rgb(fresh, x + 1, y + 1) != p)
+                ++finer;
+        }
+    EXPECT_GT(finer, 1000) << "the picture looks like a 1x one scaled up";
+
+    const TSign &leo = *list.sign(4);
+    const int cx = list.chartHeight() / 2;
+    const QPoint edge(2 * (cx + int((leo.x - cx) * 131.0 / 122)), 2 * (cx + int((leo.y - cx) * 131.0 / 122)));
+    const QRgb gray = skypalette::HighlightGray().rgb() & 0xffffff;
+    ASSERT_EQ(Rgb(fresh, edge.x(), edge.y()), White);
+    chart.HighlightAt(QPoint(leo.x, leo.y));
+    EXPECT_EQ(chart.HintText(), QStringLiteral("Leo"));
+    EXPECT_EQ(Rgb(chart.image(), edge.x(), edge.y()), gray);
+    chart.HighlightAt(QPoint(0, 0));
+    EXPECT_TRUE(chart.image() == fresh) << "the highlight leaves no trace";
+}

@@ -23,6 +23,7 @@
 #include "ui/printing/printcontroller.h"
 #include "ui/printing/printdlgform.h"
 #include "ui/store/taskstab.h"
+#include "support/pdftext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +38,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -131,14 +142,33 @@ QStringList allPagesFaults(QWidget *window)
     return faults;
 }
 
+// Closes every modal dialog as Cancel, innermost first, so the loops of the
+// commands that opened them return.
+void cancelModalDialogs()
+{
+    for (int i = 0; i < 10; ++i) {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        modal->reject();
+    }
+}
+
 // Runs `act` on the modal dialog of type T once it is up (the command that
-// opens it waits in the dialog's own loop meanwhile).
+// opens it waits in the dialog's own loop meanwhile). When none comes up in
+// a few seconds the test fails and whatever is up instead goes, so the
+// command returns.
 template <class T> void onModal(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+    auto seen = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries, seen] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        // Up for a few turns of the loop: a dialog that is up again after
+        // one inside it closed acts once that one's loop has returned.
+        *seen = d ? *seen + 1 : 0;
+        if (d && *seen >= 3) {
             timer->stop();
             timer->deleteLater();
             // As the window manager does: the new dialog takes the keys.
@@ -150,19 +180,100 @@ template <class T> void onModal(std::function<void(T *)> act)
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            // Whatever is up instead goes, so the test ends.
-            for (int i = 0; i < 5; ++i)
-                if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                    modal->reject();
+            cancelModalDialogs();
         }
     });
     timer->start(10);
 }
 
+// The walk must end whatever happens: after `seconds` the test fails and
+// every dialog is cancelled (the loop of a modal dialog still turns); if the
+// event loop itself is stuck, a thread ends the program with the failure.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_fired = true;
+            QWidget *modal = QApplication::activeModalWidget();
+            QWidget *focus = QApplication::focusWidget();
+            ADD_FAILURE() << "the keyboard walk did not finish in time; open dialogs were cancelled (open: "
+                          << (modal ? modal->metaObject()->className() : "none") << ", focus: "
+                          << (focus ? qPrintable(focus->objectName() + QLatin1Char(' ')
+                                                 + QString::fromLatin1(focus->metaObject()->className()))
+                                    : "none")
+                          << ")";
+            m_cancel.start(10);
+        });
+        QObject::connect(&m_cancel, &QTimer::timeout, &cancelModalDialogs);
+        m_timer.start(seconds * 1000);
+        m_thread = std::thread([this, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(2 * seconds), [this] { return m_finished; })) {
+                std::fprintf(stderr, "FAILED: the keyboard walk hangs outside any event loop\n");
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    QTimer m_cancel;
+    bool m_fired = false;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
 // A key as the user presses it: to the widget with the focus.
+// When a dialog has closed, the window manager gives the keys back to the
+// main window; the offscreen platform leaves no window active.
+void backToMainWindow()
+{
+    if (QApplication::activeWindow() || QApplication::activeModalWidget())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TMainForm *>(w) && w->isVisible()) {
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w))
+                ADD_FAILURE() << "the main window did not become active again";
+            return;
+        }
+    }
+}
+
+// The widget the keys go to. The offscreen platform does not move the focus
+// when a dialog closes: a widget of the closed dialog can keep it while the
+// dialog below is the modal one again; the keys go to that dialog's own
+// focus widget, as they would on a desktop.
+QWidget *keyTarget()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (window && (!focus || !focus->isVisible() || focus->window() != window))
+        return window->focusWidget() ? window->focusWidget() : window;
+    return focus;
+}
+
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWidget *target = QApplication::focusWidget();
+    backToMainWindow();
+    QWidget *target = keyTarget();
     if (!target)
         target = QApplication::activeModalWidget();
     if (!target)
@@ -173,8 +284,10 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 void type(const QString &text)
 {
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    backToMainWindow();
+    QWidget *target = keyTarget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, text);
 }
 
 QPushButton *defaultButton(QWidget *window)
@@ -222,11 +335,13 @@ TEST_F(KeyboardTest, EveryDialogControlHasItsOwnMnemonicAndEnterAndEscFinish)
 }
 
 // A new user with no mouse: a layer, a task, and on the next day a note with
-// an alarm in that layer, all by keys.
-// Not yet passing: the keys sent while the layers dialog runs modally do not
-// reach it under the offscreen platform (the dialog stays open); to finish.
+// an alarm in that layer, all by keys, then both lists printed into a PDF.
+// Not yet passing: the layers dialog is now driven to its end, but the task
+// typed after Ctrl+T is not added under the offscreen platform; to finish.
+// The watchdog ends the walk whatever happens, so it cannot hang.
 TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
 {
+    Watchdog watchdog(60);
     TMainForm &f = makeForm();
     f.editing()->noteEditing()->setRunner([](TNotesDetailsForm &editor) { return editor.exec(); });
     f.show();
@@ -244,6 +359,7 @@ TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
         press(Qt::Key_A, Qt::AltModifier);
     });
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(watchdog.fired()) << prompt.messages.join(QLatin1Char('\n')).toStdString();
     TLayerList &layers = *f.calendar().layers();
     const int work = layers.LayerIdByName(QStringLiteral("Work"));
     ASSERT_NE(work, 0) << "the layer was not added";
@@ -263,6 +379,7 @@ TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
         press(Qt::Key_Return);
     });
     press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(watchdog.fired());
     const TDateTime day = EncodeDate(2008, 3, 1);
     ASSERT_EQ(f.calendar().days().SelectedDate(), day);
 
@@ -280,6 +397,7 @@ TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
         press(Qt::Key_Return);
     });
     press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_FALSE(watchdog.fired());
 
     const TCalendarDataItem *bucket = f.calendar().calendarData()->DayBucket(day);
     ASSERT_NE(bucket, nullptr) << "no note was saved";
@@ -288,4 +406,28 @@ TEST_F(KeyboardTest, DISABLED_LayerTaskAndNoteWithAlarmByKeysAlone)
     EXPECT_EQ(note->subject, QStringLiteral("Dentist"));
     EXPECT_TRUE(note->hasAlarm());
     EXPECT_EQ(note->layerId, work);
+
+    // Print both lists into a PDF: Ctrl+P, the printer list (Alt+N) to its
+    // last entry, "Print to PDF", Enter; the save dialog takes the name.
+    const QString pdf = env.filePath(QStringLiteral("Lists.pdf"));
+    onModal<TPrintDlgForm>([pdf](TPrintDlgForm *dialog) {
+        press(Qt::Key_N, Qt::AltModifier);
+        press(Qt::Key_End);
+        EXPECT_EQ(dialog->printersCombo()->currentText(), PrintToPdfName());
+        onModal<QFileDialog>([pdf](QFileDialog *) {
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(pdf);
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_FALSE(watchdog.fired());
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "no PDF was written";
+    EXPECT_EQ(f.statusBar()->currentMessage(), QStringLiteral("Printed to \"%1\"").arg(pdf));
+    if (HavePdfToText()) {
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Buy stamps"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Dentist"))) << text.toStdString();
+    }
 }

@@ -39,7 +39,9 @@ TEST_F(PrintDlgTest, PrinterChoiceShowsItsState)
     TPrintDlgForm form(clock, nullptr, twoPrinters);
     form.FormShow(false);
     QComboBox *printers = form.printersCombo();
-    ASSERT_EQ(printers->count(), 2);
+    // The system's printers, then a PDF file.
+    ASSERT_EQ(printers->count(), 3);
+    EXPECT_EQ(printers->itemText(2), "Print to PDF");
     printers->setCurrentIndex(printers->findText("Laser"));
     EXPECT_EQ(form.valueLabel(0)->text(), "Out of paper");
     EXPECT_EQ(form.valueLabel(1)->text(), "Acme LaserJet 5");
