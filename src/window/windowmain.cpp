@@ -22,6 +22,11 @@ int run(QApplication &app)
     if (!instance.Start())
         return 0;   // the running instance has been brought up
 
+    // Caught from here on: a session that ends while the window is still
+    // being built ends it like Exit once it stands, instead of killing it.
+    TTerminationSignal termination;
+    termination.Install();
+
     TSplashForm splash(QDir(ResourceFolder()).filePath(QStringLiteral("Res/splash.png")));
     splash.ShowNow();
 
@@ -35,9 +40,9 @@ int run(QApplication &app)
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager &) { form.SessionEnding(); });
-    TTerminationSignal termination;
     QObject::connect(&termination, &TTerminationSignal::received, &form, &TMainForm::SessionEnding);
-    termination.Install();
+    if (termination.Received())
+        QMetaObject::invokeMethod(&form, &TMainForm::SessionEnding, Qt::QueuedConnection);
     TFirstPaintReport::InstallIfWanted(form);
 
     // The splash goes when the main window shows for the first time, or by

@@ -1,7 +1,10 @@
 #!/bin/sh
 # The desktop session ends (SIGTERM) while the window runs: the program
-# saves like Exit and ends with status 0, its data file whole.
+# saves like Exit and ends with status 0, its data file whole. The second
+# argument is how long after the window starts listening the session ends
+# (0: while the window is still being built).
 prog=$1
+delay=${2:-1}
 home=$(mktemp -d) || exit 1
 pid=
 cleanup() {
@@ -26,7 +29,7 @@ while [ ! -S "$socket" ]; do
     fi
     sleep 0.1
 done
-sleep 1
+sleep "$delay"
 
 kill -TERM "$pid"
 # A window that does not end is killed after 30 s (and fails the test).

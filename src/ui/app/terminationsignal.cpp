@@ -46,6 +46,7 @@ bool TTerminationSignal::Install()
         m_notifier->setEnabled(false);
         char byte;
         [[maybe_unused]] const auto got = ::read(m_pair[1], &byte, 1);
+        m_received = true;
         emit received();
     });
     g_writeEnd.store(m_pair[0]);

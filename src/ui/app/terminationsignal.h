@@ -18,6 +18,10 @@ public:
     // False when the signals could not be caught.
     bool Install();
 
+    // True once a signal arrived on the event loop (also when nothing was
+    // connected yet: the program may still be starting).
+    bool Received() const { return m_received; }
+
 signals:
     // Emitted once, on the event loop, for the first signal that arrives.
     void received();
@@ -25,4 +29,5 @@ signals:
 private:
     QSocketNotifier *m_notifier = nullptr;
     int m_pair[2] = {-1, -1};
+    bool m_received = false;
 };
