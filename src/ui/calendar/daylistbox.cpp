@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QToolTip>
+#include <algorithm>
 
 TDayListBox::TDayListBox(int tag, bool striped, QWidget *parent)
     : TQmStripeListBox(parent), m_tag(tag), m_striped(striped), m_model(new TDayListModel(this)),
@@ -75,10 +76,15 @@ QColor TDayListBox::FontColor() const
 
 void TDayListBox::setLines(QVector<TDayLine> lines)
 {
-    // A screen reader reads the whole day on entering the list.
+    // A screen reader reads the day on entering the list: its first notes
+    // and how many more there are (each line reads itself when reached), so
+    // a page flip does not compose the text of every line of the page.
+    constexpr qsizetype ReadAhead = 10;
     QStringList said;
-    for (const TDayLine &line : lines)
-        said << AccessibleText(line);
+    for (qsizetype i = 0; i < std::min(lines.size(), ReadAhead); ++i)
+        said << AccessibleText(lines[i]);
+    if (lines.size() > ReadAhead)
+        said << QStringLiteral("and %1 more").arg(lines.size() - ReadAhead);
     const QString description = said.isEmpty() ? QStringLiteral("No notes") : said.join(QStringLiteral("; "));
     if (description != accessibleDescription())
         setAccessibleDescription(description);
