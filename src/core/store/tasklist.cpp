@@ -230,16 +230,28 @@ bool TaskList::DeleteTask()
     }
     if (!ConfirmDeletion(m_prompt, selected.size() == 1 ? DeletionKind::Task : DeletionKind::SelectedTasks))
         return false;
+    const bool deleted = deleteTasks(ids);
+    RefreshTaskList();
+    return deleted;
+}
+
+bool TaskList::deleteTasks(const std::vector<int> &ids)
+{
+    // All or none, and the ids count as written only once the commit went
+    // through: a refused write leaves every task where it was.
     SqliteTransaction tx(m_db);
     SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"));
+    QList<int> deleted;
     for (int id : ids) {
         q.bind(1, id);
-        if (q.exec())
-            m_written.append(id);
+        if (!q.exec())
+            return false;
+        deleted.append(id);
         q.reset();
     }
-    tx.commit();
-    RefreshTaskList();
+    if (!tx.commit())
+        return false;
+    m_written += deleted;
     return true;
 }
 
@@ -255,17 +267,9 @@ bool TaskList::DeleteAllTasks()
             ids.push_back(all.columnInt(0));
     }
     all.reset();
-    SqliteTransaction tx(m_db);
-    SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"));
-    for (int id : ids) {
-        q.bind(1, id);
-        if (q.exec())
-            m_written.append(id);
-        q.reset();
-    }
-    tx.commit();
+    const bool deleted = deleteTasks(ids);
     RefreshTaskList();
-    return true;
+    return deleted;
 }
 
 bool TaskList::sameBlock(const TTaskItem &a, const TTaskItem &b) const

@@ -115,6 +115,8 @@ public:
     QList<int> takeWritten() { return std::exchange(m_written, {}); }
 
 private:
+    // Deletes the tasks of `ids` in one transaction; false when it failed.
+    bool deleteTasks(const std::vector<int> &ids);
     bool sameBlock(const TTaskItem &a, const TTaskItem &b) const;
     void renumber();
     void renumberByLayer(bool grouped);

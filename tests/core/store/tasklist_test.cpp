@@ -3,6 +3,7 @@
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
 
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -332,4 +333,27 @@ TEST_F(TaskListTest, TheNextTaskNumberComesAfterEveryTask)
     EXPECT_EQ(TaskList::NextTaskNumber(store.db()), 3) << "grouped numbers restart in every layer";
     store.addTask("C", work, 7);
     EXPECT_EQ(TaskList::NextTaskNumber(store.db()), 8) << "after deletions the highest number counts";
+}
+
+// A deletion whose commit the file refuses keeps every task and names none as
+// written, so no view drops a task the file still holds.
+TEST_F(TaskListTest, ARefusedDeletionKeepsTheTasksAndReportsNone)
+{
+    store.addTask("one", primary, 0);
+    store.addTask("two", primary, 1);
+    load();
+    tasks.takeWritten();
+    sqlite3_commit_hook(store.db().handle(), [](void *) { return 1; }, nullptr);
+    select({"one"});
+    EXPECT_FALSE(tasks.DeleteTask());
+    EXPECT_FALSE(tasks.DeleteAllTasks());
+    sqlite3_commit_hook(store.db().handle(), nullptr, nullptr);
+    EXPECT_TRUE(tasks.takeWritten().isEmpty());
+    EXPECT_EQ(store.count("TASKS"), 2);
+    EXPECT_EQ(texts(), (QStringList{"one", "two"}));
+
+    select({"two"});
+    EXPECT_TRUE(tasks.DeleteTask());
+    EXPECT_EQ(tasks.takeWritten().size(), 1);
+    EXPECT_EQ(texts(), QStringList{"one"});
 }
