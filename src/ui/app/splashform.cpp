@@ -3,6 +3,7 @@
 #include "core/app/productinfo.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -19,11 +20,23 @@ TSplashForm::TSplashForm(const QString &picture, QWidget *parent)
     setObjectName(QStringLiteral("SplashForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(PictureWidth + 2 * Frame, PictureHeight + 2 * Frame);
-    m_picture.load(picture);
+    // Drawn into the 600 x 300 frame either way: the dense version is not
+    // a 1x picture scaled up.
+    m_picture.load(PictureFor(picture, qApp->devicePixelRatio()));
     m_timer.setSingleShot(true);
     m_timer.setInterval(CloseIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
     m_timer.start();
+}
+
+QString TSplashForm::PictureFor(const QString &picture, qreal pixelRatio)
+{
+    if (pixelRatio <= 1.0)
+        return picture;
+    const qsizetype dot = picture.lastIndexOf(QLatin1Char('.'));
+    QString dense = picture;
+    dense.insert(dot < 0 ? dense.size() : dot, QStringLiteral("@2x"));
+    return QFileInfo::exists(dense) ? dense : picture;
 }
 
 void TSplashForm::ShowNow()

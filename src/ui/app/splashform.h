@@ -19,6 +19,10 @@ public:
 
     void ShowNow();
 
+    // The file drawn on a screen of `pixelRatio`: `picture`'s twice-the-size
+    // version (name@2x.png) on a dense screen when there is one.
+    static QString PictureFor(const QString &picture, qreal pixelRatio);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "ui/exchange/exchangecontroller.h"
 #include "ui/exchange/exportform.h"
+#include "ui/app/splashform.h"
 
 #include "core/app/busystate.h"
 #include "core/settings/settingsvalues.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 
@@ -205,4 +207,22 @@ TEST_F(MainFormTest, DefaultPositionBringsTheWindowBackOnScreen)
     if (frame.height() < area.height()) {
         EXPECT_LE(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())), 1);
     }
+}
+
+// A dense screen draws the splash from its twice-the-size file, when there
+// is one; an ordinary screen and a missing file keep the plain picture.
+TEST(SplashPicture, DenseScreensTakeTheTwiceTheSizeFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("splash.png"));
+    const QString dense = dir.filePath(QStringLiteral("splash@2x.png"));
+    for (const QString &file : {plain, dense}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(TSplashForm::PictureFor(plain, 1.0), plain);
+    EXPECT_EQ(TSplashForm::PictureFor(plain, 2.0), dense);
+    QFile::remove(dense);
+    EXPECT_EQ(TSplashForm::PictureFor(plain, 2.0), plain);
 }
