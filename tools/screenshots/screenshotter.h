@@ -9,8 +9,8 @@ class QWidget;
 
 // Walks the main window through its pages, menus and dialogs and saves a
 // PNG of each into a folder, then ends the program. Used by the screenshot
-// script (environment variable SELVANE_SCREENSHOT_DIR), so a person can look
-// at what the program shows without driving it by hand.
+// program that scripts/screenshot.sh runs (the folder is its argument), so a
+// person can look at what the program shows without driving it by hand.
 class TScreenshotter : public QObject
 {
     Q_OBJECT
