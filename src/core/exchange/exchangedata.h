@@ -22,6 +22,15 @@ struct TExchangeAlarm
     friend bool operator==(const TExchangeAlarm &, const TExchangeAlarm &) = default;
 };
 
+// One occurrence taken out of a series: removed, or replaced by a note of
+// its own. A series has at most one occurrence a day, so the day names it.
+struct TExchangeException
+{
+    TDateTime day = 0;       // the occurrence's start day as the series gives it (whole day value)
+    QString replacementGuid; // braced GUID of the note in its place; empty when removed
+    friend bool operator==(const TExchangeException &, const TExchangeException &) = default;
+};
+
 struct TExchangeNote
 {
     QString guid; // braced GUID text, without the "NOTE_" prefix
@@ -36,6 +45,8 @@ struct TExchangeNote
     // together with `rule`.
     bool hasPattern = false;
     std::optional<TRepeatRule> rule; // ids are not used
+    // A series: its occurrences taken out, ascending by day.
+    std::vector<TExchangeException> exceptions;
 };
 
 struct TExchangeTask
