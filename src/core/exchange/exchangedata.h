@@ -47,6 +47,16 @@ struct TExchangeNote
     std::optional<TRepeatRule> rule; // ids are not used
     // A series: its occurrences taken out, ascending by day.
     std::vector<TExchangeException> exceptions;
+    // A note that stands in place of one occurrence of a series. Export
+    // fills it, so a format that writes the two together (iCalendar's
+    // RECURRENCE-ID) needs nothing held back; an import links the two
+    // through the series' `exceptions` and may leave it empty.
+    struct Replaced
+    {
+        QString seriesGuid; // braced GUID of the series' note
+        TDateTime day = 0;  // the occurrence's start day as the series gives it
+    };
+    std::optional<Replaced> replaces;
 };
 
 struct TExchangeTask
