@@ -60,6 +60,15 @@ constexpr ColumnDef SnoozeColumns[] = {
     {"OriginalDateTime", K::DateTime},
     {"AlarmDateTime", K::DateTime},
 };
+// One row per occurrence taken out of a series: the rule, the day the
+// occurrence started on (a whole date value), and the note that stands in
+// its place, 0 when it is removed.
+constexpr ColumnDef RepeatExceptionsColumns[] = {
+    {"ID", K::Id, 0, 2},
+    {"Repeat_ID", K::Integer, 0, 2},
+    {"OriginalDay", K::DateTime, 0, 2},
+    {"Note_ID", K::Integer, 0, 2},
+};
 
 // The statements as the file has always held them: a tab after each comma.
 const TableDef AllTables[] = {
@@ -92,6 +101,10 @@ const TableDef AllTables[] = {
      "CREATE TABLE SNOOZE ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tAlarm_ID INTEGER,\t"
      "OriginalDateTime DATETIME,\tAlarmDateTime DATETIME )",
      nullptr},
+    {ZodiacTable::RepeatExceptions, RepeatExceptionsColumns,
+     "CREATE TABLE REPEAT_EXCEPTIONS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tRepeat_ID INTEGER,\t"
+     "OriginalDay DATETIME,\tNote_ID INTEGER )",
+     "CREATE INDEX REid_index ON REPEAT_EXCEPTIONS ( Repeat_ID )", 2},
 };
 
 bool sameName(QAnyStringView a, const char *b)
