@@ -6,7 +6,10 @@
 #include "support/dates.h"
 #include "support/tempenv.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +60,20 @@ TEST(ExchangeContainer, FilesWithoutIntactMarksGiveNothing)
     EXPECT_FALSE(ExchangeContainer::ExtractXml(QByteArray("\xFE\xFE\xFE\xFE\xFD\xFE\xFD\xFE\xFD\xFD") + QByteArray(40, 'x')));
     // Only the groups are checked, so a separator running past the end fails too.
     EXPECT_FALSE(ExchangeContainer::ExtractXml(QByteArray("\xFE\xFE\xFE\xFE\xFD\xFE\xFD\xFE\xFD\xFE")));
+}
+
+// The container is searched a chunk at a time: marks split across two
+// chunks are found all the same.
+TEST(ExchangeContainer, TheDocumentIsFoundWhereverTheChunksSplitTheMarks)
+{
+    constexpr qsizetype Chunk = 256 * 1024;
+    for (qsizetype index = Chunk - 64 - 40; index < Chunk - 64 + 4; ++index) {
+        const QByteArray file = ExchangeContainer::Build(QByteArray(index, 'x'), "<Layer/>");
+        QBuffer buffer;
+        buffer.setData(file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ExchangeContainer::FindXml(buffer), std::optional<qint64>(64 + index + 4 + 32)) << index;
+    }
 }
 
 TEST(ExchangeContainer, Utf8IndexTextCannotHoldTheMarks)
@@ -241,6 +258,32 @@ TEST(ExchangeXml, BrokenOrHostileDocumentsFailWithAMessage)
     }
 }
 
+// The reader goes element by element and keeps only what it knows: other
+// elements (of a later version, or none at all) are passed over at any
+// depth, the first element of a name counts, and a text is kept up to its
+// limit.
+TEST(ExchangeXml, UnknownElementsArePassedOverAndTheFirstOfANameCounts)
+{
+    const QByteArray longBody(ExchangeXml::TReader::MaxFieldChars + 10, 'b');
+    const QByteArray xml = "<Layer><Extra><Notes><Note/></Notes></Extra><Notes>"
+                           "<Note><Later a=\"1\"><Deeper><Subject>not this</Subject></Deeper></Later>"
+                           "<Subject>first</Subject><Subject>second</Subject><Body>" + longBody + "</Body>"
+                           "<StartTime>39452.5</StartTime></Note>"
+                           "<Note><Subject>two</Subject></Note></Notes>"
+                           "<Notes><Note><Subject>a second Notes element</Subject></Note></Notes>"
+                           "<Tasks><Task><Subject>t</Subject><Done>TRUE</Done></Task></Tasks></Layer>";
+    TExchangeDocument doc;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read(xml, doc, error)) << qPrintable(error);
+    ASSERT_EQ(doc.notes.size(), 2u);
+    EXPECT_EQ(doc.notes[0].subject, QStringLiteral("first"));
+    EXPECT_EQ(doc.notes[0].body.size(), ExchangeXml::TReader::MaxFieldChars);
+    EXPECT_EQ(doc.notes[0].start, D(2008, 1, 5, 12));
+    EXPECT_EQ(doc.notes[1].subject, QStringLiteral("two"));
+    ASSERT_EQ(doc.tasks.size(), 1u);
+    EXPECT_TRUE(doc.tasks[0].done);
+}
+
 TEST(ExchangeXml, ImportedNoteTimes)
 {
     struct Case { const char *what; TDateTime start, end; bool allDay; TDateTime wantStart, wantEnd; bool wantAllDay; };
@@ -292,4 +335,41 @@ TEST(IndexSection, NotesByDateRepeatKindsAndTasks)
     EXPECT_FALSE(tasksOnly.contains(QStringLiteral("[Notes]")));
     EXPECT_FALSE(tasksOnly.contains(QStringLiteral("[Done Tasks]")));
     EXPECT_TRUE(tasksOnly.startsWith(QStringLiteral("[date]")));
+}
+
+// An index beyond its memory is sorted in runs kept in files and merged:
+// the same bytes as sorting it whole, and no file is left afterwards.
+TEST(IndexSection, RunsSortedInFilesGiveTheBytesOfOneSort)
+{
+    std::vector<TIndexSection::Note> notes;
+    std::vector<TIndexSection::Task> tasks;
+    const QString subjects[] = {QStringLiteral("apple"), QStringLiteral("Apple"), QStringLiteral("Ünï"),
+                                QStringLiteral(""), QStringLiteral("zebra"), QStringLiteral("ZEBRA 2")};
+    for (int i = 0; i < 700; ++i)
+        notes.push_back({D(2008 + i % 3, 1 + i % 12, 1 + i % 9, i % 24), subjects[i % 6] + QString::number(i % 13), i % 5});
+    for (int i = 0; i < 300; ++i)
+        tasks.push_back({QStringLiteral("Task %1").arg(i), i % 4 == 0});
+    const QByteArray whole = TIndexSection::Build(notes, true, tasks, true, D(2009, 1, 1));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        TIndexSectionWriter writer(true, true, folder.path(), 500);
+        for (const auto &n : notes)
+            writer.addNote(n.start, n.subject, n.kind);
+        for (const auto &t : tasks)
+            writer.addTask(t.subject, t.done);
+        EXPECT_GT(writer.spilledRuns(), 10);
+        QByteArray out;
+        QString reason;
+        ASSERT_TRUE(writer.write(
+            [&](QByteArrayView bytes) {
+                out.append(bytes);
+                return true;
+            },
+            D(2009, 1, 1), reason))
+            << qPrintable(reason);
+        EXPECT_EQ(out, whole);
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
