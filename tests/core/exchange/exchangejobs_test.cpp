@@ -1503,7 +1503,7 @@ TEST(ExchangeJobs, EmptyRecordsAreCountedAndNeverStored)
         f.write("\"Subject\",\"Start Date\",\"Start Time\",\"Description\",\"End Date\"\r\n"
                 "\"\",\"\",\"\",\"\",\"\"\r\n"
                 "Dentist,1/5/2008,10:00 AM,,1/5/2008\r\n"
-                ",,9:00 AM, ,\r\n");
+                ",,\"9:00 AM\",\" \",\r\n");
     }
 
     StoreTestDb dest;
