@@ -100,6 +100,25 @@ void writeRule(QXmlStreamWriter &w, const TRepeatRule &rule, QChar sep)
     w.writeEndElement();
 }
 
+// A series' occurrences taken out: each its day and the GUID of the note in
+// its place (empty when the occurrence was removed). A reader that knows no
+// such element passes it over and sees the whole series.
+void writeExceptions(QXmlStreamWriter &w, const std::vector<TExchangeException> &exceptions, QChar sep)
+{
+    w.writeStartElement(QStringLiteral("Exceptions"));
+    for (const TExchangeException &e : exceptions) {
+        w.writeStartElement(QStringLiteral("Exception"));
+        w.writeTextElement(QStringLiteral("Day"), fixed(e.day, sep));
+        w.writeTextElement(QStringLiteral("Replacement"),
+                           e.replacementGuid.isEmpty() ? QString() : QStringLiteral("NOTE_") + e.replacementGuid);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+// One note with its child elements; what a note carries beyond its own
+// fields (alarm, rule, exceptions) is written here and read back by
+// TReader::readNote.
 void writeNote(QXmlStreamWriter &w, const TExchangeNote &note, QChar sep)
 {
     w.writeStartElement(QStringLiteral("Note"));
@@ -139,6 +158,8 @@ void writeNote(QXmlStreamWriter &w, const TExchangeNote &note, QChar sep)
             writeRule(w, *note.rule, sep);
         w.writeEndElement();
     }
+    if (!note.exceptions.empty())
+        writeExceptions(w, note.exceptions, sep);
     w.writeEndElement();
 }
 
@@ -522,7 +543,7 @@ bool TReader::readNote()
     TExchangeNote &note = m_note;
     QString soloAlarm;
     std::optional<TExchangeAlarm> alarm;
-    enum Seen { Guid, Subject, Body, Start, End, AllDay, Solo, Alarm, Pattern, Count };
+    enum Seen { Guid, Subject, Body, Start, End, AllDay, Solo, Alarm, Pattern, Exceptions, Count };
     bool seen[Count] = {};
     auto first = [&](Seen which) { return !std::exchange(seen[which], true); };
     while (nextChild(depth)) {
@@ -545,6 +566,8 @@ bool TReader::readNote()
             readAlarm(alarm.emplace());
         else if (name == u"RecurringPattern" && first(Pattern))
             readPattern(note);
+        else if (name == u"Exceptions" && first(Exceptions))
+            readExceptions(note);
         else
             skip();
         if (!m_error.isEmpty())
@@ -626,6 +649,44 @@ bool TReader::readPattern(TExchangeNote &note)
             return false;
     }
     return m_error.isEmpty();
+}
+
+// The exceptions element (just started): each child, of any name, one
+// occurrence taken out. One without a readable day is passed over; the
+// rest are kept by day, the first of a day counting.
+bool TReader::readExceptions(TExchangeNote &note)
+{
+    const int depth = m_depth;
+    while (nextChild(depth)) {
+        const int at = m_depth;
+        TExchangeException e;
+        bool haveDay = false, haveReplacement = false;
+        while (nextChild(at)) {
+            const QStringView name = m_r.name();
+            if (name == u"Day" && !std::exchange(haveDay, true))
+                e.day = DateOf(ReadDate(readText()));
+            else if (name == u"Replacement" && !std::exchange(haveReplacement, true))
+                e.replacementGuid = afterFirstUnderscore(readText()).trimmed();
+            else
+                skip();
+            if (!m_error.isEmpty())
+                return false;
+        }
+        if (!m_error.isEmpty())
+            return false;
+        if (e.day != 0 && note.exceptions.size() < MaxExceptions)
+            note.exceptions.push_back(std::move(e));
+    }
+    if (!m_error.isEmpty())
+        return false;
+    std::stable_sort(note.exceptions.begin(), note.exceptions.end(),
+                     [](const TExchangeException &a, const TExchangeException &b) { return a.day < b.day; });
+    note.exceptions.erase(std::unique(note.exceptions.begin(), note.exceptions.end(),
+                                      [](const TExchangeException &a, const TExchangeException &b) {
+                                          return a.day == b.day;
+                                      }),
+                          note.exceptions.end());
+    return true;
 }
 
 bool TReader::readTask()

@@ -54,6 +54,8 @@ class TReader
 {
 public:
     static constexpr qsizetype MaxFieldChars = 64 * 1024;
+    // Exceptions kept for one series; more are passed over.
+    static constexpr size_t MaxExceptions = 100000;
     enum class Item { Note, Task, End, Failed };
 
     explicit TReader(QIODevice *device);
@@ -76,6 +78,7 @@ private:
     bool readNote();
     bool readAlarm(TExchangeAlarm &alarm);
     bool readPattern(TExchangeNote &note);
+    bool readExceptions(TExchangeNote &note);
     bool readTask();
 
     QXmlStreamReader m_r;

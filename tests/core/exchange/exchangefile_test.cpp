@@ -284,6 +284,62 @@ TEST(ExchangeXml, UnknownElementsArePassedOverAndTheFirstOfANameCounts)
     EXPECT_TRUE(doc.tasks[0].done);
 }
 
+// A series carries the occurrences taken out of it in an element of its
+// own: a removed one (no replacement) and one replaced by another note of
+// the file read back as written; a series without them writes no element.
+TEST(ExchangeXml, SeriesExceptionsRoundTrip)
+{
+    TExchangeDocument doc;
+    TExchangeNote series;
+    series.guid = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000001}");
+    series.subject = QStringLiteral("Standup");
+    series.start = D(2008, 1, 7, 9);
+    series.end = D(2008, 1, 7, 9, 30);
+    series.hasPattern = true;
+    TRepeatRule rule;
+    rule.recType = Recurrence::Daily;
+    rule.recParam1 = 1;
+    rule.endOccurences = Recurrence::NoEnd;
+    rule.startDateTime = series.start;
+    rule.endDateTime = series.end;
+    series.rule = rule;
+    series.exceptions = {{D(2008, 1, 8), QString()}, {D(2008, 1, 10), QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}")}};
+    TExchangeNote moved;
+    moved.guid = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}");
+    moved.subject = QStringLiteral("Standup (moved)");
+    moved.start = D(2008, 1, 10, 14);
+    moved.end = D(2008, 1, 10, 14, 30);
+    doc.notes = {series, moved};
+
+    for (const QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        const QByteArray xml = ExchangeXml::Write(doc, sep);
+        EXPECT_EQ(xml.count("<Exceptions>"), 1);
+        EXPECT_TRUE(xml.contains("<Replacement>NOTE_{AAAAAAAA-0000-0000-0000-000000000002}</Replacement>"));
+        TExchangeDocument back;
+        QString error;
+        ASSERT_TRUE(ExchangeXml::Read(xml, back, error)) << qPrintable(error);
+        ASSERT_EQ(back.notes.size(), 2u);
+        EXPECT_EQ(back.notes[0].exceptions, series.exceptions);
+        ASSERT_TRUE(back.notes[0].rule);
+        EXPECT_TRUE(back.notes[1].exceptions.empty());
+        EXPECT_EQ(back.notes[1].subject, moved.subject);
+    }
+    // Read tolerantly: in any order, a day given twice counts once, a day
+    // that cannot be read is passed over.
+    TExchangeDocument back;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read("<Layer><Notes><Note><Exceptions>"
+                                  "<Exception><Day>39457</Day><Replacement>NOTE_{X}</Replacement></Exception>"
+                                  "<Exception><Day>39455.0</Day></Exception>"
+                                  "<Exception><Day>39457</Day></Exception>"
+                                  "<Exception><Day>soon</Day></Exception>"
+                                  "</Exceptions></Note></Notes></Layer>",
+                                  back, error));
+    ASSERT_EQ(back.notes.size(), 1u);
+    EXPECT_EQ(back.notes[0].exceptions,
+              (std::vector<TExchangeException>{{39455, QString()}, {39457, QStringLiteral("{X}")}}));
+}
+
 TEST(ExchangeXml, ImportedNoteTimes)
 {
     struct Case { const char *what; TDateTime start, end; bool allDay; TDateTime wantStart, wantEnd; bool wantAllDay; };
