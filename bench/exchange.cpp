@@ -31,14 +31,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -507,9 +507,15 @@ void BM_ScaledSqlite3ShellImportCsv(benchmark::State &state)
             break;
         }
     }
-    state.counters["child_cpu_ms"] = cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["child_cpu_ms"] =
+        cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_ScaledSqlite3ShellImportCsv)->Arg(50'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScaledSqlite3ShellImportCsv)
+    ->Arg(50'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The built program beside this benchmark's folder, or SELVANE_BENCH_PROGRAM.
 std::string programPath()

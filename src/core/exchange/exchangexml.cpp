@@ -293,19 +293,13 @@ bool Read(const QByteArray &xml, TExchangeDocument &doc, QString &error)
     TExchangeDocument read;
     for (;;) {
         switch (reader.next()) {
-        case TReader::Item::Note:
-            read.notes.push_back(std::move(reader.note()));
-            break;
-        case TReader::Item::Task:
-            read.tasks.push_back(std::move(reader.task()));
-            break;
+        case TReader::Item::Note: read.notes.push_back(std::move(reader.note())); break;
+        case TReader::Item::Task: read.tasks.push_back(std::move(reader.task())); break;
         case TReader::Item::End:
             read.layerGuid = reader.layerGuid();
             doc = std::move(read);
             return true;
-        case TReader::Item::Failed:
-            error = reader.error();
-            return false;
+        case TReader::Item::Failed: error = reader.error(); return false;
         }
     }
 }
@@ -411,11 +405,8 @@ bool TReader::nextChild(int depth)
                 return false;
             break;
         case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::EndDocument:
-            fail(QStringLiteral("the document ends too early"));
-            return false;
-        default:
-            break;
+        case QXmlStreamReader::EndDocument: fail(QStringLiteral("the document ends too early")); return false;
+        default: break;
         }
     }
 }
@@ -454,11 +445,8 @@ QString TReader::readText()
                 return text;
             break;
         case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::EndDocument:
-            fail(QStringLiteral("the document ends too early"));
-            return text;
-        default:
-            break;
+        case QXmlStreamReader::EndDocument: fail(QStringLiteral("the document ends too early")); return text;
+        default: break;
         }
     }
 }
@@ -469,16 +457,10 @@ TReader::Item TReader::next()
         switch (m_place) {
         case Place::BeforeRoot:
             switch (advance()) {
-            case QXmlStreamReader::StartElement:
-                m_place = Place::InRoot;
-                break;
-            case QXmlStreamReader::EndDocument:
-                fail(QStringLiteral("the document is empty"));
-                return Item::Failed;
-            case QXmlStreamReader::Invalid:
-                return Item::Failed;
-            default:
-                break;
+            case QXmlStreamReader::StartElement: m_place = Place::InRoot; break;
+            case QXmlStreamReader::EndDocument: fail(QStringLiteral("the document is empty")); return Item::Failed;
+            case QXmlStreamReader::Invalid: return Item::Failed;
+            default: break;
             }
             break;
         case Place::InRoot:
@@ -528,8 +510,7 @@ TReader::Item TReader::next()
                 return Item::Failed;
             }
             return Item::End;
-        case Place::Done:
-            return m_error.isEmpty() ? Item::End : Item::Failed;
+        case Place::Done: return m_error.isEmpty() ? Item::End : Item::Failed;
         }
     }
 }
@@ -614,12 +595,12 @@ bool TReader::readAlarm(TExchangeAlarm &a)
 bool TReader::readPattern(TExchangeNote &note)
 {
     static const QStringList known = {
-        QStringLiteral("BasicMethod"),     QStringLiteral("StartTime"),        QStringLiteral("EndTime"),
-        QStringLiteral("EndMethod"),       QStringLiteral("EndOccurences"),    QStringLiteral("DalyMethod"),
-        QStringLiteral("EveryXDayCount"),  QStringLiteral("EveryWeekCount"),   QStringLiteral("DayMask"),
-        QStringLiteral("MonthlyMethod"),   QStringLiteral("MonthlyDayCount"),  QStringLiteral("MonthlyMonthCount"),
+        QStringLiteral("BasicMethod"),      QStringLiteral("StartTime"),        QStringLiteral("EndTime"),
+        QStringLiteral("EndMethod"),        QStringLiteral("EndOccurences"),    QStringLiteral("DalyMethod"),
+        QStringLiteral("EveryXDayCount"),   QStringLiteral("EveryWeekCount"),   QStringLiteral("DayMask"),
+        QStringLiteral("MonthlyMethod"),    QStringLiteral("MonthlyDayCount"),  QStringLiteral("MonthlyMonthCount"),
         QStringLiteral("MonthlyTheOption"), QStringLiteral("MonthlyDayOption"), QStringLiteral("YearlyMethod"),
-        QStringLiteral("YearlyMonth"),     QStringLiteral("YearlyMonthDay"),   QStringLiteral("YearlyTheOption"),
+        QStringLiteral("YearlyMonth"),      QStringLiteral("YearlyMonthDay"),   QStringLiteral("YearlyTheOption"),
         QStringLiteral("YearlyDayOption"),
     };
     const int depth = m_depth;
@@ -681,11 +662,10 @@ bool TReader::readExceptions(TExchangeNote &note)
         return false;
     std::stable_sort(note.exceptions.begin(), note.exceptions.end(),
                      [](const TExchangeException &a, const TExchangeException &b) { return a.day < b.day; });
-    note.exceptions.erase(std::unique(note.exceptions.begin(), note.exceptions.end(),
-                                      [](const TExchangeException &a, const TExchangeException &b) {
-                                          return a.day == b.day;
-                                      }),
-                          note.exceptions.end());
+    note.exceptions.erase(
+        std::unique(note.exceptions.begin(), note.exceptions.end(),
+                    [](const TExchangeException &a, const TExchangeException &b) { return a.day == b.day; }),
+        note.exceptions.end());
     return true;
 }
 

@@ -229,8 +229,8 @@ QByteArray TExportJob::icalBytes(const TExportOptions &o, const Progress &progre
 
 // Records go to the target's replacement as they are made: an endless
 // series over a long interval comes to millions of them.
-TResult TExportJob::writeCsv(const TExportOptions &o, const TRepeatDatesTableList *ruleDates,
-                             const Progress &progress, int &position)
+TResult TExportJob::writeCsv(const TExportOptions &o, const TRepeatDatesTableList *ruleDates, const Progress &progress,
+                             int &position)
 {
     TSaveFile out(o.fileName);
     if (!out.open())

@@ -225,7 +225,7 @@ TResult readCsvHeader(const QString &fileName, const TFormatSettings &fs, const 
 }
 
 TResult loadCsv(const QString &fileName, const TFormatSettings &fs, const TImportLimits &limits,
-               TImportContent &content)
+                TImportContent &content)
 {
     if (!limits.csvReadAhead)
         return readCsvHeader(fileName, fs, limits, content);
@@ -290,8 +290,7 @@ TResult loadExchange(const QString &fileName, const TImportLimits &limits, TImpo
             if (static_cast<size_t>(x.taskPreview.size()) < maxLines)
                 x.taskPreview.append(reader.task().subject);
             break;
-        case ExchangeXml::TReader::Item::End:
-            return {};
+        case ExchangeXml::TReader::Item::End: return {};
         case ExchangeXml::TReader::Item::Failed:
             return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, reader.error()));
         }
@@ -311,7 +310,8 @@ TResult loadIcal(const QString &fileName, const QTimeZone &zone, const TImportLi
     IcalFormat::TIcalContent ical;
     QString error;
     if (!IcalFormat::Read(bytes, zone, ical, error))
-        return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
+        return TResult::Failure(
+            QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
     content.doc = std::move(ical.doc);
     content.series = std::move(ical.series);
     return {};
@@ -330,15 +330,9 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         return TResult::Failure(
             QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
                 .arg(fileName));
-    case TImportContent::Csv:
-        read = loadCsv(fileName, fs, limits, content);
-        break;
-    case TImportContent::Exchange:
-        read = loadExchange(fileName, limits, content);
-        break;
-    case TImportContent::Ical:
-        read = loadIcal(fileName, zone, limits, content);
-        break;
+    case TImportContent::Csv: read = loadCsv(fileName, fs, limits, content); break;
+    case TImportContent::Exchange: read = loadExchange(fileName, limits, content); break;
+    case TImportContent::Ical: read = loadIcal(fileName, zone, limits, content); break;
     }
     if (!read) {
         content = {};
@@ -401,8 +395,8 @@ QString LeftOutReport(const TImportOutcome &outcome)
     if (outcome.notesEmpty == 1)
         parts.append(QStringLiteral("1 empty record (no subject, no text and no date) was skipped."));
     else if (outcome.notesEmpty > 1)
-        parts.append(QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.")
-                         .arg(outcome.notesEmpty));
+        parts.append(
+            QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.").arg(outcome.notesEmpty));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -536,8 +530,7 @@ struct RunState
     RunState(SqliteDatabase &db, TImportBatch &w, const TImportContent &content, const TImportOptions &options,
              TImportOutcome &outcome, const std::function<void(int, int)> &progress, const std::atomic_bool *cancel)
         : db(db), w(w), content(content), options(options), outcome(outcome), progress(progress), cancel(cancel)
-    {
-    }
+    {}
 
     SqliteDatabase &db;
     TImportBatch &w;
@@ -699,8 +692,9 @@ TResult runCsv(RunState &st)
             return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
         TRecordReader reader(file, encoding, content.csvFormats, content.csvMaxRecordChars);
         if (!reader.readHeader())
-            return failure(reader.failed() ? reader.error()
-                                           : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
+            return failure(reader.failed()
+                               ? reader.error()
+                               : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
         const bool mayStartOver = content.csvStreamed && encoding == TRecordReader::Encoding::Utf8;
         CsvFormat::Record r;
         while (reader.next(r)) {
@@ -792,8 +786,7 @@ TResult runExchange(RunState &st)
                 return written;
             st.advance(1);
             break;
-        case ExchangeXml::TReader::Item::End:
-            return {};
+        case ExchangeXml::TReader::Item::End: return {};
         case ExchangeXml::TReader::Item::Failed:
             return failure(QStringLiteral("the file %1 is damaged: %2").arg(x.path, reader.error()));
         }
@@ -819,8 +812,8 @@ TResult runIcal(RunState &st)
             std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
         }
     }
-    st.start((options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0) +
-             (options.tasks ? content.taskCount() : 0));
+    st.start((options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0)
+             + (options.tasks ? content.taskCount() : 0));
     auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
         for (const TExchangeNote &n : notes) {
             if (st.cancelled() || !writeNote(st, n, true))
@@ -871,18 +864,10 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
     TResult written;
     switch (content.kind) {
-    case TImportContent::Csv:
-        written = runCsv(st);
-        break;
-    case TImportContent::Exchange:
-        written = runExchange(st);
-        break;
-    case TImportContent::Ical:
-        written = runIcal(st);
-        break;
-    case TImportContent::None:
-        st.start(0);
-        break;
+    case TImportContent::Csv: written = runCsv(st); break;
+    case TImportContent::Exchange: written = runExchange(st); break;
+    case TImportContent::Ical: written = runIcal(st); break;
+    case TImportContent::None: st.start(0); break;
     }
     if (!written)
         return written;

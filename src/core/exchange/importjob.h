@@ -21,7 +21,7 @@ struct TImportContent
 {
     enum Kind { None, Exchange, Csv, Ical };
     Kind kind = None;
-    TExchangeDocument doc;                   // Ical
+    TExchangeDocument doc; // Ical
     // Exchange: the file is read again, record by record, when it is
     // imported, and only while it keeps the size and time it had when Load
     // read it. Load counts the records and keeps the first few for the
@@ -34,7 +34,7 @@ struct TImportContent
         qint64 xmlStart = 0; // where the document begins, after the index
         int notes = 0;       // notes to import (empty records not counted)
         int tasks = 0;
-        int empty = 0;       // records with no subject, no text and no date
+        int empty = 0; // records with no subject, no text and no date
         struct Line
         {
             TDateTime start = 0;

@@ -69,7 +69,7 @@ bool writeLine(QIODevice &file, const QString &line)
 {
     const quint32 size = static_cast<quint32>(line.size());
     return file.write(reinterpret_cast<const char *>(&size), sizeof size) == sizeof size
-        && file.write(reinterpret_cast<const char *>(line.constData()), 2 * line.size()) == 2 * line.size();
+           && file.write(reinterpret_cast<const char *>(line.constData()), 2 * line.size()) == 2 * line.size();
 }
 
 // False at the end of the file, and on a short read (`broken` then set).
@@ -112,8 +112,8 @@ int kindOfLine(const QString &line)
 
 std::unique_ptr<QTemporaryFile> temporaryFile(const QString &folder)
 {
-    return std::make_unique<QTemporaryFile>((folder.isEmpty() ? QDir::tempPath() : folder) +
-                                            QStringLiteral("/.selvane-index-XXXXXX"));
+    return std::make_unique<QTemporaryFile>((folder.isEmpty() ? QDir::tempPath() : folder)
+                                            + QStringLiteral("/.selvane-index-XXXXXX"));
 }
 
 // The size of the pieces handed to a sink.
@@ -207,7 +207,8 @@ public:
                 return false;
         }
         if (broken) {
-            reason = file.errorString().isEmpty() ? QStringLiteral("a temporary file was cut short") : file.errorString();
+            reason =
+                file.errorString().isEmpty() ? QStringLiteral("a temporary file was cut short") : file.errorString();
             return false;
         }
         return true;
@@ -221,11 +222,9 @@ private:
 TIndexSectionWriter::TIndexSectionWriter(bool notesExported, bool tasksExported, const QString &spillFolder,
                                          qsizetype memoryChars)
     : m_notesExported(notesExported), m_tasksExported(tasksExported), m_folder(spillFolder),
-      m_memoryChars(std::max<qsizetype>(memoryChars, 1)),
-      m_tasks(std::make_unique<Spill>(spillFolder, m_memoryChars)),
+      m_memoryChars(std::max<qsizetype>(memoryChars, 1)), m_tasks(std::make_unique<Spill>(spillFolder, m_memoryChars)),
       m_doneTasks(std::make_unique<Spill>(spillFolder, m_memoryChars))
-{
-}
+{}
 
 TIndexSectionWriter::~TIndexSectionWriter() = default;
 
@@ -240,8 +239,8 @@ void TIndexSectionWriter::addNote(TDateTime start, const QString &subject, int k
     if (!m_notesExported || !m_error.isEmpty())
         return;
     const int number = ++m_perDay[static_cast<qint64>(DateOf(start))];
-    QString line = dayKey(start) + QLatin1Char('-') + QString::number(number) + QLatin1Char('=') +
-                   QString::number(kind) + QLatin1Char('_') + subject;
+    QString line = dayKey(start) + QLatin1Char('-') + QString::number(number) + QLatin1Char('=') + QString::number(kind)
+                   + QLatin1Char('_') + subject;
     m_lineChars += line.size() + 16;
     m_lines.append(std::move(line));
     if (m_lineChars >= m_memoryChars && !spill())
@@ -388,8 +387,8 @@ bool TIndexSectionWriter::write(const Sink &sink, TDateTime today, QString &reas
                 if (date.isEmpty())
                     return true;
                 const int kind = kindOfLine(line);
-                if (!put(QLatin1Char('[') + key + QStringLiteral("]\r\n0=") + line.mid(eq + 3) +
-                         QStringLiteral("\r\n\r\n")))
+                if (!put(QLatin1Char('[') + key + QStringLiteral("]\r\n0=") + line.mid(eq + 3)
+                         + QStringLiteral("\r\n\r\n")))
                     return false;
                 // A section holds every key given to it, wherever it was
                 // first written: the days after the first note, a repeat
@@ -431,15 +430,15 @@ bool TIndexSectionWriter::write(const Sink &sink, TDateTime today, QString &reas
             return false;
         }
     }
-    put(QStringLiteral("[date]\r\nLastSaved=") + QString::number(static_cast<qint64>(DateOf(today))) +
-        QStringLiteral("\r\n\r\n"));
+    put(QStringLiteral("[date]\r\nLastSaved=") + QString::number(static_cast<qint64>(DateOf(today)))
+        + QStringLiteral("\r\n\r\n"));
     if (m_tasksExported && m_taskNumber > 0) {
-        if (!put(QStringLiteral("[Tasks]\r\n")) || !flush() || !m_tasks->replay(sink, reason) ||
-            !put(QStringLiteral("\r\n")))
+        if (!put(QStringLiteral("[Tasks]\r\n")) || !flush() || !m_tasks->replay(sink, reason)
+            || !put(QStringLiteral("\r\n")))
             return false;
-        if (m_anyDone &&
-            (!put(QStringLiteral("[Done Tasks]\r\n")) || !flush() || !m_doneTasks->replay(sink, reason) ||
-             !put(QStringLiteral("\r\n"))))
+        if (m_anyDone
+            && (!put(QStringLiteral("[Done Tasks]\r\n")) || !flush() || !m_doneTasks->replay(sink, reason)
+                || !put(QStringLiteral("\r\n"))))
             return false;
     }
     put(QStringLiteral("[Size]\r\n\r\n[Calendar Icons]\r\n\r\n[Notes Icons]\r\n\r\n"));

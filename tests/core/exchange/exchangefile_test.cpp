@@ -267,11 +267,13 @@ TEST(ExchangeXml, UnknownElementsArePassedOverAndTheFirstOfANameCounts)
     const QByteArray longBody(ExchangeXml::TReader::MaxFieldChars + 10, 'b');
     const QByteArray xml = "<Layer><Extra><Notes><Note/></Notes></Extra><Notes>"
                            "<Note><Later a=\"1\"><Deeper><Subject>not this</Subject></Deeper></Later>"
-                           "<Subject>first</Subject><Subject>second</Subject><Body>" + longBody + "</Body>"
-                           "<StartTime>39452.5</StartTime></Note>"
-                           "<Note><Subject>two</Subject></Note></Notes>"
-                           "<Notes><Note><Subject>a second Notes element</Subject></Note></Notes>"
-                           "<Tasks><Task><Subject>t</Subject><Done>TRUE</Done></Task></Tasks></Layer>";
+                           "<Subject>first</Subject><Subject>second</Subject><Body>"
+                           + longBody
+                           + "</Body>"
+                             "<StartTime>39452.5</StartTime></Note>"
+                             "<Note><Subject>two</Subject></Note></Notes>"
+                             "<Notes><Note><Subject>a second Notes element</Subject></Note></Notes>"
+                             "<Tasks><Task><Subject>t</Subject><Done>TRUE</Done></Task></Tasks></Layer>";
     TExchangeDocument doc;
     QString error;
     ASSERT_TRUE(ExchangeXml::Read(xml, doc, error)) << qPrintable(error);
@@ -303,7 +305,8 @@ TEST(ExchangeXml, SeriesExceptionsRoundTrip)
     rule.startDateTime = series.start;
     rule.endDateTime = series.end;
     series.rule = rule;
-    series.exceptions = {{D(2008, 1, 8), QString()}, {D(2008, 1, 10), QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}")}};
+    series.exceptions = {{D(2008, 1, 8), QString()},
+                         {D(2008, 1, 10), QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}")}};
     TExchangeNote moved;
     moved.guid = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}");
     moved.subject = QStringLiteral("Standup (moved)");
@@ -400,9 +403,10 @@ TEST(IndexSection, RunsSortedInFilesGiveTheBytesOfOneSort)
     std::vector<TIndexSection::Note> notes;
     std::vector<TIndexSection::Task> tasks;
     const QString subjects[] = {QStringLiteral("apple"), QStringLiteral("Apple"), QStringLiteral("Ünï"),
-                                QStringLiteral(""), QStringLiteral("zebra"), QStringLiteral("ZEBRA 2")};
+                                QStringLiteral(""),      QStringLiteral("zebra"), QStringLiteral("ZEBRA 2")};
     for (int i = 0; i < 700; ++i)
-        notes.push_back({D(2008 + i % 3, 1 + i % 12, 1 + i % 9, i % 24), subjects[i % 6] + QString::number(i % 13), i % 5});
+        notes.push_back(
+            {D(2008 + i % 3, 1 + i % 12, 1 + i % 9, i % 24), subjects[i % 6] + QString::number(i % 13), i % 5});
     for (int i = 0; i < 300; ++i)
         tasks.push_back({QStringLiteral("Task %1").arg(i), i % 4 == 0});
     const QByteArray whole = TIndexSection::Build(notes, true, tasks, true, D(2009, 1, 1));

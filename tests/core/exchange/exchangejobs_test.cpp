@@ -1,7 +1,7 @@
 #include "core/datetime/datetime.h"
 #include "core/exchange/agenda.h"
-#include "core/exchange/exchangecontainer.h"
 #include "core/exchange/commandline.h"
+#include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exportjob.h"
 #include "core/exchange/importjob.h"
 #include "core/recurrence/calendardatalist.h"
@@ -86,8 +86,8 @@ void writeExchangeFile(const QString &file, const QByteArray &notes, const QByte
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(ExchangeContainer::Build("[date]\r\nLastSaved=39448\r\n\r\n",
-                                     "<?xml version=\"1.0\"?><Layer v=\"5.0\"><Notes>" + notes + "</Notes><Tasks>" +
-                                         tasks + "</Tasks></Layer>"));
+                                     "<?xml version=\"1.0\"?><Layer v=\"5.0\"><Notes>" + notes + "</Notes><Tasks>"
+                                         + tasks + "</Tasks></Layer>"));
 }
 
 QByteArray exchangeNote(int i)
@@ -1404,9 +1404,9 @@ TEST(ExchangeJobs, StreamedExportOfManyNotesReadsBackEqual)
     constexpr int Count = 2500;
     ASSERT_TRUE(src.db().exec(QStringLiteral("BEGIN")));
     for (int i = 0; i < Count; ++i) {
-        const int note = src.addNote(QStringLiteral("Note %1").arg(i % 700), D(2008, 1 + i % 12, 1 + i % 28, 9, i % 60),
-                                     D(2008, 1 + i % 12, 1 + i % 28, 10, i % 60), layer, false,
-                                     QStringLiteral("text %1").arg(i));
+        const int note =
+            src.addNote(QStringLiteral("Note %1").arg(i % 700), D(2008, 1 + i % 12, 1 + i % 28, 9, i % 60),
+                        D(2008, 1 + i % 12, 1 + i % 28, 10, i % 60), layer, false, QStringLiteral("text %1").arg(i));
         if (i % 10 == 0)
             src.addRule(note, true, 1, 0, 1 + i % 2, 5, 0, -1, D(2008, 1 + i % 12, 1 + i % 28, 9, i % 60), 0);
     }
@@ -1443,8 +1443,9 @@ TEST(ExchangeJobs, StreamedExportOfManyNotesReadsBackEqual)
     const QString notes = QStringLiteral("SELECT Subject, Text, GUID, substr(StartDateTime, 1, 19) FROM NOTES "
                                          "WHERE Layer_ID = %1 ORDER BY ID");
     EXPECT_EQ(column(dest, notes.arg(outcome.layerId)), column(src, notes.arg(layer)));
-    const QString rules = QStringLiteral("SELECT R.RecType, R.RecParam_1, R.RecParam_2, N.GUID FROM REPEAT R JOIN NOTES N "
-                                         "ON N.Repeat_ID = R.ID AND R.Note_ID = N.ID WHERE N.Layer_ID = %1 ORDER BY N.ID");
+    const QString rules =
+        QStringLiteral("SELECT R.RecType, R.RecParam_1, R.RecParam_2, N.GUID FROM REPEAT R JOIN NOTES N "
+                       "ON N.Repeat_ID = R.ID AND R.Note_ID = N.ID WHERE N.Layer_ID = %1 ORDER BY N.ID");
     EXPECT_EQ(column(dest, rules.arg(outcome.layerId)), column(src, rules.arg(layer)));
     const QString tasks = QStringLiteral("SELECT Subject, Done FROM TASKS WHERE Layer_ID = %1 ORDER BY No");
     EXPECT_EQ(column(dest, tasks.arg(outcome.layerId)), column(src, tasks.arg(layer)));
@@ -1471,8 +1472,8 @@ TEST(ExchangeJobs, ExchangeImportHoldsOneRecordWhateverTheFileSize)
     ASSERT_TRUE(loaded.ok()) << qPrintable(loaded.error());
     EXPECT_EQ(content.noteCount(), 200);
     EXPECT_EQ(content.taskCount(), 7);
-    EXPECT_EQ(content.NotePreview(TFormatSettings::us()),
-              (QStringList{"  1/1/2008 -  Note 0", "  1/2/2008 -  Note 1", "  1/3/2008 -  Note 2", "  ... and 197 more"}));
+    EXPECT_EQ(content.NotePreview(TFormatSettings::us()), (QStringList{"  1/1/2008 -  Note 0", "  1/2/2008 -  Note 1",
+                                                                       "  1/3/2008 -  Note 2", "  ... and 197 more"}));
     EXPECT_EQ(content.TaskPreview(), (QStringList{"Task 0", "Task 1", "Task 2", "  ... and 4 more"}));
 
     StoreTestDb dest;
@@ -1508,7 +1509,12 @@ TEST(ExchangeJobs, EmptyRecordsAreCountedAndNeverStored)
 
     StoreTestDb dest;
     const int layer = dest.addLayer(QStringLiteral("Target"));
-    struct Case { QString file; int added; int empty; };
+    struct Case
+    {
+        QString file;
+        int added;
+        int empty;
+    };
     for (const Case &c : {Case{mixed, 1, 2}, Case{csv, 1, 2}, Case{onlyEmpty, 0, 2000}}) {
         SCOPED_TRACE(c.file.toStdString());
         TImportContent content;
@@ -1526,8 +1532,8 @@ TEST(ExchangeJobs, EmptyRecordsAreCountedAndNeverStored)
             EXPECT_EQ(outcome.notesAdded, c.added);
             EXPECT_EQ(outcome.notesEmpty, c.empty);
             EXPECT_EQ(outcome.notesUnreadable, 0);
-            const QString remark = QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.")
-                                       .arg(c.empty);
+            const QString remark =
+                QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.").arg(c.empty);
             EXPECT_TRUE(ImportJob::Remarks(outcome).contains(remark)) << qPrintable(ImportJob::Remarks(outcome));
             EXPECT_EQ(dest.count("NOTES"), notesBefore + c.added);
             if (c.added == 0) {
@@ -1556,7 +1562,8 @@ TEST(ExchangeJobs, MalformedDocumentInTheMiddleWritesNothing)
     TImportContent content;
     const TResult loaded = ImportJob::Load(file, TFormatSettings::us(), content);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_TRUE(loaded.error().startsWith(QStringLiteral("The file %1 is damaged: ").arg(file))) << qPrintable(loaded.error());
+    EXPECT_TRUE(loaded.error().startsWith(QStringLiteral("The file %1 is damaged: ").arg(file)))
+        << qPrintable(loaded.error());
 
     // As if the file had been whole when it was read.
     content = {};
