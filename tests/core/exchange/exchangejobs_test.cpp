@@ -1017,6 +1017,14 @@ TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
     EXPECT_TRUE(out.contains(QLatin1String("layer \"dates\"."))) << qPrintable(out);
     EXPECT_TRUE(err.contains(QLatin1String("1 record was not imported because its dates cannot be read (on line 2)")))
         << qPrintable(err);
+
+    // Empty records (in an exchange file as in CSV) are counted there too.
+    const QString slv = env.filePath("empty.slv");
+    writeExchangeFile(slv, "<N/><N/>" + exchangeNote(1));
+    EXPECT_EQ(run({"import", slv}), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QLatin1String("Imported 1 notes"))) << qPrintable(out);
+    EXPECT_TRUE(err.contains(QLatin1String("selvane: 2 empty records (no subject, no text and no date) were skipped.")))
+        << qPrintable(err);
 }
 
 // The reading commands open the file read-only: a sound file is left
