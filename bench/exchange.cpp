@@ -5,6 +5,13 @@
 // same CSV into a plain table for comparison, and "selvane agenda --days 42"
 // as a whole process over the 50k file.
 //
+// At 50,000 and 500,000 notes (BM_Scaled*: a calendar of that many notes
+// made by the same generator, a fifth of them recurring), the exchange file
+// and CSV both ways, with the peak resident memory of each operation
+// (peak_rss_MB: the high-water mark reset just before it, so it includes
+// what the process held already, shown as rss_before_MB) and the sqlite3
+// shell's ".import" of the same CSV file measured in the same run.
+//
 // The machine is shared with other builds, so every case reports CPU time
 // beside wall time; child processes report theirs in the child_cpu_ms counter
 // (the agenda: medians per run, see BM_AgendaProcess).
@@ -25,12 +32,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -319,6 +327,195 @@ void BM_Sqlite3ShellImportCsvWal(benchmark::State &state)
     sqlite3ShellImport(state, true);
 }
 BENCHMARK(BM_Sqlite3ShellImportCsvWal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The process's resident memory now, and the high-water mark since the last
+// reset, in MB (from /proc/self/status).
+double statusMB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The high-water mark set back to the memory in use now.
+void resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A calendar of `notes` notes at the shared proportions (a fifth recurring,
+// one in 25 with an alarm, a tenth as many tasks), with its exchange and
+// CSV exports; made once per size and kept for the run.
+struct Scaled
+{
+    QTemporaryDir tmp;
+    QString file, slv, csv;
+    std::unique_ptr<ZodiacDB> db;
+    TExportOptions options;
+};
+
+Scaled &scaled(int notes)
+{
+    static QHash<int, std::shared_ptr<Scaled>> made;
+    std::shared_ptr<Scaled> &s = made[notes];
+    if (!s) {
+        s = std::make_shared<Scaled>();
+        const QDir dir(s->tmp.path());
+        s->file = dir.filePath(QStringLiteral("data.zdb"));
+        s->slv = dir.filePath(QStringLiteral("all.slv"));
+        s->csv = dir.filePath(QStringLiteral("all.csv"));
+        s->db = std::make_unique<ZodiacDB>();
+        CalendarGenerator::Scale scale;
+        scale.notes = notes;
+        scale.recurring = notes / 5;
+        scale.withAlarm = notes / 25;
+        scale.tasks = notes / 10;
+        if (!s->db->Open(s->file, QString()) || !s->db->CheckSchema() || !CalendarGenerator::Generate(*s->db, scale))
+            qFatal("cannot generate the scaled benchmark database");
+        TLayerList layers(s->db->connection());
+        layers.LoadLayerList();
+        for (const TLayerItem &item : layers.items())
+            s->options.layerIds.append(item.id);
+        s->options.startDate = CalendarGenerator::FirstDay();
+        s->options.endDate = CalendarGenerator::LastDay();
+    }
+    return *s;
+}
+
+TResult scaledExport(Scaled &s, TExportOptions::Format format)
+{
+    TExportOptions o = s.options;
+    o.format = format;
+    o.fileName = format == TExportOptions::Csv ? s.csv : s.slv;
+    o.tasks = format != TExportOptions::Csv;
+    return TExportJob(s.db->connection(), TFormatSettings::system(), CalendarGenerator::LastDay()).Run(o);
+}
+
+void scaledExportBench(benchmark::State &state, TExportOptions::Format format)
+{
+    Scaled &s = scaled(static_cast<int>(state.range(0)));
+    double peak = 0, before = 0;
+    for (auto _ : state) {
+        before = statusMB("VmRSS");
+        resetPeakRss();
+        const TResult result = scaledExport(s, format);
+        peak = std::max(peak, statusMB("VmHWM"));
+        if (!result) {
+            state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["rss_before_MB"] = before;
+    state.counters["file_MB"] =
+        static_cast<double>(QFileInfo(format == TExportOptions::Csv ? s.csv : s.slv).size()) / 1e6;
+}
+
+void BM_ScaledExportExchange(benchmark::State &state)
+{
+    scaledExportBench(state, TExportOptions::Exchange);
+}
+BENCHMARK(BM_ScaledExportExchange)->Arg(50'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScaledExportCsv(benchmark::State &state)
+{
+    scaledExportBench(state, TExportOptions::Csv);
+}
+BENCHMARK(BM_ScaledExportCsv)->Arg(50'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Load (the preview's pass) and Run into a new layer of a fresh calendar,
+// as the import dialog does.
+void scaledImportBench(benchmark::State &state, TExportOptions::Format format)
+{
+    Scaled &s = scaled(static_cast<int>(state.range(0)));
+    const QString fileName = format == TExportOptions::Csv ? s.csv : s.slv;
+    if (!QFileInfo::exists(fileName) && !scaledExport(s, format))
+        qFatal("cannot export the scaled benchmark file");
+    const QString target = QDir(s.tmp.path()).filePath(QStringLiteral("import.zdb"));
+    double peak = 0, before = 0;
+    int notes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(target + suffix);
+        auto db = std::make_unique<ZodiacDB>();
+        if (!db->Open(target, QString()) || !db->CheckSchema())
+            qFatal("cannot open the import target");
+        before = statusMB("VmRSS");
+        resetPeakRss();
+        state.ResumeTiming();
+        TImportContent content;
+        TResult result = ImportJob::Load(fileName, TFormatSettings::system(), content);
+        TImportOptions o;
+        o.newLayerName = QStringLiteral("Imported");
+        o.tasks = format != TExportOptions::Csv;
+        TImportOutcome outcome;
+        if (result)
+            result = ImportJob::Run(db->connection(), content, o, outcome);
+        state.PauseTiming();
+        peak = std::max(peak, statusMB("VmHWM"));
+        if (!result) {
+            state.SkipWithError(result.error().toStdString().c_str());
+            break;
+        }
+        notes = outcome.notesAdded;
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["rss_before_MB"] = before;
+    state.counters["notes"] = notes;
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(fileName).size()) / 1e6;
+}
+
+void BM_ScaledImportExchange(benchmark::State &state)
+{
+    scaledImportBench(state, TExportOptions::Exchange);
+}
+BENCHMARK(BM_ScaledImportExchange)->Arg(50'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScaledImportCsv(benchmark::State &state)
+{
+    scaledImportBench(state, TExportOptions::Csv);
+}
+BENCHMARK(BM_ScaledImportCsv)->Arg(50'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The yardstick for the CSV import above: the sqlite3 shell's ".import" of
+// the same file into a plain table, as a whole process.
+void BM_ScaledSqlite3ShellImportCsv(benchmark::State &state)
+{
+    Scaled &s = scaled(static_cast<int>(state.range(0)));
+    if (!QFileInfo::exists(s.csv) && !scaledExport(s, TExportOptions::Csv))
+        qFatal("cannot export the scaled benchmark file");
+    const std::string target = QDir(s.tmp.path()).filePath(QStringLiteral("plain.db")).toStdString();
+    const std::vector<std::string> args = {"sqlite3", target, ".mode csv", ".import " + s.csv.toStdString() + " plain"};
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(QString::fromStdString(target));
+        state.ResumeTiming();
+        if (runProcess(args, {}, cpuMs) != 0) {
+            state.SkipWithError("sqlite3 failed (is it installed?)");
+            break;
+        }
+    }
+    state.counters["child_cpu_ms"] =
+        cpuMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_ScaledSqlite3ShellImportCsv)
+    ->Arg(50'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The built program beside this benchmark's folder, or SELVANE_BENCH_PROGRAM.
 std::string programPath()

@@ -384,6 +384,8 @@ void TRecordBuilder::build()
     const std::optional<TDateTime> startDay = readDate(field(m_startDate), m_dates);
     const std::optional<TDateTime> endDay = endText.trimmed().isEmpty() ? startDay : readDate(endText, m_dates);
     r.datesRead = startDay && endDay;
+    r.blank = r.subject.trimmed().isEmpty() && r.description.trimmed().isEmpty()
+              && field(m_startDate).trimmed().isEmpty() && endText.trimmed().isEmpty();
     r.start = CombineDateTime(startDay.value_or(0), readTime(field(m_startTime), m_times));
     r.end = CombineDateTime(endDay.value_or(0), readTime(field(m_endTime), m_times));
     // A file without end times would otherwise end its notes at midnight,

@@ -47,6 +47,9 @@ struct Record
     // False when "Start Date" or "End Date" holds no readable date: such a
     // record is reported, never stored with a made-up date.
     bool datesRead = true;
+    // No subject, no description and no date: nothing to store. Such a
+    // record is counted, never stored.
+    bool blank = false;
 };
 
 // The date and time texts of a record. The writer uses the user's short date

@@ -1,7 +1,6 @@
 #include "core/exchange/exportjob.h"
 
-#include <cmath>
-
+#include "core/db/savefile.h"
 #include "core/db/sqlitedb.h"
 #include "core/db/wholefile.h"
 #include "core/exchange/csvformat.h"
@@ -16,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 
@@ -59,14 +59,19 @@ int TExportJob::ProgressMaximum(const TExportOptions &o, const Counts &c)
     return (o.notes ? 2 * c.notes : 0) + (o.tasks ? 2 * c.tasks : 0);
 }
 
-TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &progress, int &position,
-                                      std::vector<TIndexSection::Note> &indexNotes,
-                                      std::vector<TIndexSection::Task> &indexTasks)
+QString TExportJob::layerGuid(const TExportOptions &o)
 {
-    TExchangeDocument doc;
+    if (o.layerIds.size() != 1)
+        return {};
     TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
-    if (o.layerIds.size() == 1)
-        doc.layerGuid = rows.LayerGuid(o.layerIds.front());
+    const QString guid = rows.LayerGuid(o.layerIds.front());
+    m_readFailed |= rows.failed();
+    return guid;
+}
+
+void TExportJob::forEachRow(const TExportOptions &o, const NoteSink &onNote, const TaskSink &onTask)
+{
+    TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
     if (o.notes) {
         TRepeatTableList rules;
         rules.LoadAll(m_db);
@@ -75,8 +80,9 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
         const QHash<int, TExportAlarmRow> alarms = rows.AlarmsOfNotes();
         TRowCursor<TExportNoteRow> notes = rows.Notes();
         TExportNoteRow row;
+        TExchangeNote note;
         while (!stopped() && notes.next(row)) {
-            TExchangeNote note;
+            note = TExchangeNote();
             note.guid = row.guid;
             note.subject = row.subject;
             note.body = row.text;
@@ -102,115 +108,203 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
                 if (rule)
                     note.rule = *rule;
             }
-            indexNotes.push_back({row.start, row.subject,
-                                  TIndexSection::KindOf(rule != nullptr, rule ? rule->recType : 0,
-                                                        rule ? rule->recParam1 : 0)});
-            doc.notes.push_back(std::move(note));
-            advance(progress, position);
+            onNote(note, rule);
         }
         m_readFailed |= notes.failed();
     }
     if (o.tasks) {
         TRowCursor<TExportTaskRow> tasks = rows.Tasks();
         TExportTaskRow row;
-        while (!stopped() && tasks.next(row)) {
-            TExchangeTask t{row.subject, row.created, row.done};
-            indexTasks.push_back({t.subject, t.done});
-            doc.tasks.push_back(std::move(t));
-            advance(progress, position);
-        }
+        while (!stopped() && tasks.next(row))
+            onTask(TExchangeTask{row.subject, row.created, row.done});
         m_readFailed |= tasks.failed();
     }
     m_readFailed |= rows.failed();
+}
+
+TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &progress, int &position)
+{
+    TExchangeDocument doc;
+    doc.layerGuid = layerGuid(o);
+    forEachRow(
+        o,
+        [&](const TExchangeNote &note, const TRepeatRule *) {
+            doc.notes.push_back(note);
+            advance(progress, position);
+        },
+        [&](const TExchangeTask &task) {
+            doc.tasks.push_back(task);
+            advance(progress, position);
+        });
     return doc;
 }
 
-QByteArray TExportJob::exchangeBytes(const TExportOptions &o, const Progress &progress, int &position)
+TResult TExportJob::complete(const TExportOptions &o) const
 {
-    std::vector<TIndexSection::Note> indexNotes;
-    std::vector<TIndexSection::Task> indexTasks;
-    const TExchangeDocument doc = collect(o, progress, position, indexNotes, indexTasks);
-    const QByteArray index = TIndexSection::Build(indexNotes, o.notes, indexTasks, o.tasks, m_today);
-    const QByteArray xml = ExchangeXml::Write(doc, m_fs.decimalSeparator);
-    position += static_cast<int>(doc.notes.size() + doc.tasks.size());
+    // A file made of what could be read is no copy: the earlier file stays.
+    const QString unseen = m_readFailure ? m_readFailure() : QString();
+    if (m_readFailed || !unseen.isEmpty())
+        return TResult::Failure(ReadFailureText(m_db.path(), unseen.isEmpty() ? m_db.lastError() : unseen));
+    if (stopped())
+        return TResult::Failure(
+            QStringLiteral("The export was cancelled: the file %1 was not written.").arg(o.fileName));
+    return {};
+}
+
+namespace {
+
+TResult writeFailure(const QString &fileName, const QString &reason)
+{
+    return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(fileName, reason));
+}
+
+} // namespace
+
+// The document goes to a temporary file beside the target as the rows are
+// read, and the index is built beside it; then the target's replacement
+// gets the banner, the index and the document, and replaces the target
+// once complete.
+TResult TExportJob::writeExchange(const TExportOptions &o, const Progress &progress, int &position)
+{
+    const QString folder = QFileInfo(o.fileName).absolutePath();
+    QTemporaryFile xml(folder + QStringLiteral("/.selvane-export-XXXXXX"));
+    if (!xml.open())
+        return writeFailure(o.fileName, xml.errorString());
+    TIndexSectionWriter index(o.notes, o.tasks, folder, m_indexMemoryChars);
+    ExchangeXml::TWriter writer(&xml, m_fs.decimalSeparator);
+    writer.begin(layerGuid(o));
+    int rows = 0;
+    forEachRow(
+        o,
+        [&](const TExchangeNote &note, const TRepeatRule *rule) {
+            writer.writeNote(note);
+            index.addNote(note.start, note.subject,
+                          TIndexSection::KindOf(rule != nullptr, rule ? rule->recType : 0, rule ? rule->recParam1 : 0));
+            ++rows;
+            advance(progress, position);
+        },
+        [&](const TExchangeTask &task) {
+            writer.writeTask(task);
+            index.addTask(task.subject, task.done);
+            ++rows;
+            advance(progress, position);
+        });
+    writer.finish();
+    if (const TResult done = complete(o); !done)
+        return done;
+    if (!xml.flush() || xml.error() != QFileDevice::NoError)
+        return writeFailure(o.fileName, xml.errorString());
+
+    TSaveFile out(o.fileName);
+    QString reason;
+    if (!out.open() || !out.write(ExchangeContainer::Banner()))
+        return writeFailure(o.fileName, out.errorString());
+    if (!index.write([&out](QByteArrayView bytes) { return out.write(bytes); }, m_today, reason))
+        return writeFailure(o.fileName, reason.isEmpty() ? out.errorString() : reason);
+    if (!out.write(ExchangeContainer::Separator()))
+        return writeFailure(o.fileName, out.errorString());
+    if (!xml.seek(0))
+        return writeFailure(o.fileName, xml.errorString());
+    for (;;) {
+        const QByteArray piece = xml.read(1024 * 1024);
+        if (piece.isEmpty())
+            break;
+        if (!out.write(piece))
+            return writeFailure(o.fileName, out.errorString());
+    }
+    if (xml.error() != QFileDevice::NoError)
+        return writeFailure(o.fileName, xml.errorString());
+    if (!out.commit())
+        return writeFailure(o.fileName, out.errorString());
+    position += rows;
     if (progress)
         progress(position);
-    return ExchangeContainer::Build(index, xml);
+    return {};
 }
 
 QByteArray TExportJob::icalBytes(const TExportOptions &o, const Progress &progress, int &position)
 {
-    std::vector<TIndexSection::Note> indexNotes;
-    std::vector<TIndexSection::Task> indexTasks;
-    const TExchangeDocument doc = collect(o, progress, position, indexNotes, indexTasks);
+    const TExchangeDocument doc = collect(o, progress, position);
     return IcalFormat::Write(doc, o.zone, QDateTime::currentDateTimeUtc());
 }
 
-QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTableList *ruleDates,
-                                const Progress &progress, int &position)
+// Records go to the target's replacement as they are made: an endless
+// series over a long interval comes to millions of them.
+TResult TExportJob::writeCsv(const TExportOptions &o, const TRepeatDatesTableList *ruleDates, const Progress &progress,
+                             int &position)
 {
-    QString out;
+    TSaveFile out(o.fileName);
+    if (!out.open())
+        return writeFailure(o.fileName, out.errorString());
+    bool written = true;
+    auto record = [&](const QStringList &fields) {
+        written = written && out.write((CsvFormat::JoinFields(fields) + QStringLiteral("\r\n")).toUtf8());
+    };
     QStringList header;
     for (const QString &name : CsvFormat::HeaderNames())
         header.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    out += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    written = out.write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
     const TDateTime first = DateOf(o.startDate), last = DateOf(o.endDate);
     TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
     TRowCursor<TExportNoteRow> notes = rows.Notes();
     TExportNoteRow row;
-    while (!stopped() && notes.next(row)) {
+    while (written && !stopped() && notes.next(row)) {
         QStringList fields = CsvFormat::NoteFields(row.subject, row.text, row.start, row.end, row.allDay, m_fs);
         const auto series = row.repeatId > 0 && ruleDates ? ruleDates->SeriesOf(row.repeatId) : nullptr;
         const auto ownDay = static_cast<TRuleSeries::Day>(std::floor(DateOf(row.start)));
         // One record per remaining occurrence: a first one taken out of its
         // series has none.
         if (!series || !series->Excludes(ownDay))
-            out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
+            record(fields);
         if (series && DateOf(row.start) == DateOf(row.end)) {
             const auto from = static_cast<TRuleSeries::Day>(first);
             const auto to = static_cast<TRuleSeries::Day>(last) + 1;
             // The note's own record stands for its first day already.
             series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
-                if (day == ownDay)
+                if (day == ownDay || !written)
                     return;
                 fields[1] = fields[4] = CsvFormat::DateText(static_cast<TDateTime>(day), m_fs);
-                out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
+                record(fields);
             });
         }
         advance(progress, position);
     }
     m_readFailed |= notes.failed();
-    return out.toUtf8();
+    if (const TResult done = complete(o); !done)
+        return done;
+    if (!written || !out.commit())
+        return writeFailure(o.fileName, out.errorString());
+    return {};
 }
 
 TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ruleDates, const Progress &progress,
                         const std::atomic_bool *cancel)
 {
     int position = 0;
-    QByteArray bytes;
     m_cancel = cancel;
     m_readFailed = false;
-    if (!o.layerIds.isEmpty()) {
+    TResult result;
+    if (o.layerIds.isEmpty()) {
+        result = complete(o);
+        QString reason;
+        if (result && !WriteWholeFile(o.fileName, QByteArray(), reason))
+            result = writeFailure(o.fileName, reason);
+    } else {
         SqliteTransaction snapshot(m_db); // one consistent reading of every table
-        if (o.format == TExportOptions::Csv)
-            bytes = csvBytes(o, ruleDates, progress, position);
-        else if (o.format == TExportOptions::Ical)
-            bytes = icalBytes(o, progress, position);
-        else
-            bytes = exchangeBytes(o, progress, position);
+        if (o.format == TExportOptions::Csv) {
+            result = writeCsv(o, ruleDates, progress, position);
+        } else if (o.format == TExportOptions::Exchange) {
+            result = writeExchange(o, progress, position);
+        } else {
+            const QByteArray bytes = icalBytes(o, progress, position);
+            result = complete(o);
+            QString reason;
+            if (result && !WriteWholeFile(o.fileName, bytes, reason))
+                result = writeFailure(o.fileName, reason);
+        }
     }
     m_cancel = nullptr;
-    // A file made of what could be read is no copy: the earlier file stays.
-    const QString unseen = m_readFailure ? m_readFailure() : QString();
-    if (m_readFailed || !unseen.isEmpty())
-        return TResult::Failure(ReadFailureText(m_db.path(), unseen.isEmpty() ? m_db.lastError() : unseen));
-    if (cancel && cancel->load())
-        return TResult::Failure(
-            QStringLiteral("The export was cancelled: the file %1 was not written.").arg(o.fileName));
-    QString reason;
-    if (!WriteWholeFile(o.fileName, bytes, reason))
-        return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, reason));
-    return {};
+    return result;
 }
 
 QString TExportJob::ReadFailureText(const QString &dataFile, const QString &reason)

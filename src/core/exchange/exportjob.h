@@ -85,14 +85,28 @@ public:
     // The format of a file name by its extension; false when it is none of them.
     static bool FormatOfFileName(const QString &fileName, TExportOptions::Format &format);
 
+    // Characters of the exchange file's index kept in memory before they go
+    // to sorted temporary files (tests lower it to show the files at work).
+    void setIndexMemoryChars(qsizetype chars) { m_indexMemoryChars = chars; }
+
 private:
-    // The chosen rows as an exchange document, with the index section's lines.
-    TExchangeDocument collect(const TExportOptions &options, const Progress &progress, int &position,
-                              std::vector<TIndexSection::Note> &indexNotes, std::vector<TIndexSection::Task> &indexTasks);
-    QByteArray exchangeBytes(const TExportOptions &options, const Progress &progress, int &position);
+    // The layer's GUID when one layer is exported, else none.
+    QString layerGuid(const TExportOptions &options);
+    // The chosen rows one at a time, as the exchange format takes them: a
+    // note with its alarm and rule (`rule` null without one), then the tasks.
+    using NoteSink = std::function<void(const TExchangeNote &note, const TRepeatRule *rule)>;
+    using TaskSink = std::function<void(const TExchangeTask &task)>;
+    void forEachRow(const TExportOptions &options, const NoteSink &onNote, const TaskSink &onTask);
+    // The chosen rows as an exchange document.
+    TExchangeDocument collect(const TExportOptions &options, const Progress &progress, int &position);
+    // The exchange file and the CSV file, written as the rows are read.
+    TResult writeExchange(const TExportOptions &options, const Progress &progress, int &position);
+    TResult writeCsv(const TExportOptions &options, const TRepeatDatesTableList *ruleDates, const Progress &progress,
+                     int &position);
     QByteArray icalBytes(const TExportOptions &options, const Progress &progress, int &position);
-    QByteArray csvBytes(const TExportOptions &options, const TRepeatDatesTableList *ruleDates,
-                        const Progress &progress, int &position);
+    // Whether the file may replace its target: nothing failed to read and no
+    // cancel came. The failure to report otherwise.
+    TResult complete(const TExportOptions &options) const;
 
     bool stopped() const;
 
@@ -102,4 +116,5 @@ private:
     const std::atomic_bool *m_cancel = nullptr;
     bool m_readFailed = false;
     std::function<QString()> m_readFailure;
+    qsizetype m_indexMemoryChars = TIndexSectionWriter::DefaultMemoryChars;
 };

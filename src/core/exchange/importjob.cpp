@@ -16,30 +16,58 @@
 
 int TImportContent::noteCount() const
 {
-    return static_cast<int>(kind == Csv ? csvRecords : doc.notes.size() + series.size());
+    switch (kind) {
+    case Csv: return csvRecords;
+    case Exchange: return exchange.notes;
+    case Ical: return static_cast<int>(doc.notes.size() + series.size());
+    case None: break;
+    }
+    return 0;
 }
 
 int TImportContent::taskCount() const
 {
-    return kind == Exchange || kind == Ical ? static_cast<int>(doc.tasks.size()) : 0;
+    switch (kind) {
+    case Exchange: return exchange.tasks;
+    case Ical: return static_cast<int>(doc.tasks.size());
+    case Csv:
+    case None: break;
+    }
+    return 0;
 }
+
+namespace {
+
+QString previewLine(const TFormatSettings &fs, TDateTime start, const QString &subject, const QString &body)
+{
+    const QString &text = subject.trimmed().isEmpty() ? body : subject;
+    return QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, start, fs) + QStringLiteral(" -  ") + text;
+}
+
+// The count of lines a preview left out, as its last line.
+void appendMore(QStringList &lines, qsizetype shown, int all)
+{
+    if (all > shown)
+        lines.append(QStringLiteral("  ... and %1 more").arg(all - shown));
+}
+
+} // namespace
 
 QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 {
     QStringList lines;
-    if (kind == Exchange || kind == Ical) {
-        auto line = [&](const TExchangeNote &n) {
-            const QString text = n.subject.trimmed().isEmpty() ? n.body : n.subject;
-            return QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) + QStringLiteral(" -  ") + text;
-        };
+    if (kind == Exchange) {
+        for (const ExchangeFile::Line &line : exchange.notePreview)
+            lines.append(previewLine(fs, line.start, line.text, QString()));
+        appendMore(lines, static_cast<qsizetype>(exchange.notePreview.size()), exchange.notes);
+    } else if (kind == Ical) {
         for (const TExchangeNote &n : doc.notes)
-            lines.append(line(n));
+            lines.append(previewLine(fs, n.start, n.subject, n.body));
         for (const IcalFormat::TExpandableSeries &s : series)
-            lines.append(line(s.model) + QStringLiteral("  (repeats)"));
+            lines.append(previewLine(fs, s.model.start, s.model.subject, s.model.body) + QStringLiteral("  (repeats)"));
     } else if (kind == Csv) {
         lines = csvPreview;
-        if (csvRecords > csvPreview.size())
-            lines.append(QStringLiteral("  ... and %1 more").arg(csvRecords - csvPreview.size()));
+        appendMore(lines, csvPreview.size(), csvRecords);
     }
     return lines;
 }
@@ -47,7 +75,10 @@ QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 QStringList TImportContent::TaskPreview() const
 {
     QStringList lines;
-    if (kind == Exchange || kind == Ical) {
+    if (kind == Exchange) {
+        lines = exchange.taskPreview;
+        appendMore(lines, exchange.taskPreview.size(), exchange.tasks);
+    } else if (kind == Ical) {
         for (const TExchangeTask &t : doc.tasks)
             lines.append(t.subject);
     }
@@ -129,8 +160,10 @@ TResult readCsv(const QString &fileName, TRecordReader::Encoding encoding, const
     while (header && reader.next(r)) {
         if (reader.badEncoding())
             break;
-        ++content.csvRecords;
-        if (content.csvPreview.size() < limits.maxCsvPreviewLines) {
+        // An empty record is counted when it is imported; it is no line to preview.
+        if (!r.blank)
+            ++content.csvRecords;
+        if (!r.blank && content.csvPreview.size() < limits.maxCsvPreviewLines) {
             const qsizetype count = r.fields.size();
             const QStringView subject = count > 0 ? QStringView(r.fields[0]) : QStringView();
             const QStringView body = count > 3 ? QStringView(r.fields[3]) : QStringView();
@@ -191,39 +224,81 @@ TResult readCsvHeader(const QString &fileName, const TFormatSettings &fs, const 
     return {}; // not reached: Latin-1 takes any byte
 }
 
-} // namespace
-
-TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content, const QTimeZone &zone,
-             const TImportLimits &limits)
+TResult loadCsv(const QString &fileName, const TFormatSettings &fs, const TImportLimits &limits,
+                TImportContent &content)
 {
-    content = {};
-    const TImportContent::Kind kind = KindOfFileName(fileName);
-    if (kind == TImportContent::None)
+    if (!limits.csvReadAhead)
+        return readCsvHeader(fileName, fs, limits, content);
+    // Read as UTF-8 unless bytes of another encoding turn up: then the
+    // whole file is Latin-1.
+    bool badEncoding = false;
+    TResult read = readCsv(fileName, TRecordReader::Encoding::Utf8, fs, limits, content, badEncoding);
+    if (read && badEncoding)
+        read = readCsv(fileName, TRecordReader::Encoding::Latin1, fs, limits, content, badEncoding);
+    return read;
+}
+
+// An exchange record that holds nothing: no subject, no text and no date.
+bool isEmptyNote(const TExchangeNote &note)
+{
+    return note.subject.trimmed().isEmpty() && note.body.trimmed().isEmpty() && note.start == 0 && note.end == 0;
+}
+
+// The exchange file opened at its document, for reading record by record.
+TResult openExchange(const QString &fileName, QFile &file, qint64 &xmlStart)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
+    const std::optional<qint64> start = ExchangeContainer::FindXml(file);
+    if (!start || !file.seek(*start))
         return TResult::Failure(
-            QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
-                .arg(fileName));
-    if (kind == TImportContent::Csv && !limits.csvReadAhead) {
-        if (const TResult read = readCsvHeader(fileName, fs, limits, content); !read) {
-            content = {};
-            return read;
+            QStringLiteral("The file %1 is not an exchange file or is damaged: its marks are missing.").arg(fileName));
+    xmlStart = *start;
+    return {};
+}
+
+// One pass over the whole document: checked, its records counted and the
+// first few kept for the preview. Nothing else stays in memory.
+TResult loadExchange(const QString &fileName, const TImportLimits &limits, TImportContent &content)
+{
+    TImportContent::ExchangeFile &x = content.exchange;
+    // Taken before reading: a change while it reads shows at the import.
+    const QFileInfo info(fileName);
+    x.path = fileName;
+    x.size = info.size();
+    x.modified = info.lastModified();
+    QFile file(fileName);
+    if (const TResult opened = openExchange(fileName, file, x.xmlStart); !opened)
+        return opened;
+    ExchangeXml::TReader reader(&file);
+    const size_t maxLines = static_cast<size_t>(std::max(limits.maxCsvPreviewLines, 0));
+    for (;;) {
+        switch (reader.next()) {
+        case ExchangeXml::TReader::Item::Note: {
+            const TExchangeNote &n = reader.note();
+            if (isEmptyNote(n)) {
+                ++x.empty;
+                break;
+            }
+            ++x.notes;
+            if (x.notePreview.size() < maxLines)
+                x.notePreview.push_back({n.start, n.subject.trimmed().isEmpty() ? n.body : n.subject});
+            break;
         }
-        content.kind = kind;
-        return {};
-    }
-    if (kind == TImportContent::Csv) {
-        // Read as UTF-8 unless bytes of another encoding turn up: then the
-        // whole file is Latin-1.
-        bool badEncoding = false;
-        TResult read = readCsv(fileName, TRecordReader::Encoding::Utf8, fs, limits, content, badEncoding);
-        if (read && badEncoding)
-            read = readCsv(fileName, TRecordReader::Encoding::Latin1, fs, limits, content, badEncoding);
-        if (!read) {
-            content = {};
-            return read;
+        case ExchangeXml::TReader::Item::Task:
+            ++x.tasks;
+            if (static_cast<size_t>(x.taskPreview.size()) < maxLines)
+                x.taskPreview.append(reader.task().subject);
+            break;
+        case ExchangeXml::TReader::Item::End: return {};
+        case ExchangeXml::TReader::Item::Failed:
+            return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, reader.error()));
         }
-        content.kind = kind;
-        return {};
     }
+}
+
+TResult loadIcal(const QString &fileName, const QTimeZone &zone, const TImportLimits &limits, TImportContent &content)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
@@ -232,23 +307,36 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
     const QByteArray bytes = file.read(limits.maxWholeFile + 1);
     if (bytes.size() > limits.maxWholeFile)
         return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
-    if (kind == TImportContent::Exchange) {
-        const std::optional<QByteArray> xml = ExchangeContainer::ExtractXml(bytes);
-        if (!xml)
-            return TResult::Failure(
-                QStringLiteral("The file %1 is not an exchange file or is damaged: its marks are missing.").arg(fileName));
-        QString error;
-        TExchangeDocument doc;
-        if (!ExchangeXml::Read(*xml, doc, error))
-            return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, error));
-        content.doc = std::move(doc);
-    } else if (kind == TImportContent::Ical) {
-        IcalFormat::TIcalContent ical;
-        QString error;
-        if (!IcalFormat::Read(bytes, zone, ical, error))
-            return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
-        content.doc = std::move(ical.doc);
-        content.series = std::move(ical.series);
+    IcalFormat::TIcalContent ical;
+    QString error;
+    if (!IcalFormat::Read(bytes, zone, ical, error))
+        return TResult::Failure(
+            QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
+    content.doc = std::move(ical.doc);
+    content.series = std::move(ical.series);
+    return {};
+}
+
+} // namespace
+
+TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content, const QTimeZone &zone,
+             const TImportLimits &limits)
+{
+    content = {};
+    const TImportContent::Kind kind = KindOfFileName(fileName);
+    TResult read;
+    switch (kind) {
+    case TImportContent::None:
+        return TResult::Failure(
+            QStringLiteral("%1 is neither an exchange file (.slv), a CSV file (.csv) nor an iCalendar file (.ics).")
+                .arg(fileName));
+    case TImportContent::Csv: read = loadCsv(fileName, fs, limits, content); break;
+    case TImportContent::Exchange: read = loadExchange(fileName, limits, content); break;
+    case TImportContent::Ical: read = loadIcal(fileName, zone, limits, content); break;
+    }
+    if (!read) {
+        content = {};
+        return read;
     }
     content.kind = kind;
     return {};
@@ -304,6 +392,11 @@ QString LeftOutReport(const TImportOutcome &outcome)
     }
     if (outcome.leftOver)
         parts.append(LeftOverText(outcome.leftOver));
+    if (outcome.notesEmpty == 1)
+        parts.append(QStringLiteral("1 empty record (no subject, no text and no date) was skipped."));
+    else if (outcome.notesEmpty > 1)
+        parts.append(
+            QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.").arg(outcome.notesEmpty));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -430,6 +523,319 @@ TImportedAlarm importedAlarm(const TExchangeNote &note, const QString &guid, int
     return row;
 }
 
+// What every kind's import shares: the batch, the layer written into, the
+// progress and the cancel.
+struct RunState
+{
+    RunState(SqliteDatabase &db, TImportBatch &w, const TImportContent &content, const TImportOptions &options,
+             TImportOutcome &outcome, const std::function<void(int, int)> &progress, const std::atomic_bool *cancel)
+        : db(db), w(w), content(content), options(options), outcome(outcome), progress(progress), cancel(cancel)
+    {}
+
+    SqliteDatabase &db;
+    TImportBatch &w;
+    const TImportContent &content;
+    const TImportOptions &options;
+    TImportOutcome &outcome;
+    const std::function<void(int, int)> &progress;
+    const std::atomic_bool *cancel;
+    int layerId = 0;
+    bool newLayer = false;
+    int position = 0;
+    int maximum = 0;
+    std::optional<int> nextTaskNumber; // after the last task written; asked for at the first
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    // Why the import stopped: the user's cancel, or the failure `reason`.
+    TResult stopped(const QString &reason) const
+    {
+        return cancelled() ? TResult::Failure(CancelledText()) : failure(reason);
+    }
+    void start(int max)
+    {
+        maximum = max;
+        if (progress)
+            progress(0, maximum);
+    }
+    void advance(int by)
+    {
+        position += by;
+        if (progress)
+            progress(position, maximum);
+    }
+};
+
+// One note of an exchange or iCalendar file with its rule and alarm. False
+// when the batch failed.
+bool writeNote(RunState &st, const TExchangeNote &n, bool ical)
+{
+    TImportBatch &w = st.w;
+    // The note keeps the file's GUID unless that GUID is taken already, so
+    // importing the same file again finds its notes.
+    const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
+    QString found;
+    int existing = 0;
+    if (validGuid)
+        existing = w.FindNoteByGuid(n.guid, found);
+    QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
+    if (existing != 0 && !st.newLayer && st.options.duplicates != TImportOptions::Allow) {
+        if (st.options.duplicates == TImportOptions::Replace)
+            guid = found;
+        else
+            existing = -1;
+    } else {
+        existing = 0;
+    }
+    if (existing < 0) {
+        ++st.outcome.notesSkipped;
+    } else {
+        // iCalendar times are taken as they are; exchange files' as they were written.
+        const TImportedTimes t =
+            ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end, n.allDay}
+                 : ImportNoteTimes(n.start, n.end, n.allDay);
+        const int noteId = w.WriteNote(existing, guid, n.subject, n.body, st.layerId, t.allDay, t.start, t.end);
+        int ruleId = 0, alarmId = 0;
+        if (n.rule)
+            ruleId = w.WriteRule(noteId, *n.rule);
+        // A note and its alarm share one GUID text.
+        if (n.alarm)
+            alarmId = w.WriteAlarm(importedAlarm(n, guid, st.layerId, noteId, ruleId));
+        if (ruleId || alarmId)
+            w.Link(noteId, ruleId, alarmId);
+        ++(existing == 0 ? st.outcome.notesAdded : st.outcome.notesReplaced);
+    }
+    return !w.failed();
+}
+
+// One task after every existing one (and every one written before it).
+TResult writeTask(RunState &st, const TExchangeTask &t)
+{
+    if (!st.nextTaskNumber) {
+        st.nextTaskNumber = st.w.NextTaskNumber();
+        if (!st.nextTaskNumber)
+            return failure(st.db.lastError());
+    }
+    const int id = st.w.WriteTask(t.subject, st.layerId, (*st.nextTaskNumber)++, t.done, t.created);
+    if (st.w.failed())
+        return failure(st.w.error());
+    st.outcome.taskIds.push_back(id);
+    ++st.outcome.tasksAdded;
+    return {};
+}
+
+TResult runCsv(RunState &st)
+{
+    const TImportContent &content = st.content;
+    const TImportOptions &options = st.options;
+    TImportOutcome &outcome = st.outcome;
+    TImportBatch &w = st.w;
+    st.start(content.csvLines);
+    if (!options.notes)
+        return {};
+    // With nothing to look up, notes are inserted several to a statement.
+    const bool lookups = !st.newLayer && options.duplicates != TImportOptions::Allow;
+    GuidSupply guids(content.csvStreamed ? 0 : content.csvRecords);
+    TLayerNoteKeys keys(st.db, st.layerId);
+    QString lookupError;
+    auto importRecord = [&](const CsvFormat::Record &r) {
+        if (st.cancelled())
+            return false;
+        if (r.blank) {
+            ++outcome.notesEmpty;
+            st.advance(r.lineCount);
+            return true;
+        }
+        if (!r.datesRead) {
+            if (outcome.notesUnreadable++ == 0)
+                outcome.firstUnreadableLine = r.line;
+            if (outcome.unreadableLines.size() < MaxReportedLines)
+                outcome.unreadableLines.push_back(r.line);
+            st.advance(r.lineCount);
+            return true;
+        }
+        if (!lookups) {
+            w.QueuePlainNote(guids.next(), r.subject, r.description, st.layerId, r.allDay, r.start, r.end);
+            ++outcome.notesAdded;
+            st.advance(r.lineCount);
+            return !w.failed();
+        }
+        // The texts as stored, which the lookup compares.
+        const QString subject = StoredRow::StoredSubject(r.subject);
+        const QString text = StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength);
+        QString guid = guids.next();
+        const int existing = keys.Find(r.subject.isEmpty() ? TLayerNoteKeys::Text : TLayerNoteKeys::Subject,
+                                       r.subject.isEmpty() ? text : subject, guid);
+        if (existing < 0) {
+            lookupError = st.db.lastError();
+            return false;
+        }
+        if (existing > 0 && options.duplicates != TImportOptions::Replace) {
+            ++outcome.notesSkipped;
+            keys.Pair(existing);
+        } else {
+            const int id = w.WriteNote(existing, guid, r.subject, r.description, st.layerId, r.allDay, r.start, r.end);
+            keys.Pair(id);
+            ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
+        }
+        if (w.failed())
+            return false;
+        st.advance(r.lineCount);
+        return true;
+    };
+    // Reads the file record by record. A file read only up to its header
+    // learns its encoding here: bytes that are not UTF-8 undo what it
+    // wrote and it is read again as Latin-1.
+    auto importFile = [&](TRecordReader::Encoding encoding, bool &startOver) -> TResult {
+        startOver = false;
+        QFile file(content.csvFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
+        TRecordReader reader(file, encoding, content.csvFormats, content.csvMaxRecordChars);
+        if (!reader.readHeader())
+            return failure(reader.failed()
+                               ? reader.error()
+                               : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
+        const bool mayStartOver = content.csvStreamed && encoding == TRecordReader::Encoding::Utf8;
+        CsvFormat::Record r;
+        while (reader.next(r)) {
+            if (mayStartOver && reader.badEncoding()) {
+                startOver = true;
+                return {};
+            }
+            if (!importRecord(r))
+                return st.stopped(lookupError.isEmpty() ? w.error() : lookupError);
+        }
+        if (reader.failed())
+            return failure(reader.error());
+        if (mayStartOver && reader.badEncoding())
+            startOver = true;
+        outcome.leftOver = reader.leftOver();
+        return {};
+    };
+    if (content.csvKeptAll && unchanged(content)) {
+        for (const CsvFormat::Record &r : content.csvKept) {
+            if (!importRecord(r))
+                return st.stopped(lookupError.isEmpty() ? w.error() : lookupError);
+        }
+        outcome.leftOver = content.csvLeftOver;
+    } else if (!content.csvStreamed) {
+        bool startOver = false;
+        if (const TResult read = importFile(content.csvEncoding, startOver); !read)
+            return read;
+    } else {
+        if (const TResult done = w.Mark(); !done)
+            return failure(done.error());
+        bool startOver = false;
+        if (const TResult read = importFile(content.csvEncoding, startOver); !read)
+            return read;
+        if (startOver) {
+            keys.Forget();
+            if (const TResult done = w.UndoToMark(); !done)
+                return failure(done.error());
+            outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;
+            outcome.notesUnreadable = outcome.firstUnreadableLine = outcome.notesEmpty = 0;
+            outcome.unreadableLines.clear();
+            outcome.leftOver = {};
+            st.position = 0;
+            if (const TResult read = importFile(TRecordReader::Encoding::Latin1, startOver); !read)
+                return read;
+        }
+        if (const TResult done = w.KeepSinceMark(); !done)
+            return failure(done.error());
+    }
+    w.FlushPlainNotes();
+    if (w.failed())
+        return failure(w.error());
+    return {};
+}
+
+// The exchange file read a second time, record by record, each written as
+// it is read: memory holds one record whatever the size of the file.
+TResult runExchange(RunState &st)
+{
+    const TImportContent::ExchangeFile &x = st.content.exchange;
+    const QFileInfo info(x.path);
+    if (!info.exists() || info.size() != x.size || info.lastModified() != x.modified)
+        return failure(
+            QStringLiteral("the file %1 was changed after it was read. Open it again to import it.").arg(x.path));
+    QFile file(x.path);
+    qint64 xmlStart = 0;
+    if (const TResult opened = openExchange(x.path, file, xmlStart); !opened)
+        return failure(opened.error());
+    st.start((st.options.notes ? x.notes : 0) + (st.options.tasks ? x.tasks : 0));
+    ExchangeXml::TReader reader(&file);
+    for (;;) {
+        if (st.cancelled())
+            return st.stopped(QString());
+        switch (reader.next()) {
+        case ExchangeXml::TReader::Item::Note:
+            if (!st.options.notes)
+                break;
+            if (isEmptyNote(reader.note())) {
+                ++st.outcome.notesEmpty;
+                break;
+            }
+            if (!writeNote(st, reader.note(), false))
+                return st.stopped(st.w.error());
+            st.advance(1);
+            break;
+        case ExchangeXml::TReader::Item::Task:
+            if (!st.options.tasks)
+                break;
+            if (const TResult written = writeTask(st, reader.task()); !written)
+                return written;
+            st.advance(1);
+            break;
+        case ExchangeXml::TReader::Item::End: return {};
+        case ExchangeXml::TReader::Item::Failed:
+            return failure(QStringLiteral("the file %1 is damaged: %2").arg(x.path, reader.error()));
+        }
+    }
+}
+
+TResult runIcal(RunState &st)
+{
+    const TImportContent &content = st.content;
+    const TImportOptions &options = st.options;
+    TImportOutcome &outcome = st.outcome;
+    // iCalendar series become their occurrences within the chosen years.
+    std::vector<TExchangeNote> expanded;
+    if (options.notes && !content.series.empty()) {
+        outcome.firstYear = options.firstYear;
+        outcome.lastYear = options.lastYear;
+        if (outcome.firstYear == 0 && outcome.lastYear == 0)
+            DefaultExpansionYears(QDate::currentDate().year(), outcome.firstYear, outcome.lastYear);
+        for (const IcalFormat::TExpandableSeries &series : content.series) {
+            std::vector<TExchangeNote> notes = IcalFormat::Expand(series, outcome.firstYear, outcome.lastYear);
+            ++outcome.seriesExpanded;
+            outcome.occurrencesExpanded += static_cast<int>(notes.size());
+            std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
+        }
+    }
+    st.start((options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0)
+             + (options.tasks ? content.taskCount() : 0));
+    auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
+        for (const TExchangeNote &n : notes) {
+            if (st.cancelled() || !writeNote(st, n, true))
+                return false;
+            st.advance(1);
+        }
+        return true;
+    };
+    if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
+        return st.stopped(st.w.error());
+    if (options.tasks) {
+        for (const TExchangeTask &t : content.doc.tasks) {
+            if (st.cancelled())
+                return st.stopped(QString());
+            if (const TResult written = writeTask(st, t); !written)
+                return written;
+            st.advance(1);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOptions &options, TImportOutcome &outcome,
@@ -442,232 +848,34 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         !begun)
         return failure(begun.error());
 
-    const bool newLayer = !options.newLayerName.isEmpty();
-    int layerId = options.targetLayerId;
-    if (newLayer) {
-        layerId = w.AddLayer(options.newLayerName);
-        if (layerId == 0)
+    RunState st(db, w, content, options, outcome, progress, cancel);
+    st.newLayer = !options.newLayerName.isEmpty();
+    st.layerId = options.targetLayerId;
+    if (st.newLayer) {
+        st.layerId = w.AddLayer(options.newLayerName);
+        if (st.layerId == 0)
             return failure(w.error());
     } else {
-        const std::optional<bool> exists = w.LayerExists(layerId);
+        const std::optional<bool> exists = w.LayerExists(st.layerId);
         if (!exists || !*exists)
             return failure(QStringLiteral("the target layer does not exist."));
     }
-    outcome.layerId = layerId;
-    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    // Why the import stopped: the user's cancel, or the failure `reason`.
-    auto stopped = [&](const QString &reason) {
-        return cancelled() ? TResult::Failure(CancelledText()) : failure(reason);
-    };
+    outcome.layerId = st.layerId;
 
-    const bool csv = content.kind == TImportContent::Csv;
-    const bool ical = content.kind == TImportContent::Ical;
-    // iCalendar series become their occurrences within the chosen years.
-    std::vector<TExchangeNote> expanded;
-    if (ical && options.notes && !content.series.empty()) {
-        outcome.firstYear = options.firstYear;
-        outcome.lastYear = options.lastYear;
-        if (outcome.firstYear == 0 && outcome.lastYear == 0)
-            DefaultExpansionYears(QDate::currentDate().year(), outcome.firstYear, outcome.lastYear);
-        for (const IcalFormat::TExpandableSeries &series : content.series) {
-            std::vector<TExchangeNote> notes = IcalFormat::Expand(series, outcome.firstYear, outcome.lastYear);
-            ++outcome.seriesExpanded;
-            outcome.occurrencesExpanded += static_cast<int>(notes.size());
-            std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
-        }
+    TResult written;
+    switch (content.kind) {
+    case TImportContent::Csv: written = runCsv(st); break;
+    case TImportContent::Exchange: written = runExchange(st); break;
+    case TImportContent::Ical: written = runIcal(st); break;
+    case TImportContent::None: st.start(0); break;
     }
-    const int maximum = csv ? content.csvLines
-                            : (options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0) +
-                                  (options.tasks ? content.taskCount() : 0);
-    int position = 0;
-    auto advance = [&](int by) {
-        position += by;
-        if (progress)
-            progress(position, maximum);
-    };
-    if (progress)
-        progress(0, maximum);
-
-    if (csv && options.notes) {
-        // With nothing to look up, notes are inserted several to a statement.
-        const bool lookups = !newLayer && options.duplicates != TImportOptions::Allow;
-        GuidSupply guids(content.csvStreamed ? 0 : content.csvRecords);
-        TLayerNoteKeys keys(db, layerId);
-        QString lookupError;
-        auto importRecord = [&](const CsvFormat::Record &r) {
-            if (cancelled())
-                return false;
-            if (!r.datesRead) {
-                if (outcome.notesUnreadable++ == 0)
-                    outcome.firstUnreadableLine = r.line;
-                if (outcome.unreadableLines.size() < MaxReportedLines)
-                    outcome.unreadableLines.push_back(r.line);
-                advance(r.lineCount);
-                return true;
-            }
-            if (!lookups) {
-                w.QueuePlainNote(guids.next(), r.subject, r.description, layerId, r.allDay, r.start, r.end);
-                ++outcome.notesAdded;
-                advance(r.lineCount);
-                return !w.failed();
-            }
-            // The texts as stored, which the lookup compares.
-            const QString subject = StoredRow::StoredSubject(r.subject);
-            const QString text = StoredRow::CutToColumnLength(r.description, ZodiacColumn::TextLength);
-            QString guid = guids.next();
-            const int existing = keys.Find(r.subject.isEmpty() ? TLayerNoteKeys::Text : TLayerNoteKeys::Subject,
-                                           r.subject.isEmpty() ? text : subject, guid);
-            if (existing < 0) {
-                lookupError = db.lastError();
-                return false;
-            }
-            if (existing > 0 && options.duplicates != TImportOptions::Replace) {
-                ++outcome.notesSkipped;
-                keys.Pair(existing);
-            } else {
-                const int id = w.WriteNote(existing, guid, r.subject, r.description, layerId, r.allDay, r.start, r.end);
-                keys.Pair(id);
-                ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
-            }
-            if (w.failed())
-                return false;
-            advance(r.lineCount);
-            return true;
-        };
-        // Reads the file record by record. A file read only up to its header
-        // learns its encoding here: bytes that are not UTF-8 undo what it
-        // wrote and it is read again as Latin-1.
-        auto importFile = [&](TRecordReader::Encoding encoding, bool &startOver) -> TResult {
-            startOver = false;
-            QFile file(content.csvFile);
-            if (!file.open(QIODevice::ReadOnly))
-                return failure(QStringLiteral("the file %1 cannot be read: %2").arg(content.csvFile, file.errorString()));
-            TRecordReader reader(file, encoding, content.csvFormats, content.csvMaxRecordChars);
-            if (!reader.readHeader())
-                return failure(reader.failed() ? reader.error()
-                                               : QStringLiteral("the file %1 has no \"Subject\" column.").arg(content.csvFile));
-            const bool mayStartOver = content.csvStreamed && encoding == TRecordReader::Encoding::Utf8;
-            CsvFormat::Record r;
-            while (reader.next(r)) {
-                if (mayStartOver && reader.badEncoding()) {
-                    startOver = true;
-                    return {};
-                }
-                if (!importRecord(r))
-                    return stopped(lookupError.isEmpty() ? w.error() : lookupError);
-            }
-            if (reader.failed())
-                return failure(reader.error());
-            if (mayStartOver && reader.badEncoding())
-                startOver = true;
-            outcome.leftOver = reader.leftOver();
-            return {};
-        };
-        if (content.csvKeptAll && unchanged(content)) {
-            for (const CsvFormat::Record &r : content.csvKept) {
-                if (!importRecord(r))
-                    return stopped(lookupError.isEmpty() ? w.error() : lookupError);
-            }
-            outcome.leftOver = content.csvLeftOver;
-        } else if (!content.csvStreamed) {
-            bool startOver = false;
-            if (const TResult read = importFile(content.csvEncoding, startOver); !read)
-                return read;
-        } else {
-            if (const TResult done = w.Mark(); !done)
-                return failure(done.error());
-            bool startOver = false;
-            if (const TResult read = importFile(content.csvEncoding, startOver); !read)
-                return read;
-            if (startOver) {
-                keys.Forget();
-                if (const TResult done = w.UndoToMark(); !done)
-                    return failure(done.error());
-                outcome.notesAdded = outcome.notesReplaced = outcome.notesSkipped = 0;
-                outcome.notesUnreadable = outcome.firstUnreadableLine = 0;
-                outcome.unreadableLines.clear();
-                outcome.leftOver = {};
-                position = 0;
-                if (const TResult read = importFile(TRecordReader::Encoding::Latin1, startOver); !read)
-                    return read;
-            }
-            if (const TResult done = w.KeepSinceMark(); !done)
-                return failure(done.error());
-        }
-        w.FlushPlainNotes();
-        if (w.failed())
-            return failure(w.error());
-    } else if (!csv) {
-        auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
-            for (const TExchangeNote &n : notes) {
-                if (cancelled())
-                    return false;
-                // The note keeps the file's GUID unless that GUID is taken
-                // already, so importing the same file again finds its notes.
-                const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
-                QString found;
-                int existing = 0;
-                if (validGuid)
-                    existing = w.FindNoteByGuid(n.guid, found);
-                QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
-                if (existing != 0 && !newLayer && options.duplicates != TImportOptions::Allow) {
-                    if (options.duplicates == TImportOptions::Replace)
-                        guid = found;
-                    else
-                        existing = -1;
-                } else {
-                    existing = 0;
-                }
-                if (existing < 0) {
-                    ++outcome.notesSkipped;
-                } else {
-                    // iCalendar times are taken as they are; exchange files' as they were written.
-                    const TImportedTimes t =
-                        ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end,
-                                              n.allDay}
-                             : ImportNoteTimes(n.start, n.end, n.allDay);
-                    const int noteId =
-                        w.WriteNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
-                    int ruleId = 0, alarmId = 0;
-                    if (n.rule)
-                        ruleId = w.WriteRule(noteId, *n.rule);
-                    // A note and its alarm share one GUID text.
-                    if (n.alarm)
-                        alarmId = w.WriteAlarm(importedAlarm(n, guid, layerId, noteId, ruleId));
-                    if (ruleId || alarmId)
-                        w.Link(noteId, ruleId, alarmId);
-                    ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
-                }
-                if (w.failed())
-                    return false;
-                advance(1);
-            }
-            return true;
-        };
-        if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
-            return stopped(w.error());
-        if (options.tasks && !content.doc.tasks.empty()) {
-            const std::optional<int> next = w.NextTaskNumber();
-            if (!next)
-                return failure(db.lastError());
-            int number = *next - 1;
-            for (const TExchangeTask &t : content.doc.tasks) {
-                if (cancelled())
-                    return stopped(QString());
-                const int id = w.WriteTask(t.subject, layerId, ++number, t.done, t.created);
-                if (w.failed())
-                    return failure(w.error());
-                outcome.taskIds.push_back(id);
-                ++outcome.tasksAdded;
-                advance(1);
-            }
-        }
-    }
+    if (!written)
+        return written;
     if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
-        && (newLayer || outcome.notesUnreadable > 0 || outcome.leftOver)) {
+        && (st.newLayer || outcome.notesUnreadable > 0 || outcome.leftOver || outcome.notesEmpty > 0)) {
         w.Rollback();
         const QString remarks = Remarks(outcome);
-        outcome.layerId = newLayer ? 0 : layerId;
+        outcome.layerId = st.newLayer ? 0 : st.layerId;
         return TResult::Failure(remarks.isEmpty() ? QStringLiteral("Nothing was imported: the file holds nothing to import.")
                                                   : QStringLiteral("Nothing was imported.\n\n") + remarks);
     }

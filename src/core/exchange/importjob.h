@@ -21,7 +21,28 @@ struct TImportContent
 {
     enum Kind { None, Exchange, Csv, Ical };
     Kind kind = None;
-    TExchangeDocument doc;                   // Exchange, Ical
+    TExchangeDocument doc; // Ical
+    // Exchange: the file is read again, record by record, when it is
+    // imported, and only while it keeps the size and time it had when Load
+    // read it. Load counts the records and keeps the first few for the
+    // preview (TImportLimits::maxCsvPreviewLines).
+    struct ExchangeFile
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        qint64 xmlStart = 0; // where the document begins, after the index
+        int notes = 0;       // notes to import (empty records not counted)
+        int tasks = 0;
+        int empty = 0; // records with no subject, no text and no date
+        struct Line
+        {
+            TDateTime start = 0;
+            QString text;
+        };
+        std::vector<Line> notePreview;
+        QStringList taskPreview;
+    } exchange;
     // Ical: repeating events written as their single occurrences.
     std::vector<IcalFormat::TExpandableSeries> series;
     // Csv: the file is read again, record by record, when it is imported,
@@ -58,13 +79,15 @@ struct TImportContent
 // Bounds on what an import holds in memory at once.
 struct TImportLimits
 {
-    // Exchange and iCalendar files are read whole; a bigger one is refused.
+    // iCalendar files are read whole; a bigger one is refused. Exchange
+    // files are read record by record, of any size.
     qint64 maxWholeFile = 256LL * 1024 * 1024;
     // CSV files are read record by record, of any size; one record may not
     // be longer than this.
     qsizetype maxCsvRecordChars = CsvFormat::MaxRecordChars;
     qsizetype csvChunkBytes = 256 * 1024;
-    // Preview lines kept for a CSV file; the rest are counted.
+    // Preview lines kept for a CSV or exchange file (each of notes and
+    // tasks); the rest are counted.
     int maxCsvPreviewLines = 100000;
     // Characters of subjects and descriptions (and a few dozen for each
     // record) of a CSV file kept from the preview for the import, which
@@ -109,6 +132,8 @@ struct TImportOutcome
     std::vector<int> unreadableLines;
     // CSV: the record the file ended inside, left out.
     CsvFormat::LeftOver leftOver;
+    // Exchange and CSV: records with no subject, no text and no date, left out.
+    int notesEmpty = 0;
 };
 
 namespace ImportJob {
@@ -118,8 +143,9 @@ namespace ImportJob {
 TImportContent::Kind KindOfFileName(const QString &fileName);
 
 // Reads and checks the file. Fails with a message for the user when the
-// file cannot be read, is too large, lacks the container marks, holds no
-// well-formed XML, is a CSV file without a "Subject" column or with an
+// file cannot be read, lacks the container marks, holds no well-formed XML,
+// is an iCalendar file too large to read whole, is a CSV file without a
+// "Subject" column or with an
 // overlong record, or an iCalendar file libical cannot read. iCalendar
 // times are turned into wall-clock times of `zone`.
 TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent &content,
@@ -134,7 +160,8 @@ QString ExpansionSummary(const TImportOutcome &outcome);
 // events and records left out ("" when neither).
 QString Remarks(const TImportOutcome &outcome);
 // The records left out, with their file lines: those with unreadable dates
-// and the one the file ended inside ("" when none).
+// and the one the file ended inside; and the empty ones counted ("" when
+// none).
 QString LeftOutReport(const TImportOutcome &outcome);
 // Which lines an incomplete last record held, and why it is incomplete.
 QString LeftOverText(const CsvFormat::LeftOver &leftOver);
@@ -149,8 +176,9 @@ QString NewLayerName(const QString &fileName, const QStringList &existingNames);
 // rolled back (also a layer made for the import) and the error returned.
 // An import that writes nothing fails the same way when it was to make a
 // new layer (no empty layer is left behind) or when records were left out
-// (unreadable dates, a record the file ends inside); duplicates skipped on
-// purpose are no failure.
+// (unreadable dates, a record the file ends inside, empty records);
+// duplicates skipped on purpose are no failure. An exchange file that
+// changed since Load read it is refused.
 // Runs on whatever thread owns `db`; `progress` gets the position and the
 // maximum (notes plus tasks, or the CSV lines). Once `cancel` is set the
 // import stops at the next record and rolls back, with CancelledText.

@@ -6,7 +6,10 @@
 #include "support/dates.h"
 #include "support/tempenv.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +60,20 @@ TEST(ExchangeContainer, FilesWithoutIntactMarksGiveNothing)
     EXPECT_FALSE(ExchangeContainer::ExtractXml(QByteArray("\xFE\xFE\xFE\xFE\xFD\xFE\xFD\xFE\xFD\xFD") + QByteArray(40, 'x')));
     // Only the groups are checked, so a separator running past the end fails too.
     EXPECT_FALSE(ExchangeContainer::ExtractXml(QByteArray("\xFE\xFE\xFE\xFE\xFD\xFE\xFD\xFE\xFD\xFE")));
+}
+
+// The container is searched a chunk at a time: marks split across two
+// chunks are found all the same.
+TEST(ExchangeContainer, TheDocumentIsFoundWhereverTheChunksSplitTheMarks)
+{
+    constexpr qsizetype Chunk = 256 * 1024;
+    for (qsizetype index = Chunk - 64 - 40; index < Chunk - 64 + 4; ++index) {
+        const QByteArray file = ExchangeContainer::Build(QByteArray(index, 'x'), "<Layer/>");
+        QBuffer buffer;
+        buffer.setData(file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ExchangeContainer::FindXml(buffer), std::optional<qint64>(64 + index + 4 + 32)) << index;
+    }
 }
 
 TEST(ExchangeContainer, Utf8IndexTextCannotHoldTheMarks)
@@ -241,6 +258,91 @@ TEST(ExchangeXml, BrokenOrHostileDocumentsFailWithAMessage)
     }
 }
 
+// The reader goes element by element and keeps only what it knows: other
+// elements (of a later version, or none at all) are passed over at any
+// depth, the first element of a name counts, and a text is kept up to its
+// limit.
+TEST(ExchangeXml, UnknownElementsArePassedOverAndTheFirstOfANameCounts)
+{
+    const QByteArray longBody(ExchangeXml::TReader::MaxFieldChars + 10, 'b');
+    const QByteArray xml = "<Layer><Extra><Notes><Note/></Notes></Extra><Notes>"
+                           "<Note><Later a=\"1\"><Deeper><Subject>not this</Subject></Deeper></Later>"
+                           "<Subject>first</Subject><Subject>second</Subject><Body>"
+                           + longBody
+                           + "</Body>"
+                             "<StartTime>39452.5</StartTime></Note>"
+                             "<Note><Subject>two</Subject></Note></Notes>"
+                             "<Notes><Note><Subject>a second Notes element</Subject></Note></Notes>"
+                             "<Tasks><Task><Subject>t</Subject><Done>TRUE</Done></Task></Tasks></Layer>";
+    TExchangeDocument doc;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read(xml, doc, error)) << qPrintable(error);
+    ASSERT_EQ(doc.notes.size(), 2u);
+    EXPECT_EQ(doc.notes[0].subject, QStringLiteral("first"));
+    EXPECT_EQ(doc.notes[0].body.size(), ExchangeXml::TReader::MaxFieldChars);
+    EXPECT_EQ(doc.notes[0].start, D(2008, 1, 5, 12));
+    EXPECT_EQ(doc.notes[1].subject, QStringLiteral("two"));
+    ASSERT_EQ(doc.tasks.size(), 1u);
+    EXPECT_TRUE(doc.tasks[0].done);
+}
+
+// A series carries the occurrences taken out of it in an element of its
+// own: a removed one (no replacement) and one replaced by another note of
+// the file read back as written; a series without them writes no element.
+TEST(ExchangeXml, SeriesExceptionsRoundTrip)
+{
+    TExchangeDocument doc;
+    TExchangeNote series;
+    series.guid = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000001}");
+    series.subject = QStringLiteral("Standup");
+    series.start = D(2008, 1, 7, 9);
+    series.end = D(2008, 1, 7, 9, 30);
+    series.hasPattern = true;
+    TRepeatRule rule;
+    rule.recType = Recurrence::Daily;
+    rule.recParam1 = 1;
+    rule.endOccurences = Recurrence::NoEnd;
+    rule.startDateTime = series.start;
+    rule.endDateTime = series.end;
+    series.rule = rule;
+    series.exceptions = {{D(2008, 1, 8), QString()},
+                         {D(2008, 1, 10), QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}")}};
+    TExchangeNote moved;
+    moved.guid = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}");
+    moved.subject = QStringLiteral("Standup (moved)");
+    moved.start = D(2008, 1, 10, 14);
+    moved.end = D(2008, 1, 10, 14, 30);
+    doc.notes = {series, moved};
+
+    for (const QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        const QByteArray xml = ExchangeXml::Write(doc, sep);
+        EXPECT_EQ(xml.count("<Exceptions>"), 1);
+        EXPECT_TRUE(xml.contains("<Replacement>NOTE_{AAAAAAAA-0000-0000-0000-000000000002}</Replacement>"));
+        TExchangeDocument back;
+        QString error;
+        ASSERT_TRUE(ExchangeXml::Read(xml, back, error)) << qPrintable(error);
+        ASSERT_EQ(back.notes.size(), 2u);
+        EXPECT_EQ(back.notes[0].exceptions, series.exceptions);
+        ASSERT_TRUE(back.notes[0].rule);
+        EXPECT_TRUE(back.notes[1].exceptions.empty());
+        EXPECT_EQ(back.notes[1].subject, moved.subject);
+    }
+    // Read tolerantly: in any order, a day given twice counts once, a day
+    // that cannot be read is passed over.
+    TExchangeDocument back;
+    QString error;
+    ASSERT_TRUE(ExchangeXml::Read("<Layer><Notes><Note><Exceptions>"
+                                  "<Exception><Day>39457</Day><Replacement>NOTE_{X}</Replacement></Exception>"
+                                  "<Exception><Day>39455.0</Day></Exception>"
+                                  "<Exception><Day>39457</Day></Exception>"
+                                  "<Exception><Day>soon</Day></Exception>"
+                                  "</Exceptions></Note></Notes></Layer>",
+                                  back, error));
+    ASSERT_EQ(back.notes.size(), 1u);
+    EXPECT_EQ(back.notes[0].exceptions,
+              (std::vector<TExchangeException>{{39455, QString()}, {39457, QStringLiteral("{X}")}}));
+}
+
 TEST(ExchangeXml, ImportedNoteTimes)
 {
     struct Case { const char *what; TDateTime start, end; bool allDay; TDateTime wantStart, wantEnd; bool wantAllDay; };
@@ -292,4 +394,42 @@ TEST(IndexSection, NotesByDateRepeatKindsAndTasks)
     EXPECT_FALSE(tasksOnly.contains(QStringLiteral("[Notes]")));
     EXPECT_FALSE(tasksOnly.contains(QStringLiteral("[Done Tasks]")));
     EXPECT_TRUE(tasksOnly.startsWith(QStringLiteral("[date]")));
+}
+
+// An index beyond its memory is sorted in runs kept in files and merged:
+// the same bytes as sorting it whole, and no file is left afterwards.
+TEST(IndexSection, RunsSortedInFilesGiveTheBytesOfOneSort)
+{
+    std::vector<TIndexSection::Note> notes;
+    std::vector<TIndexSection::Task> tasks;
+    const QString subjects[] = {QStringLiteral("apple"), QStringLiteral("Apple"), QStringLiteral("Ünï"),
+                                QStringLiteral(""),      QStringLiteral("zebra"), QStringLiteral("ZEBRA 2")};
+    for (int i = 0; i < 700; ++i)
+        notes.push_back(
+            {D(2008 + i % 3, 1 + i % 12, 1 + i % 9, i % 24), subjects[i % 6] + QString::number(i % 13), i % 5});
+    for (int i = 0; i < 300; ++i)
+        tasks.push_back({QStringLiteral("Task %1").arg(i), i % 4 == 0});
+    const QByteArray whole = TIndexSection::Build(notes, true, tasks, true, D(2009, 1, 1));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        TIndexSectionWriter writer(true, true, folder.path(), 500);
+        for (const auto &n : notes)
+            writer.addNote(n.start, n.subject, n.kind);
+        for (const auto &t : tasks)
+            writer.addTask(t.subject, t.done);
+        EXPECT_GT(writer.spilledRuns(), 10);
+        QByteArray out;
+        QString reason;
+        ASSERT_TRUE(writer.write(
+            [&](QByteArrayView bytes) {
+                out.append(bytes);
+                return true;
+            },
+            D(2009, 1, 1), reason))
+            << qPrintable(reason);
+        EXPECT_EQ(out, whole);
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -1,11 +1,13 @@
 #include "core/datetime/datetime.h"
 #include "core/exchange/agenda.h"
 #include "core/exchange/commandline.h"
+#include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exportjob.h"
 #include "core/exchange/importjob.h"
 #include "core/recurrence/calendardatalist.h"
 #include "core/recurrence/repeatdatestablelist.h"
 #include "core/store/layerlist.h"
+#include "fixturecalendar.h"
 #include "qtprint.h"
 #include "support/dates.h"
 #include "support/storetestdb.h"
@@ -69,6 +71,32 @@ TResult importFile(SqliteDatabase &db, const QString &file, TImportOptions o, TI
     if (!loaded)
         return loaded;
     return ImportJob::Run(db, content, o, outcome);
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(file);
+    return f.readAll();
+}
+
+// An exchange file around the given notes and tasks elements.
+void writeExchangeFile(const QString &file, const QByteArray &notes, const QByteArray &tasks = QByteArray())
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ExchangeContainer::Build("[date]\r\nLastSaved=39448\r\n\r\n",
+                                     "<?xml version=\"1.0\"?><Layer v=\"5.0\"><Notes>" + notes + "</Notes><Tasks>"
+                                         + tasks + "</Tasks></Layer>"));
+}
+
+QByteArray exchangeNote(int i)
+{
+    return QStringLiteral("<Note><Subject>Note %1</Subject><StartTime>%2</StartTime><EndTime>%3</EndTime></Note>")
+        .arg(i)
+        .arg(D(2008, 1, 1 + i % 28, 9), 0, 'f', 5)
+        .arg(D(2008, 1, 1 + i % 28, 10), 0, 'f', 5)
+        .toUtf8();
 }
 
 QStringList column(StoreTestDb &db, const QString &sql)
@@ -989,6 +1017,14 @@ TEST(CommandLine, ImportReportsLeftOutRecordsOnStandardError)
     EXPECT_TRUE(out.contains(QLatin1String("layer \"dates\"."))) << qPrintable(out);
     EXPECT_TRUE(err.contains(QLatin1String("1 record was not imported because its dates cannot be read (on line 2)")))
         << qPrintable(err);
+
+    // Empty records (in an exchange file as in CSV) are counted there too.
+    const QString slv = env.filePath("empty.slv");
+    writeExchangeFile(slv, "<N/><N/>" + exchangeNote(1));
+    EXPECT_EQ(run({"import", slv}), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QLatin1String("Imported 1 notes"))) << qPrintable(out);
+    EXPECT_TRUE(err.contains(QLatin1String("selvane: 2 empty records (no subject, no text and no date) were skipped.")))
+        << qPrintable(err);
 }
 
 // The reading commands open the file read-only: a sound file is left
@@ -1335,4 +1371,248 @@ TEST(CommandLine, RecordsAfterAnUnclosedQuoteAreReportedWithTheirLines)
     EXPECT_EQ(run({"import", file}), 0) << qPrintable(run.err);
     EXPECT_EQ(run.err, QStringLiteral("selvane: 3 records were not imported because their dates cannot be read "
                                       "(on lines 3, 5 and 6).\n"));
+}
+
+// The export streams its rows to the file, the index sorted in runs on the
+// disk when it outgrows its memory, and still writes the bytes of the
+// stored file (written by the export that built everything in memory).
+TEST(ExchangeJobs, StreamedExportHasTheBytesOfTheStoredFixture)
+{
+    StoreTestDb src;
+    const int layer = fillFixtureCalendar(src);
+    QFile fixture(testDataPath(QStringLiteral("exchange/streamed-export.slv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray expected = fixture.readAll();
+    for (const qsizetype indexMemory : {qsizetype(64), TIndexSectionWriter::DefaultMemoryChars}) {
+        SCOPED_TRACE(indexMemory);
+        const QString file = src.folder() + QStringLiteral("/out/Work.slv");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        TExportOptions o;
+        o.fileName = file;
+        o.startDate = D(2008, 1, 1);
+        o.endDate = D(2008, 12, 31);
+        o.layerIds = {layer};
+        TExportJob job(src.db(), TFormatSettings::german(), D(2008, 2, 1));
+        job.setIndexMemoryChars(indexMemory);
+        int last = 0;
+        ASSERT_TRUE(job.Run(o, nullptr, [&](int p) { last = p; }).ok());
+        EXPECT_EQ(last, 2 * (48 + 3));
+        EXPECT_EQ(readAll(file), expected);
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Work.slv"})
+            << "the document and the index runs were temporary";
+    }
+}
+
+// What export writes, import reads back, whatever its size: many notes
+// through index runs on the disk, read record by record.
+TEST(ExchangeJobs, StreamedExportOfManyNotesReadsBackEqual)
+{
+    StoreTestDb src;
+    const int layer = src.addLayer(QStringLiteral("Many"));
+    constexpr int Count = 2500;
+    ASSERT_TRUE(src.db().exec(QStringLiteral("BEGIN")));
+    for (int i = 0; i < Count; ++i) {
+        const int note =
+            src.addNote(QStringLiteral("Note %1").arg(i % 700), D(2008, 1 + i % 12, 1 + i % 28, 9, i % 60),
+                        D(2008, 1 + i % 12, 1 + i % 28, 10, i % 60), layer, false, QStringLiteral("text %1").arg(i));
+        if (i % 10 == 0)
+            src.addRule(note, true, 1, 0, 1 + i % 2, 5, 0, -1, D(2008, 1 + i % 12, 1 + i % 28, 9, i % 60), 0);
+    }
+    for (int i = 0; i < 300; ++i)
+        src.addTask(QStringLiteral("Task %1").arg(i), layer, i + 1, i % 3 == 0);
+    ASSERT_TRUE(src.db().exec(QStringLiteral("COMMIT")));
+    const QString file = src.folder() + QStringLiteral("/Many.slv");
+    TExportJob job(src.db(), TFormatSettings::us(), D(2009, 1, 1));
+    job.setIndexMemoryChars(4096);
+    TExportOptions o;
+    o.fileName = file;
+    o.startDate = D(2008, 1, 1);
+    o.endDate = D(2008, 12, 31);
+    o.layerIds = {layer};
+    ASSERT_TRUE(job.Run(o).ok());
+
+    TImportContent content;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content).ok());
+    EXPECT_EQ(content.noteCount(), Count);
+    EXPECT_EQ(content.taskCount(), 300);
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Many");
+    TImportOutcome outcome;
+    int lastPosition = 0, lastMaximum = -1;
+    ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome, [&](int position, int maximum) {
+                    lastPosition = position;
+                    lastMaximum = maximum;
+                }).ok());
+    EXPECT_EQ(outcome.notesAdded, Count);
+    EXPECT_EQ(outcome.tasksAdded, 300);
+    EXPECT_EQ(lastPosition, lastMaximum);
+    EXPECT_EQ(lastMaximum, Count + 300);
+    const QString notes = QStringLiteral("SELECT Subject, Text, GUID, substr(StartDateTime, 1, 19) FROM NOTES "
+                                         "WHERE Layer_ID = %1 ORDER BY ID");
+    EXPECT_EQ(column(dest, notes.arg(outcome.layerId)), column(src, notes.arg(layer)));
+    const QString rules =
+        QStringLiteral("SELECT R.RecType, R.RecParam_1, R.RecParam_2, N.GUID FROM REPEAT R JOIN NOTES N "
+                       "ON N.Repeat_ID = R.ID AND R.Note_ID = N.ID WHERE N.Layer_ID = %1 ORDER BY N.ID");
+    EXPECT_EQ(column(dest, rules.arg(outcome.layerId)), column(src, rules.arg(layer)));
+    const QString tasks = QStringLiteral("SELECT Subject, Done FROM TASKS WHERE Layer_ID = %1 ORDER BY No");
+    EXPECT_EQ(column(dest, tasks.arg(outcome.layerId)), column(src, tasks.arg(layer)));
+}
+
+// No cap on the whole file: Load reads it once, keeping the counts and a
+// preview of bounded length, and Run reads it again as it writes.
+TEST(ExchangeJobs, ExchangeImportHoldsOneRecordWhateverTheFileSize)
+{
+    TempEnv env;
+    const QString file = env.filePath("big.slv");
+    QByteArray notes, tasks;
+    for (int i = 0; i < 200; ++i)
+        notes += exchangeNote(i);
+    for (int i = 0; i < 7; ++i)
+        tasks += QStringLiteral("<Task><Subject>Task %1</Subject></Task>").arg(i).toUtf8();
+    writeExchangeFile(file, notes, tasks);
+    TImportLimits limits;
+    limits.maxWholeFile = 1024;
+    limits.maxCsvPreviewLines = 3;
+    ASSERT_GT(QFileInfo(file).size(), 10 * limits.maxWholeFile);
+    TImportContent content;
+    const TResult loaded = ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), limits);
+    ASSERT_TRUE(loaded.ok()) << qPrintable(loaded.error());
+    EXPECT_EQ(content.noteCount(), 200);
+    EXPECT_EQ(content.taskCount(), 7);
+    EXPECT_EQ(content.NotePreview(TFormatSettings::us()), (QStringList{"  1/1/2008 -  Note 0", "  1/2/2008 -  Note 1",
+                                                                       "  1/3/2008 -  Note 2", "  ... and 197 more"}));
+    EXPECT_EQ(content.TaskPreview(), (QStringList{"Task 0", "Task 1", "Task 2", "  ... and 4 more"}));
+
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Big");
+    TImportOutcome outcome;
+    ASSERT_TRUE(ImportJob::Run(dest.db(), content, io, outcome).ok());
+    EXPECT_EQ(outcome.notesAdded, 200);
+    EXPECT_EQ(outcome.tasksAdded, 7);
+}
+
+// A record with no subject, no text and no date is counted and left out,
+// in either format; a file of nothing else imports nothing.
+TEST(ExchangeJobs, EmptyRecordsAreCountedAndNeverStored)
+{
+    TempEnv env;
+    const QString onlyEmpty = env.filePath("empty.slv");
+    QByteArray empties;
+    for (int i = 0; i < 2000; ++i)
+        empties += "<N/>";
+    writeExchangeFile(onlyEmpty, empties);
+    const QString mixed = env.filePath("mixed.slv");
+    writeExchangeFile(mixed, "<N/>" + exchangeNote(1) + "<Note><Subject>  </Subject><Body/></Note>");
+    const QString csv = env.filePath("mixed.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"Subject\",\"Start Date\",\"Start Time\",\"Description\",\"End Date\"\r\n"
+                "\"\",\"\",\"\",\"\",\"\"\r\n"
+                "Dentist,1/5/2008,10:00 AM,,1/5/2008\r\n"
+                ",,\"9:00 AM\",\" \",\r\n");
+    }
+
+    StoreTestDb dest;
+    const int layer = dest.addLayer(QStringLiteral("Target"));
+    struct Case
+    {
+        QString file;
+        int added;
+        int empty;
+    };
+    for (const Case &c : {Case{mixed, 1, 2}, Case{csv, 1, 2}, Case{onlyEmpty, 0, 2000}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        TImportContent content;
+        ASSERT_TRUE(ImportJob::Load(c.file, TFormatSettings::us(), content).ok());
+        EXPECT_EQ(content.noteCount(), c.added) << "empty records are no notes to preview";
+        for (const bool newLayer : {false, true}) {
+            const int notesBefore = dest.count("NOTES"), layersBefore = dest.count("LAYERS");
+            TImportOptions io;
+            io.targetLayerId = layer;
+            io.duplicates = TImportOptions::Allow;
+            if (newLayer)
+                io.newLayerName = QStringLiteral("New");
+            TImportOutcome outcome;
+            const TResult r = ImportJob::Run(dest.db(), content, io, outcome);
+            EXPECT_EQ(outcome.notesAdded, c.added);
+            EXPECT_EQ(outcome.notesEmpty, c.empty);
+            EXPECT_EQ(outcome.notesUnreadable, 0);
+            const QString remark =
+                QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.").arg(c.empty);
+            EXPECT_TRUE(ImportJob::Remarks(outcome).contains(remark)) << qPrintable(ImportJob::Remarks(outcome));
+            EXPECT_EQ(dest.count("NOTES"), notesBefore + c.added);
+            if (c.added == 0) {
+                ASSERT_FALSE(r.ok());
+                EXPECT_TRUE(r.error().startsWith(QStringLiteral("Nothing was imported."))) << qPrintable(r.error());
+                EXPECT_TRUE(r.error().contains(remark));
+                EXPECT_EQ(dest.count("LAYERS"), layersBefore);
+            } else {
+                EXPECT_TRUE(r.ok()) << qPrintable(r.error());
+            }
+        }
+    }
+    EXPECT_EQ(dest.scalar("SELECT COUNT(*) FROM NOTES WHERE trim(Subject) = '' AND trim(Text) = ''").toInt(), 0);
+}
+
+// A document that breaks off in the middle: Load refuses it, and an import
+// that meets the break after writing notes undoes them all.
+TEST(ExchangeJobs, MalformedDocumentInTheMiddleWritesNothing)
+{
+    TempEnv env;
+    const QString file = env.filePath("broken.slv");
+    QByteArray notes;
+    for (int i = 0; i < 300; ++i)
+        notes += i == 250 ? QByteArray("<Note><Subject>bad</Subjec></Note>") : exchangeNote(i);
+    writeExchangeFile(file, notes);
+    TImportContent content;
+    const TResult loaded = ImportJob::Load(file, TFormatSettings::us(), content);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_TRUE(loaded.error().startsWith(QStringLiteral("The file %1 is damaged: ").arg(file)))
+        << qPrintable(loaded.error());
+
+    // As if the file had been whole when it was read.
+    content = {};
+    content.kind = TImportContent::Exchange;
+    content.exchange.path = file;
+    content.exchange.size = QFileInfo(file).size();
+    content.exchange.modified = QFileInfo(file).lastModified();
+    content.exchange.notes = 300;
+    StoreTestDb dest;
+    const int layer = dest.addLayer(QStringLiteral("Target"));
+    TImportOptions io;
+    io.targetLayerId = layer;
+    TImportOutcome outcome;
+    const TResult r = ImportJob::Run(dest.db(), content, io, outcome);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().startsWith(
+        QStringLiteral("The import failed and nothing was imported: the file %1 is damaged").arg(file)))
+        << qPrintable(r.error());
+    EXPECT_EQ(dest.count("NOTES"), 0);
+    EXPECT_FALSE(dest.db().inTransaction());
+}
+
+// The preview was of the file as Load read it: a file changed since is
+// refused rather than imported unseen.
+TEST(ExchangeJobs, ExchangeFileChangedAfterLoadIsRefused)
+{
+    TempEnv env;
+    const QString file = env.filePath("changing.slv");
+    writeExchangeFile(file, exchangeNote(1));
+    TImportContent content;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content).ok());
+    writeExchangeFile(file, exchangeNote(1) + exchangeNote(2));
+    StoreTestDb dest;
+    TImportOptions io;
+    io.newLayerName = QStringLiteral("Changing");
+    TImportOutcome outcome;
+    const TResult r = ImportJob::Run(dest.db(), content, io, outcome);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), QStringLiteral("The import failed and nothing was imported: the file %1 was changed after it "
+                                        "was read. Open it again to import it.")
+                             .arg(file));
+    EXPECT_EQ(dest.count("NOTES"), 0);
+    EXPECT_EQ(dest.count("LAYERS"), 1);
 }
