@@ -4,6 +4,7 @@
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
 #include "core/store/importbatch.h"
+#include "core/store/repeatexceptions.h"
 
 namespace SyncLinks {
 
@@ -270,6 +271,17 @@ bool ReadNote(SqliteDatabase &db, int noteId, NoteRow &note)
             rule.endOccurences = r.columnInt(9);
             rule.startDateTime = StoredTextToDateTime(r.columnText(10));
             rule.endDateTime = StoredTextToDateTime(r.columnText(11));
+            TRepeatExceptions exceptions(db);
+            for (const TRepeatException &e : exceptions.OfRule(rule.id)) {
+                QString replacement;
+                if (!e.removed()) {
+                    SqliteStatement g = db.prepare(QStringLiteral("SELECT GUID FROM NOTES WHERE ID = ?"));
+                    g.bind(1, e.noteId);
+                    if (g.step() == SqliteStatement::Step::Row)
+                        replacement = g.columnText(0);
+                }
+                note.exceptions.push_back({e.originalDay, replacement});
+            }
         }
     }
     return true;
@@ -384,8 +396,16 @@ TResult Apply(SqliteDatabase &db, RunWrite &write, Applied &applied)
         if (batch.failed() || noteId == 0)
             return failed(batch.error());
         int ruleId = 0, alarmId = 0;
-        if (n.rule)
+        if (n.rule) {
             ruleId = batch.WriteRule(noteId, *n.rule);
+            // Occurrences removed on the other side (replacements come as
+            // notes of their own).
+            TRepeatExceptions exceptions(db);
+            for (const NoteRow::Exception &e : n.exceptions)
+                if (ruleId && e.replacementGuid.isEmpty() && exceptions.present()
+                    && exceptions.Add(ruleId, e.day, 0) == 0)
+                    return failed(exceptions.lastError());
+        }
         if (n.alarm) {
             TImportedAlarm a;
             a.subject = n.subject;

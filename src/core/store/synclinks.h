@@ -118,6 +118,14 @@ struct NoteRow
     TDateTime start = 0, end = 0;
     std::optional<TRepeatRule> rule;
     std::optional<TExportAlarmRow> alarm;
+    // A series' occurrences taken out: the day, and the GUID of the note in
+    // its place ("" when removed). What comes down brings the removed ones.
+    struct Exception
+    {
+        TDateTime day = 0;
+        QString replacementGuid;
+    };
+    std::vector<Exception> exceptions;
 };
 struct TaskRow
 {

@@ -27,6 +27,8 @@ TExchangeNote exchangeNote(const SyncLinks::NoteRow &n)
         e.hasPattern = true;
         e.rule = n.rule;
     }
+    for (const SyncLinks::NoteRow::Exception &x : n.exceptions)
+        e.exceptions.push_back({x.day, x.replacementGuid});
     if (n.alarm) {
         TExchangeAlarm &a = e.alarm.emplace();
         a.alarmTime = n.alarm->alarmTime;
@@ -132,6 +134,9 @@ bool ReadResource(const QByteArray &data, const QTimeZone &zone, Resource &out, 
         r.end = LinearDays(n->end) < LinearDays(n->start) ? n->start : n->end;
         if (n->rule)
             r.rule = n->rule;
+        for (const TExchangeException &x : n->exceptions)
+            if (x.replacementGuid.isEmpty())
+                r.exceptions.push_back({x.day, QString()});
         if (n->alarm) {
             TExportAlarmRow &a = r.alarm.emplace();
             a.alarmTime = n->alarm->alarmTime;

@@ -712,9 +712,11 @@ TResult Link(const TLinkRequest &request, const TSyncSecrets &secrets, TSyncOutc
             return TResult::Failure(db.lastError());
     }
     linkedLayerId = layerId;
+    std::optional<SyncLinks::Link> link = FindLink(db, layerId);
+    if (!link)
+        return TResult::Failure(db.lastError());
     if (secrets.write) {
-        const QString stored = secrets.write(CredentialKey(url.toString(QUrl::RemoveUserInfo), request.user),
-                                             request.password);
+        const QString stored = secrets.write(CredentialKey(link->url, link->user), request.password);
         if (!stored.isEmpty())
             return TResult::Failure(QStringLiteral("The password cannot be kept: %1").arg(stored));
     }
@@ -722,9 +724,6 @@ TResult Link(const TLinkRequest &request, const TSyncSecrets &secrets, TSyncOutc
     given.read = [password = request.password](const QString &, QString *) { return password; };
     TSyncOptions first = options;
     first.ignoreBackOff = true;
-    std::optional<SyncLinks::Link> link = FindLink(db, layerId);
-    if (!link)
-        return TResult::Failure(db.lastError());
     return runLayer(db, *link, given, outcome, cancel, first);
 }
 

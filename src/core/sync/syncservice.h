@@ -82,7 +82,8 @@ TProbe Probe(const QString &url, const QString &user, const QString &password, c
 
 enum class LinkMode {
     UploadToEmpty,        // the collection is empty: the layer's notes and tasks go up
-    Merge,                // both are kept: the server's version wins where a note is on both sides
+    Merge,                // both are kept; a note on both sides (one UID) that differs keeps the
+                          // server's version in place and ours as a conflict copy
     DownloadIntoNewLayer, // a new layer (named `newLayerName`) receives the collection
 };
 

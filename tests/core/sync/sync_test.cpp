@@ -409,7 +409,7 @@ TEST_F(SyncTest, KilledSyncRunsLeaveNeitherLossNorDuplicates)
         sync.setProcessEnvironment(env);
         sync.start(QStringLiteral(SELVANE_PROGRAM), {QStringLiteral("sync")});
         ASSERT_TRUE(sync.waitForStarted(5000));
-        QThread::msleep(random.bounded(40, 400));
+        QThread::msleep(random.bounded(50, 1500));
         ::kill(pid_t(sync.processId()), SIGKILL);
         sync.waitForFinished(5000);
     }
