@@ -9,6 +9,7 @@
 #include "support/storetestdb.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <memory>
 

@@ -180,7 +180,7 @@ protected:
 
 TEST_F(SyncTest, TwoHomesSeeEachOthersAddEditMoveAndDelete)
 {
-    Home a, b(QString());
+    Home a, b{QString()};
     const int review = a.addNote(QStringLiteral("Review"));
     a.addNote(QStringLiteral("Planning"), 12);
     a.addTask(QStringLiteral("Call the printer"));
@@ -224,7 +224,7 @@ TEST_F(SyncTest, TwoHomesSeeEachOthersAddEditMoveAndDelete)
 
 TEST_F(SyncTest, BothEditingOneNoteKeepsTheServersInPlaceAndOursAsAConflictCopy)
 {
-    Home a, b(QString());
+    Home a, b{QString()};
     a.addNote(QStringLiteral("Budget"));
     a.link(server, SyncService::LinkMode::UploadToEmpty);
     b.link(server, SyncService::LinkMode::DownloadIntoNewLayer);
@@ -256,7 +256,7 @@ TEST_F(SyncTest, AnEditBeatsADeletionWhicheverSideSyncsFirst)
         QString why;
         ASSERT_TRUE(own.start(why)) << qPrintable(why);
         ASSERT_TRUE(own.makeCalendar(Collection));
-        Home a, b(QString());
+        Home a, b{QString()};
         a.addNote(QStringLiteral("Trip"));
         a.link(own, SyncService::LinkMode::UploadToEmpty);
         b.link(own, SyncService::LinkMode::DownloadIntoNewLayer);
@@ -415,7 +415,7 @@ TEST_F(SyncTest, KilledSyncRunsLeaveNeitherLossNorDuplicates)
     }
     const TSyncOutcome clean = a.sync();
     ASSERT_TRUE(clean.ok()) << qPrintable(clean.Summary());
-    Home b(QString());
+    Home b{QString()};
     b.link(server, SyncService::LinkMode::DownloadIntoNewLayer);
     const QStringList mine = a.subjects();
     EXPECT_EQ(QSet<QString>(mine.begin(), mine.end()).size(), mine.size()) << "a duplicate note";
