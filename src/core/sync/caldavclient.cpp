@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <functional>
 
 namespace {
 
@@ -160,15 +161,9 @@ QString TCalDavClient::hrefFor(const QString &uid) const
     return m_collection.path(QUrl::FullyDecoded) + name + QStringLiteral(".ics");
 }
 
-TCalDavClient::Reply TCalDavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
-                                         const QList<QPair<QByteArray, QByteArray>> &headers)
+QNetworkReply *TCalDavClient::start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                                    const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    Reply result;
-    if (m_cancel && m_cancel->load()) {
-        result.cancelled = true;
-        result.error = QStringLiteral("The sync was cancelled.");
-        return result;
-    }
     ++m_requests;
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
@@ -176,21 +171,14 @@ TCalDavClient::Reply TCalDavClient::send(const QByteArray &verb, const QUrl &url
         request.setRawHeader("Authorization", m_authorization);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (m_cancel && m_cancel->load()) {
-            result.cancelled = true;
-            reply->abort();
-        }
-    });
-    poll.start(100);
-    if (!reply->isFinished())
-        loop.exec();
-    poll.stop();
+    return m_manager->sendCustomRequest(request, verb, body);
+}
 
+TCalDavClient::Reply TCalDavClient::finish(QNetworkReply *reply, const QByteArray &verb, const QUrl &url,
+                                           bool cancelled)
+{
+    Reply result;
+    result.cancelled = cancelled;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     result.etag = reply->rawHeader("ETag");
@@ -221,9 +209,89 @@ TCalDavClient::Reply TCalDavClient::send(const QByteArray &verb, const QUrl &url
                                 QString::fromLatin1(verb), url.path());
     }
     reply->deleteLater();
+    return result;
+}
+
+TCalDavClient::Reply TCalDavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                                         const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    if (m_cancel && m_cancel->load()) {
+        Reply result;
+        result.cancelled = true;
+        result.error = QStringLiteral("The sync was cancelled.");
+        return result;
+    }
+    QNetworkReply *reply = start(verb, url, body, headers);
+    bool cancelled = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_cancel && m_cancel->load()) {
+            cancelled = true;
+            reply->abort();
+        }
+    });
+    poll.start(100);
+    if (!reply->isFinished())
+        loop.exec();
+    poll.stop();
+    Reply result = finish(reply, verb, url, cancelled);
     // The reply goes now, not at some later event loop of the caller's.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
+}
+
+QList<QPair<QByteArray, QByteArray>> TCalDavClient::putHeaders(const QByteArray &etag)
+{
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "text/calendar; charset=utf-8"}};
+    if (etag.isEmpty())
+        headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
+    else
+        headers.append(qMakePair(QByteArray("If-Match"), etag));
+    return headers;
+}
+
+QList<TCalDavClient::Reply> TCalDavClient::PutMany(const QList<PutJob> &jobs, int parallel)
+{
+    QList<Reply> replies(jobs.size());
+    qsizetype next = 0, running = 0;
+    bool cancelled = false;
+    QEventLoop loop;
+    std::function<void()> startNext = [&] {
+        while (running < parallel && next < jobs.size() && !cancelled) {
+            const qsizetype index = next++;
+            const QUrl url = resolve(jobs[index].href);
+            QNetworkReply *reply = start("PUT", url, jobs[index].ical, putHeaders(jobs[index].etag));
+            ++running;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, index, url] {
+                replies[index] = finish(reply, "PUT", url, cancelled);
+                --running;
+                startNext();
+                if (running == 0)
+                    loop.quit();
+            });
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_cancel && m_cancel->load() && !cancelled) {
+            cancelled = true;
+            for (QNetworkReply *r : m_manager->findChildren<QNetworkReply *>())
+                r->abort();
+        }
+    });
+    poll.start(100);
+    startNext();
+    if (running > 0)
+        loop.exec();
+    poll.stop();
+    for (qsizetype i = next; i < jobs.size(); ++i) {
+        replies[i].cancelled = true;
+        replies[i].error = QStringLiteral("The sync was cancelled.");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return replies;
 }
 
 TCalDavClient::CollectionInfo TCalDavClient::Probe()
@@ -343,12 +411,7 @@ TCalDavClient::Reply TCalDavClient::Get(const QString &href)
 
 TCalDavClient::Reply TCalDavClient::Put(const QString &href, const QByteArray &ical, const QByteArray &etag)
 {
-    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "text/calendar; charset=utf-8"}};
-    if (etag.isEmpty())
-        headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
-    else
-        headers.append(qMakePair(QByteArray("If-Match"), etag));
-    return send("PUT", resolve(href), ical, headers);
+    return send("PUT", resolve(href), ical, putHeaders(etag));
 }
 
 TCalDavClient::Reply TCalDavClient::Delete(const QString &href, const QByteArray &etag)

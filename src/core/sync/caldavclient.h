@@ -85,6 +85,15 @@ public:
     Reply Get(const QString &href);
     // PUT with If-Match: etag (a change) or If-None-Match: * (empty etag: a new resource).
     Reply Put(const QString &href, const QByteArray &ical, const QByteArray &etag);
+    // Many PUTs at once (a first upload): up to `parallel` on the wire, the
+    // replies in the order of `jobs`.
+    struct PutJob
+    {
+        QString href;
+        QByteArray ical;
+        QByteArray etag;
+    };
+    QList<Reply> PutMany(const QList<PutJob> &jobs, int parallel = 6);
     // DELETE with If-Match: etag (none when empty).
     Reply Delete(const QString &href, const QByteArray &etag);
 
@@ -92,6 +101,10 @@ public:
     int requestCount() const { return m_requests; }
 
 private:
+    class QNetworkReply *start(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                               const QList<QPair<QByteArray, QByteArray>> &headers);
+    Reply finish(class QNetworkReply *reply, const QByteArray &verb, const QUrl &url, bool cancelled);
+    static QList<QPair<QByteArray, QByteArray>> putHeaders(const QByteArray &etag);
     Reply send(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     QUrl m_collection;

@@ -160,8 +160,17 @@ private:
     bool download();
     bool takeRemote(const TCalDavClient::Resource &r);
     bool takeRemoval(const QString &href);
+    struct PutPlan
+    {
+        Pending *pending = nullptr;
+        Item item;
+        QByteArray data;
+    };
     bool upload();
-    bool uploadOne(Pending &p);
+    // False when the entry is no longer in the layer (removeRemote's case).
+    bool planPut(Pending &p, PutPlan &plan);
+    bool finishPut(PutPlan &plan, TCalDavClient::Reply put);
+    bool removeRemote(Pending &p);
     // The local version `mine` kept beside the server's as a new entry.
     bool keepConflictCopy(const NoteRow &mine);
     void keepConflictCopy(const TaskRow &mine);
@@ -503,84 +512,122 @@ void LayerRun::keepConflictCopy(const TaskRow &mine)
 
 bool LayerRun::upload()
 {
-    for (Pending &p : m_pending) {
-        if (p.handled)
+    // PUTs go in chunks, several on the wire at once (a first upload of a
+    // large layer); deletions and what a reply asks for follow one by one.
+    constexpr size_t Chunk = 60;
+    std::vector<Pending *> todo;
+    for (Pending &p : m_pending)
+        if (!p.handled)
+            todo.push_back(&p);
+    for (size_t from = 0; from < todo.size(); from += Chunk) {
+        std::vector<PutPlan> plans;
+        QList<TCalDavClient::PutJob> jobs;
+        for (size_t i = from; i < std::min(todo.size(), from + Chunk); ++i) {
+            Pending &p = *todo[i];
+            if (p.handled)
+                continue;
+            PutPlan plan;
+            if (!planPut(p, plan)) {
+                if (!removeRemote(p))
+                    return false;
+                continue;
+            }
+            jobs.append({plan.item.href, plan.data, plan.item.etag.toUtf8()});
+            plans.push_back(std::move(plan));
+        }
+        if (plans.empty())
             continue;
-        if (!uploadOne(p))
+        const QList<TCalDavClient::Reply> replies = m_client.PutMany(jobs);
+        m_out.requests = m_client.requestCount();
+        // Every answer is taken before a failure stops the run.
+        std::optional<TCalDavClient::Reply> failure;
+        for (size_t i = 0; i < plans.size(); ++i) {
+            const TCalDavClient::Reply &reply = replies[qsizetype(i)];
+            if (failure && !reply.ok())
+                continue;
+            if (!finishPut(plans[i], reply) && !failure)
+                failure = reply;
+        }
+        if (failure)
             return false;
     }
     return true;
 }
 
-bool LayerRun::uploadOne(Pending &p)
+bool LayerRun::planPut(Pending &p, PutPlan &plan)
 {
-    Item *known = itemOfEntry(p.kind, p.id);
     NoteRow note;
     TaskRow task;
     const bool exists = p.kind == EntryKind::Note ? localNote(p.id, note) : localTask(p.id, task);
-    if (!exists) {
-        if (!known) {
-            done(p); // added and gone again before it went up
-            return true;
-        }
-        const TCalDavClient::Reply del = m_client.Delete(known->href, known->etag.toUtf8());
-        m_out.requests = m_client.requestCount();
-        if (del.ok() || del.status == 404 || del.status == 410) {
-            ++m_out.uploaded;
-            dropItem(*known);
-            done(p);
-            return true;
-        }
-        if (del.status == 412) {
-            // Edited on the server, deleted here: the edit is kept.
-            const TCalDavClient::Reply got = m_client.Get(known->href);
-            m_out.requests = m_client.requestCount();
-            if (!got.ok())
-                return fail(got);
-            Item item = *known;
-            item.entryId = 0;
-            done(p);
-            return takeRemote({item.href, got.etag, got.body, false});
-        }
-        return fail(del);
-    }
-    const QString guid = p.kind == EntryKind::Note ? note.guid : task.guid;
-    Item item;
-    if (known) {
-        item = *known;
+    if (!exists)
+        return false;
+    plan.pending = &p;
+    if (const Item *known = itemOfEntry(p.kind, p.id)) {
+        plan.item = *known;
     } else {
-        item.linkId = m_link.id;
-        item.kind = p.kind;
-        item.entryId = p.id;
-        item.guid = guid;
-        item.uid = SyncIcal::UidForGuid(guid);
-        item.href = m_client.hrefFor(item.uid);
+        plan.item.linkId = m_link.id;
+        plan.item.kind = p.kind;
+        plan.item.entryId = p.id;
+        plan.item.guid = p.kind == EntryKind::Note ? note.guid : task.guid;
+        plan.item.uid = SyncIcal::UidForGuid(plan.item.guid);
+        plan.item.href = m_client.hrefFor(plan.item.uid);
     }
-    const QByteArray data = p.kind == EntryKind::Note ? SyncIcal::NoteResource(note, item.uid, m_options.zone)
-                                                      : SyncIcal::TaskResource(task, item.uid, m_options.zone);
-    TCalDavClient::Reply put = m_client.Put(item.href, data, item.etag.toUtf8());
+    plan.data = p.kind == EntryKind::Note ? SyncIcal::NoteResource(note, plan.item.uid, m_options.zone)
+                                          : SyncIcal::TaskResource(task, plan.item.uid, m_options.zone);
+    return true;
+}
+
+bool LayerRun::removeRemote(Pending &p)
+{
+    Item *known = itemOfEntry(p.kind, p.id);
+    if (!known) {
+        done(p); // added and gone again before it went up
+        return true;
+    }
+    const TCalDavClient::Reply del = m_client.Delete(known->href, known->etag.toUtf8());
     m_out.requests = m_client.requestCount();
+    if (del.ok() || del.status == 404 || del.status == 410) {
+        ++m_out.uploaded;
+        dropItem(*known);
+        done(p);
+        return true;
+    }
+    if (del.status == 412) {
+        // Edited on the server, deleted here: the edit is kept.
+        const TCalDavClient::Reply got = m_client.Get(known->href);
+        m_out.requests = m_client.requestCount();
+        if (!got.ok())
+            return fail(got);
+        done(p);
+        return takeRemote({known->href, got.etag, got.body, false});
+    }
+    return fail(del);
+}
+
+bool LayerRun::finishPut(PutPlan &plan, TCalDavClient::Reply put)
+{
+    Item &item = plan.item;
     if (put.status == 404 && !item.etag.isEmpty()) {
         // Gone on the server, edited here: the edit goes up as new.
-        put = m_client.Put(item.href, data, QByteArray());
+        put = m_client.Put(item.href, plan.data, QByteArray());
         m_out.requests = m_client.requestCount();
     }
     if (put.ok()) {
         item.etag = QString::fromUtf8(put.etag);
         writeItem(item);
         ++m_out.uploaded;
-        done(p);
+        done(*plan.pending);
         return true;
     }
     if (put.status == 412) {
         // Changed on the server since we last saw it (or there already):
-        // its version is taken in place, ours kept beside it.
+        // its version is taken in place, ours kept beside it. Known,
+        // takeRemote finds the item by its href; not noted yet (a run that
+        // ended after its upload), by the entry's GUID.
         const TCalDavClient::Reply got = m_client.Get(item.href);
         m_out.requests = m_client.requestCount();
         if (!got.ok())
             return fail(got);
-        // Known: takeRemote finds the item by its href; not noted yet (a
-        // run that ended after its upload): by the entry's GUID.
         return takeRemote({item.href, got.etag, got.body, false});
     }
     return fail(put);
