@@ -166,7 +166,8 @@ TEST_F(SchemaMigrationTest, ReadingAnOlderFileNeverWritesIt)
             EXPECT_EQ(db.ReadRows("NOTES").size(), 18u);
             EXPECT_EQ(db.ReadRows("LAYERS").size(), 4u);
             TRepeatExceptions exceptions(db.connection());
-            EXPECT_FALSE(exceptions.present());
+            // Layout 2 brought the table, empty in its fixture.
+            EXPECT_EQ(exceptions.present(), QByteArray(fixture) == "version2.zdb");
             EXPECT_TRUE(exceptions.ExcludedDaysOfAll().empty());
             EXPECT_TRUE(exceptions.ExcludedDays(1).empty());
         }
