@@ -404,7 +404,7 @@ TEST_F(SyncTest, KilledSyncRunsLeaveNeitherLossNorDuplicates)
         a.editNote(a.noteIdOf(QStringLiteral("Note %1").arg(run, 2, 10, QLatin1Char('0'))),
                    QStringLiteral("Note %1 edited").arg(run, 2, 10, QLatin1Char('0')));
         if (run % 3 == 0)
-            a.deleteNote(a.noteIdOf(QStringLiteral("Note %1").arg(run + 1, 2, 10, QLatin1Char('0'))));
+            a.deleteNote(a.noteIdOf(QStringLiteral("Note %1").arg(24 + run / 3, 2, 10, QLatin1Char('0'))));
         QProcess sync;
         sync.setProcessEnvironment(env);
         sync.start(QStringLiteral(SELVANE_PROGRAM), {QStringLiteral("sync")});
