@@ -17,10 +17,17 @@ TResult seriesExceptions(SqliteDatabase &db)
     return SchemaMigration::AddLayout(db, 2);
 }
 
+// Layout 3: the tables of two-way sync.
+TResult syncTables(SqliteDatabase &db)
+{
+    return SchemaMigration::AddLayout(db, 3);
+}
+
 // Appending a step: see "Changing the file's layout" in docs/architecture.md.
 constexpr MigrationStep AllSteps[] = {
     {1, "the first layout", &firstLayout},
     {2, "the exceptions of series", &seriesExceptions},
+    {3, "the tables of two-way sync", &syncTables},
 };
 
 static_assert(std::size(AllSteps) > 0 && AllSteps[std::size(AllSteps) - 1].version == ZodiacSchema::CurrentVersion,

@@ -99,6 +99,7 @@ TEST_F(SchemaMigrationTest, EveryEarlierLayoutOpensWithItsContentAndIsStamped)
     const Fixture fixtures[] = {
         {"version0.zdb", 0, 18, "Mum's birthday"},
         {"version1.zdb", 1, 18, "Mum's birthday"},
+        {"version2.zdb", 2, 18, "Mum's birthday"},
     };
     // One fixture per layout before the current one.
     ASSERT_EQ(std::size(fixtures), size_t(ZodiacSchema::CurrentVersion));
@@ -154,7 +155,7 @@ TEST_F(SchemaMigrationTest, EveryEarlierLayoutOpensWithItsContentAndIsStamped)
 // byte; a later table it lacks reads as empty.
 TEST_F(SchemaMigrationTest, ReadingAnOlderFileNeverWritesIt)
 {
-    for (const char *fixture : {"version0.zdb", "version1.zdb"}) {
+    for (const char *fixture : {"version0.zdb", "version1.zdb", "version2.zdb"}) {
         SCOPED_TRACE(fixture);
         copyFixture(fixture);
         const QByteArray before = readAll(dataFile());
@@ -165,7 +166,8 @@ TEST_F(SchemaMigrationTest, ReadingAnOlderFileNeverWritesIt)
             EXPECT_EQ(db.ReadRows("NOTES").size(), 18u);
             EXPECT_EQ(db.ReadRows("LAYERS").size(), 4u);
             TRepeatExceptions exceptions(db.connection());
-            EXPECT_FALSE(exceptions.present());
+            // Layout 2 brought the table, empty in its fixture.
+            EXPECT_EQ(exceptions.present(), QByteArray(fixture) == "version2.zdb");
             EXPECT_TRUE(exceptions.ExcludedDaysOfAll().empty());
             EXPECT_TRUE(exceptions.ExcludedDays(1).empty());
         }
@@ -242,6 +244,11 @@ TResult exceptionsLayout(SqliteDatabase &db)
     return SchemaMigration::AddLayout(db, 2);
 }
 
+TResult syncLayout(SqliteDatabase &db)
+{
+    return SchemaMigration::AddLayout(db, 3);
+}
+
 // What a later layout would do: a new table and a new column.
 TResult secondLayout(SqliteDatabase &db)
 {
@@ -271,11 +278,13 @@ TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
     // The program's own layouts, then what a later one would add.
     const MigrationStep two[] = {{1, "the first layout", &firstLayout},
                                  {2, "the exceptions of series", &exceptionsLayout},
-                                 {3, "places", &secondLayout}};
+                                 {3, "the tables of two-way sync", &syncLayout},
+                                 {4, "places", &secondLayout}};
     const MigrationStep three[] = {{1, "the first layout", &firstLayout},
                                    {2, "the exceptions of series", &exceptionsLayout},
-                                   {3, "places", &secondLayout},
-                                   {4, "broken", &failingLayout}};
+                                   {3, "the tables of two-way sync", &syncLayout},
+                                   {4, "places", &secondLayout},
+                                   {5, "broken", &failingLayout}};
 
     copyFixture("version0.zdb");
     const QString before = dumpFile(dataFile());
@@ -286,7 +295,7 @@ TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
         EXPECT_FALSE(failure);
         EXPECT_FALSE(db.IsOpen());
         EXPECT_EQ(failure.error(), "The data file " + QDir::toNativeSeparators(dataFile())
-                                       + " cannot be opened: updating it from layout 0 to 4 failed: step 4 (broken) "
+                                       + " cannot be opened: updating it from layout 0 to 5 failed: step 5 (broken) "
                                          "failed: the disk is full. The file is left as it was.");
     }
     EXPECT_EQ(fileVersion(dataFile()), 0);
@@ -297,17 +306,17 @@ TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
         EXPECT_EQ(scalar(raw, "SELECT count(*) FROM sqlite_master WHERE name = 'EXTRA'").toInt(), 0);
     }
 
-    // Three steps from layout 0, then nothing more on the next open.
+    // Four steps from layout 0, then nothing more on the next open.
     {
         ZodiacDB db;
         ASSERT_TRUE(db.Open(dataFile(), missingTemplate()));
         const TResult checked = db.CheckSchema(two, true);
         ASSERT_TRUE(checked) << qPrintable(checked.error());
-        EXPECT_EQ(scalar(db.connection(), "PRAGMA user_version").toInt(), 3);
+        EXPECT_EQ(scalar(db.connection(), "PRAGMA user_version").toInt(), 4);
         EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM EXTRA").toInt(), 0);
         EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM NOTES WHERE Place IS NULL").toInt(), 18);
         ASSERT_TRUE(db.CheckSchema(two, true));
-        // And this program, which knows layouts up to 2, refuses it now.
+        // And this program, which knows layouts up to 3, refuses it now.
         EXPECT_FALSE(db.CheckSchema());
         EXPECT_FALSE(db.IsOpen());
     }
