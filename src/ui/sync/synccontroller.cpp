@@ -3,15 +3,17 @@
 #include "core/app/opencalendar.h"
 #include "core/datetime/formatsettings.h"
 #include "core/db/sqlitedb.h"
+#include "core/settings/settingsvalues.h"
 #include "core/store/exportrows.h"
 #include "core/store/layerlist.h"
+#include "core/store/synclinks.h"
 #include "core/store/userprompt.h"
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QThread>
 #include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -85,6 +87,8 @@ TSyncController::TSyncController(Environment env, QObject *parent)
 TSyncController::~TSyncController()
 {
     Shutdown();
+    // The dialog outlives this controller by a moment.
+    m_env.layersForm->setSyncStateProvider({});
 }
 
 void TSyncController::SetPeriodMinutes(int minutes)
@@ -213,7 +217,11 @@ void TSyncController::outcomeArrived(const TSyncOutcome &outcome, int linkedLaye
             continue;
         TSyncOutcome one;
         one.layers.push_back(layer);
-        m_lastResult.insert(layer.layerId, StatusText(one, *m_env.formats));
+        // The status line without its "Sync: ".
+        const QString line = StatusText(one, *m_env.formats).mid(6);
+        m_lastResult.insert(layer.layerId,
+                            FormatDateTime(QStringLiteral("ddddd t"), m_env.clock->now(), *m_env.formats)
+                                + QStringLiteral(": ") + line);
     }
     if (m_env.calendar->IsOpen()) {
         if (form->isVisible()) {
@@ -231,7 +239,7 @@ void TSyncController::outcomeArrived(const TSyncOutcome &outcome, int linkedLaye
                     form->state().AddReloadTarget(linkedLayerId);
             }
             form->ShowLayerList(linkedLayerId != 0 ? linkedLayerId : form->selectedLayerId());
-        } else {
+        } else if (!outcome.change.isEmpty()) {
             m_env.calendar->Announce(outcome.change);
         }
     }
@@ -319,10 +327,17 @@ TLayersForm::SyncState TSyncController::LayerState(int layerId) const
     }
     if (!state.linked)
         return state;
-    state.text = QStringLiteral("Linked to a calendar server.");
-    const QString last = m_lastResult.value(layerId);
+    const std::optional<SyncLinks::Link> link = SyncLinks::FindLink(m_env.calendar->database().connection(), layerId);
+    state.text = link ? QStringLiteral("Linked to %1%2.")
+                            .arg(link->url, link->user.isEmpty() ? QString() : QStringLiteral(" as ") + link->user)
+                      : QStringLiteral("Linked to a calendar server.");
+    // This session's last run says most; the file keeps the one before.
+    QString last = m_lastResult.value(layerId);
+    if (last.isEmpty() && link && link->lastRun > 0 && !link->lastResult.isEmpty())
+        last = FormatDateTime(QStringLiteral("ddddd t"), link->lastRun, *m_env.formats) + QStringLiteral(": ")
+            + link->lastResult;
     if (!last.isEmpty())
-        state.text += QStringLiteral(" Last sync: ") + last;
+        state.text += QStringLiteral("\nLast sync: ") + last;
     return state;
 }
 

@@ -188,7 +188,7 @@ protected:
                     link->reject();
             });
         when(
-            layers, [&] { return linkEnded && layers->isVisible() && !QApplication::activeModalWidget()->inherits("TSyncLinkForm"); },
+            layers, [&] { return linkEnded && layers->isVisible() && !link->isVisible(); },
             [&, layers] {
                 if (linked)
                     linked(*layers);
