@@ -2,6 +2,8 @@
 
 #include "core/app/opencalendar.h"
 #include "core/sky/signlist.h"
+#include "core/db/sqlitedb.h"
+#include "core/store/synclinks.h"
 #include "core/store/tasklist.h"
 #include "alarmscreenshots.h"
 #include "ui/app/editingwindows.h"
@@ -190,7 +192,20 @@ void TScreenshotter::saveSkyDays()
 void TScreenshotter::saveSyncWindows(TLayersForm *layers,
                                      const std::function<void(QWidget *, const QString &)> &showAndSave)
 {
+    // A link as a first sync leaves it; the walk talks to no server.
     const int linked = m_form.calendar().layers()->LayerIdByName(QStringLiteral("Work"));
+    SqliteDatabase &db = m_form.calendar().database().connection();
+    if (linked != 0 && !SyncLinks::FindLink(db, linked)) {
+        SyncLinks::Link link;
+        link.layerId = linked;
+        link.url = QStringLiteral("https://cal.example.org/dav/ann/work/");
+        link.user = QStringLiteral("ann");
+        link.state = SyncLinks::LinkState::Linked;
+        link.lastRun = m_form.calendar().clock().now();
+        link.lastResult = QStringLiteral("Synced 1 layer: 4 up, 2 down.");
+        if (SyncLinks::AddLink(db, link))
+            (void)SyncLinks::UpdateLinkState(db, link);
+    }
     layers->show();
     settle();
     const int index = m_form.calendar().layers()->indexOfId(linked);
