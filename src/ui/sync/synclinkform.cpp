@@ -230,7 +230,7 @@ void TSyncLinkForm::done(int result)
         setChecking(false);
         emit checkCancelled();
     }
-    if (result != QDialog::Accepted)
-        m_password->clear();
+    // The controller took the password with the check; it stays nowhere here.
+    m_password->clear();
     QDialog::done(result);
 }
