@@ -87,3 +87,5 @@ private:
     bool m_checking = false;
     bool m_probed = false;
 };
+
+Q_DECLARE_METATYPE(TSyncLinkForm::Entry)
