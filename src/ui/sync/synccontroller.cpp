@@ -21,6 +21,7 @@ namespace {
 // back-off asks: a retry is never a busy loop.
 constexpr int MinRetryMs = 10 * 1000;
 constexpr double MsPerDay = 24.0 * 60 * 60 * 1000;
+constexpr int ProbeTimeoutMs = 15000;
 
 // Notes and tasks of a layer, read on the worker's own connection.
 void countLayer(const QString &dataFile, int layerId, int &notes, int &tasks)
@@ -370,6 +371,9 @@ void TSyncController::probeRequested(const TSyncLinkForm::Entry &entry)
     m_linkEntry = entry;
     TSyncOptions options = m_env.options;
     options.clock = m_env.clock;
+    // The check cannot be cancelled: a server that does not answer holds
+    // the worker (and Exit) no longer than this.
+    options.timeoutMs = std::min(options.timeoutMs, ProbeTimeoutMs);
     const QString dataFile = m_dataFile;
     const int layerId = m_linkLayerId;
     m_cancel = std::make_shared<std::atomic_bool>(false);
