@@ -43,6 +43,7 @@ CORE_LEVELS = {
     "printing": 4,
     "exchange": 4,
     "external": 5,   # mirrors the provider through exchange's formats
+    "sync": 5,       # two-way sync with CalDAV collections (QtNetwork, its own library)
     "app": 6,        # the open calendar: owner of all of the above
 }
 
@@ -69,7 +70,8 @@ TOP_RULES = {
     "ui": {"ui", "core", "otlimp"},
     "window": {"window", "ui", "core"},
     "otlimp": {"otlimp", "core"},
-    "": {"core", "window"},
+    "sync": {"sync", "core", "otlimp"},  # the module of the command `sync`
+    "": {"core", "window", "sync"},
 }
 
 # Includes that break the levels today: (including file, included header).
@@ -85,7 +87,8 @@ EXCEPTIONS = {
 }
 
 # The calendar file's tables, and where SQL on them may be.
-CALENDAR_TABLES = ("NOTES", "ALARMS", "REPEAT", "SNOOZE", "TASKS", "LAYERS")
+CALENDAR_TABLES = ("NOTES", "ALARMS", "REPEAT", "SNOOZE", "TASKS", "LAYERS", "SYNC_LINKS", "SYNC_ITEMS",
+                   "SYNC_JOURNAL")
 SQL_HOME = ("core/store/",)
 SQL_ALWAYS_ALLOWED = {"core/db/zodiacschema.cpp"}  # the CREATE statements
 # Files that run SQL on those tables today while it moves into core/store.

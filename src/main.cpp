@@ -3,6 +3,7 @@
 #include "core/app/productinfo.h"
 #include "core/datetime/datetime.h"
 #include "core/exchange/commandline.h"
+#include "sync/syncentry.h"
 #include "window/windowentry.h"
 
 #include <QCoreApplication>
@@ -31,16 +32,16 @@ int runCommandLine(int argc, char **argv)
     return CommandLine::Run(QCoreApplication::arguments().mid(1), env, out, err);
 }
 
-// The window module lies in lib/<triplet>/selvane beside the executable's bin folder,
+// The modules lie in lib/<triplet>/selvane beside the executable's bin folder,
 // in a build tree as in an installed one, wherever its prefix now lies.
-std::string windowModulePath()
+std::string modulePath(const char *module)
 {
     char self[PATH_MAX];
     const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self);
     std::string prefix(self, size_t(size > 0 && size < ssize_t(sizeof self) ? size : 0));
     for (int up = 0; up < 2; ++up)   // <prefix>/bin/selvane -> <prefix>
         prefix.erase(std::min(prefix.size(), prefix.rfind('/')));
-    return prefix + "/" SELVANE_WINDOW_MODULE;
+    return prefix + "/" + module;
 }
 
 // The window and everything it links come in only now. The module is opened
@@ -48,7 +49,7 @@ std::string windowModulePath()
 // stays apart from this executable's.
 int runWindow(int argc, char **argv)
 {
-    const std::string path = windowModulePath();
+    const std::string path = modulePath(SELVANE_WINDOW_MODULE);
     void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto entry = module ? reinterpret_cast<SelvaneWindowMain>(::dlsym(module, SelvaneWindowMainName))
                               : nullptr;
@@ -61,6 +62,20 @@ int runWindow(int argc, char **argv)
     // Never closed: Qt's registries point into the module until the process ends.
     return entry(argc, argv);
 }
+// `selvane sync`: the network and the secret store come in with the sync
+// module, for this command only.
+int runSync(int argc, char **argv)
+{
+    const std::string path = modulePath(SELVANE_SYNC_MODULE);
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry = module ? reinterpret_cast<SelvaneSyncMain>(::dlsym(module, SelvaneSyncMainName)) : nullptr;
+    if (!entry) {
+        const char *why = ::dlerror();
+        std::fprintf(stderr, "selvane: cannot load the sync module: %s\n", why ? why : path.c_str());
+        return 1;
+    }
+    return entry(argc, argv);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,6 +83,8 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("sync"))
+        return runSync(argc, argv);
     if (CommandLine::Wanted(arguments))
         return runCommandLine(argc, argv);
     return runWindow(argc, argv);

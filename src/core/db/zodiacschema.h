@@ -23,6 +23,9 @@ inline constexpr char Alarms[] = "ALARMS";
 inline constexpr char Tasks[] = "TASKS";
 inline constexpr char Repeat[] = "REPEAT";
 inline constexpr char Snooze[] = "SNOOZE";
+inline constexpr char SyncLinks[] = "SYNC_LINKS";
+inline constexpr char SyncItems[] = "SYNC_ITEMS";
+inline constexpr char SyncJournal[] = "SYNC_JOURNAL";
 }
 
 // VARCHAR limits of the columns, shared by the tables below and by whatever
@@ -33,6 +36,8 @@ inline constexpr int TextLength = 512;      // NOTES, ALARMS Text
 inline constexpr int FileNameLength = 256;  // ALARMS WAVFile
 inline constexpr int LayerNameLength = 50;  // LAYERS Name
 inline constexpr int GuidLength = 38;       // every GUID column
+inline constexpr int SyncUrlLength = 2048;  // SYNC_LINKS URL, SyncToken; SYNC_ITEMS UID, Href
+inline constexpr int SyncUserLength = 256;  // SYNC_LINKS UserName; SYNC_ITEMS ETag
 }
 
 // How a column's value is kept in the file.
@@ -72,13 +77,13 @@ struct TableDef
 namespace ZodiacSchema {
 // The layout this program writes. A file of a higher version was written
 // by a newer program: it is read but never written.
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
 // The column's declared type as a CREATE or ALTER TABLE statement gives it:
 // INTEGER, VARCHAR(n), DATETIME, BOOLEAN or BOOL.
 QString DeclaredType(const ColumnDef &column);
 // The tables in the order the schema check takes them: LAYERS, NOTES,
-// ALARMS, TASKS, REPEAT, SNOOZE.
+// ALARMS, TASKS, REPEAT, SNOOZE, then those of later layouts.
 std::span<const TableDef> Tables();
 // The table of that name in any letter case, nullptr when it is not ours.
 const TableDef *FindTable(QAnyStringView name);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a layer allows, asked by every view and command instead of comparing
-// with the external layer's id. Today it follows from which layer is the
-// external one; state of its own would live in a table of its own.
+// with the external layer's id. The mirror follows from which layer is the
+// external one; `synced` from the layer's row in SYNC_LINKS.
 struct TLayerCapabilities
 {
     // Its notes and tasks come from outside: the user reads them but does not
@@ -10,7 +10,8 @@ struct TLayerCapabilities
     bool readOnlyMirror = false;
     // Filled by the external calendar's sources (refreshed by their passes).
     bool fedBySources = false;
-    // Written back to its source (two-way sync); no layer is yet.
+    // Linked to a CalDAV collection (two-way sync): its changes are
+    // journalled and go up at the next sync.
     bool synced = false;
 
     // Its notes and tasks may be changed by the user.

@@ -4,6 +4,7 @@
 #include "core/datetime/guid.h"
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
+#include "core/store/synclinks.h"
 
 #include <algorithm>
 #include <set>
@@ -55,6 +56,9 @@ TLayerCapabilities TLayerList::Capabilities(int layerId) const
         caps.readOnlyMirror = true;
         caps.fedBySources = true;
     }
+    // Asked of the file each time: a link is made and ended by the sync
+    // service on a connection of its own.
+    caps.synced = layerId != 0 && !caps.readOnlyMirror && SyncLinks::IsLinked(m_db, layerId);
     return caps;
 }
 

@@ -9,9 +9,16 @@ TResult firstLayout(SqliteDatabase &db)
     return SchemaMigration::AddLayout(db, 1);
 }
 
+// Layout 2: the tables of two-way sync.
+TResult syncTables(SqliteDatabase &db)
+{
+    return SchemaMigration::AddLayout(db, 2);
+}
+
 // Appending a step: see "Changing the file's layout" in docs/architecture.md.
 constexpr MigrationStep AllSteps[] = {
     {1, "the first layout", &firstLayout},
+    {2, "the tables of two-way sync", &syncTables},
 };
 
 static_assert(std::size(AllSteps) > 0 && AllSteps[std::size(AllSteps) - 1].version == ZodiacSchema::CurrentVersion,

@@ -314,6 +314,10 @@ TResult ZodiacDB::OpenForReading(const QString &dataFile, bool checkStructure)
     if (const TResult schema = readSchema(); !schema)
         return schema;
     for (const TableDef &t : ZodiacSchema::Tables()) {
+        // Tables of later layouts: an older file lacks them, and reading
+        // paths never use them.
+        if (t.since > 1)
+            continue;
         bool ok = true;
         if (!tablePresent(t.name, ok))
             return fail(ok ? QStringLiteral("the table %1 is missing").arg(nameOf(t)) : m_db.lastError());
