@@ -305,6 +305,11 @@ void TSyncController::showStatus(const QString &text)
     m_status->setVisible(!text.isEmpty());
 }
 
+QLabel *TSyncController::statusLabel() const
+{
+    return m_status.data();
+}
+
 QString TSyncController::statusText() const
 {
     return m_status ? m_status->text() : QString();

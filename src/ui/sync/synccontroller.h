@@ -76,7 +76,7 @@ public:
     TSyncLinkForm *linkForm() const { return m_linkForm; }
     // The status bar's line about the last run ("" before the first one).
     QString statusText() const;
-    QLabel *statusLabel() const { return m_status; }
+    QLabel *statusLabel() const;
     // The layers dialog's line for a layer.
     TLayersForm::SyncState LayerState(int layerId) const;
 
