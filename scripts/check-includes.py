@@ -14,7 +14,7 @@ The rules (docs/architecture.md, "Which folder may include which"):
    CORE_LEVELS; inside ui the same with UI_LEVELS (ui/app on top). A folder
    may include itself; ui may include any core folder.
 3. Only core/store prepares SQL on the tables of the calendar file (NOTES,
-   ALARMS, REPEAT, SNOOZE, TASKS, LAYERS); the schema table in core/db holds
+   ALARMS, REPEAT, REPEAT_EXCEPTIONS, SNOOZE, TASKS, LAYERS); the schema table in core/db holds
    their CREATE statements.
 
 A new folder must be given a level before it can be included. EXCEPTIONS and
@@ -87,8 +87,8 @@ EXCEPTIONS = {
 }
 
 # The calendar file's tables, and where SQL on them may be.
-CALENDAR_TABLES = ("NOTES", "ALARMS", "REPEAT", "SNOOZE", "TASKS", "LAYERS", "SYNC_LINKS", "SYNC_ITEMS",
-                   "SYNC_JOURNAL")
+CALENDAR_TABLES = ("NOTES", "ALARMS", "REPEAT_EXCEPTIONS", "REPEAT", "SNOOZE", "TASKS", "LAYERS", "SYNC_LINKS",
+                   "SYNC_ITEMS", "SYNC_JOURNAL")
 SQL_HOME = ("core/store/",)
 SQL_ALWAYS_ALLOWED = {"core/db/zodiacschema.cpp"}  # the CREATE statements
 # Files that run SQL on those tables today while it moves into core/store.

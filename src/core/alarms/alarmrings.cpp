@@ -70,7 +70,9 @@ void AppendDueRings(const TLBoxNoteData &entry, const TAlarmOffset &offset, TDat
     const TDateTime own = entry.isNote() ? entry.alarmTime : entry.start;
     const auto pending = [&](TDateTime due) { return due >= from && due <= to && due > entry.lastActivated; };
     const size_t first = out.size();
-    if (pending(own))
+    // An occurrence taken out of its series never rings.
+    const bool ownRings = !entry.ownStartExcluded();
+    if (ownRings && pending(own))
         out.push_back(own);
     if (entry.series && entry.series->repeats()) {
         using Day = TRuleSeries::Day;
@@ -129,8 +131,10 @@ TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, T
     const bool repeats = entry.series && entry.series->repeats();
     const auto dueOn = [&](Day day) { return offset.DueFor(CombineDateTime(static_cast<TDateTime>(day), timeOfDay)); };
 
-    // What fell due inside the window.
-    if (ownDay >= fromDay && own >= windowStart)
+    // What fell due inside the window; an occurrence taken out of its
+    // series never rings.
+    const bool ownRings = !entry.ownStartExcluded();
+    if (ownRings && ownDay >= fromDay && own >= windowStart)
         take(own);
     if (repeats) {
         // Occurrences whose due time can fall in the window, with a day to
@@ -150,7 +154,7 @@ TDueRings DueRingsFrom(const TLBoxNoteData &entry, const TAlarmOffset &offset, T
     }
 
     // The first occurrence of the window, when its alarm fell before it.
-    if (ownDay >= fromDay) {
+    if (ownDay >= fromDay && ownRings) {
         if (own < windowStart)
             take(own);
     } else if (repeats) {

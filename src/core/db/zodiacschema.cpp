@@ -60,37 +60,46 @@ constexpr ColumnDef SnoozeColumns[] = {
     {"OriginalDateTime", K::DateTime},
     {"AlarmDateTime", K::DateTime},
 };
-// Two-way sync (layout 2): links of layers to collections, the server's
+// One row per occurrence taken out of a series: the rule, the day the
+// occurrence started on (a whole date value), and the note that stands in
+// its place, 0 when it is removed.
+constexpr ColumnDef RepeatExceptionsColumns[] = {
+    {"ID", K::Id, 0, 2},
+    {"Repeat_ID", K::Integer, 0, 2},
+    {"OriginalDay", K::DateTime, 0, 2},
+    {"Note_ID", K::Integer, 0, 2},
+};
+// Two-way sync (layout 3): links of layers to collections, the server's
 // side of each synced entry as last seen, the local changes still to go up.
 constexpr ColumnDef SyncLinksColumns[] = {
-    {"ID", K::Id, 0, 2},
-    {"Layer_ID", K::Integer, 0, 2},
-    {"URL", K::Text, SyncUrlLength, 2},
-    {"UserName", K::Text, SyncUserLength, 2},
-    {"SyncToken", K::Text, SyncUrlLength, 2},
-    {"State", K::Integer, 0, 2},
-    {"LastRun", K::DateTime, 0, 2},
-    {"LastResult", K::Text, TextLength, 2},
-    {"RetryAt", K::DateTime, 0, 2},
-    {"Failures", K::Integer, 0, 2},
+    {"ID", K::Id, 0, 3},
+    {"Layer_ID", K::Integer, 0, 3},
+    {"URL", K::Text, SyncUrlLength, 3},
+    {"UserName", K::Text, SyncUserLength, 3},
+    {"SyncToken", K::Text, SyncUrlLength, 3},
+    {"State", K::Integer, 0, 3},
+    {"LastRun", K::DateTime, 0, 3},
+    {"LastResult", K::Text, TextLength, 3},
+    {"RetryAt", K::DateTime, 0, 3},
+    {"Failures", K::Integer, 0, 3},
 };
 constexpr ColumnDef SyncItemsColumns[] = {
-    {"ID", K::Id, 0, 2},
-    {"Link_ID", K::Integer, 0, 2},
-    {"Kind", K::Integer, 0, 2},
-    {"Entry_ID", K::Integer, 0, 2},
-    {"GUID", K::Text, GuidLength, 2},
-    {"UID", K::Text, SyncUrlLength, 2},
-    {"Href", K::Text, SyncUrlLength, 2},
-    {"ETag", K::Text, SyncUserLength, 2},
+    {"ID", K::Id, 0, 3},
+    {"Link_ID", K::Integer, 0, 3},
+    {"Kind", K::Integer, 0, 3},
+    {"Entry_ID", K::Integer, 0, 3},
+    {"GUID", K::Text, GuidLength, 3},
+    {"UID", K::Text, SyncUrlLength, 3},
+    {"Href", K::Text, SyncUrlLength, 3},
+    {"ETag", K::Text, SyncUserLength, 3},
 };
 constexpr ColumnDef SyncJournalColumns[] = {
-    {"ID", K::Id, 0, 2},
-    {"Layer_ID", K::Integer, 0, 2},
-    {"Change", K::Integer, 0, 2},
-    {"Kind", K::Integer, 0, 2},
-    {"Entry_ID", K::Integer, 0, 2},
-    {"GUID", K::Text, GuidLength, 2},
+    {"ID", K::Id, 0, 3},
+    {"Layer_ID", K::Integer, 0, 3},
+    {"Change", K::Integer, 0, 3},
+    {"Kind", K::Integer, 0, 3},
+    {"Entry_ID", K::Integer, 0, 3},
+    {"GUID", K::Text, GuidLength, 3},
 };
 
 // The statements as the file has always held them: a tab after each comma.
@@ -124,19 +133,23 @@ const TableDef AllTables[] = {
      "CREATE TABLE SNOOZE ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tAlarm_ID INTEGER,\t"
      "OriginalDateTime DATETIME,\tAlarmDateTime DATETIME )",
      nullptr},
+    {ZodiacTable::RepeatExceptions, RepeatExceptionsColumns,
+     "CREATE TABLE REPEAT_EXCEPTIONS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tRepeat_ID INTEGER,\t"
+     "OriginalDay DATETIME,\tNote_ID INTEGER )",
+     "CREATE INDEX REid_index ON REPEAT_EXCEPTIONS ( Repeat_ID )", 2},
     {ZodiacTable::SyncLinks, SyncLinksColumns,
      "CREATE TABLE SYNC_LINKS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tLayer_ID INTEGER,\tURL VARCHAR(2048),\t"
      "UserName VARCHAR(256),\tSyncToken VARCHAR(2048),\tState INTEGER,\tLastRun DATETIME,\t"
      "LastResult VARCHAR(512),\tRetryAt DATETIME,\tFailures INTEGER )",
-     "CREATE UNIQUE INDEX SyncLinks_layer ON SYNC_LINKS ( Layer_ID )", 2},
+     "CREATE UNIQUE INDEX SyncLinks_layer ON SYNC_LINKS ( Layer_ID )", 3},
     {ZodiacTable::SyncItems, SyncItemsColumns,
      "CREATE TABLE SYNC_ITEMS ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tLink_ID INTEGER,\tKind INTEGER,\t"
      "Entry_ID INTEGER,\tGUID VARCHAR(38),\tUID VARCHAR(2048),\tHref VARCHAR(2048),\tETag VARCHAR(256) )",
-     "CREATE INDEX SyncItems_link ON SYNC_ITEMS ( Link_ID, Kind, Entry_ID )", 2},
+     "CREATE INDEX SyncItems_link ON SYNC_ITEMS ( Link_ID, Kind, Entry_ID )", 3},
     {ZodiacTable::SyncJournal, SyncJournalColumns,
      "CREATE TABLE SYNC_JOURNAL ( ID INTEGER PRIMARY KEY AUTOINCREMENT,\tLayer_ID INTEGER,\tChange INTEGER,\t"
      "Kind INTEGER,\tEntry_ID INTEGER,\tGUID VARCHAR(38) )",
-     "CREATE INDEX SyncJournal_layer ON SYNC_JOURNAL ( Layer_ID )", 2},
+     "CREATE INDEX SyncJournal_layer ON SYNC_JOURNAL ( Layer_ID )", 3},
 };
 
 bool sameName(QAnyStringView a, const char *b)

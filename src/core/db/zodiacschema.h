@@ -4,7 +4,7 @@
 #include <QString>
 #include <span>
 
-// The six tables of the user database, as the schema check creates them.
+// The tables of the user database, as the schema check creates them.
 // The file's layout carries a version (SQLite's user_version): 0 for files
 // written before the version was kept, ZodiacSchema::CurrentVersion for
 // what this program writes. Every table and column records the layout that
@@ -23,6 +23,9 @@ inline constexpr char Alarms[] = "ALARMS";
 inline constexpr char Tasks[] = "TASKS";
 inline constexpr char Repeat[] = "REPEAT";
 inline constexpr char Snooze[] = "SNOOZE";
+// Layout 2: the occurrences taken out of a series, each removed or replaced
+// by a note of its own.
+inline constexpr char RepeatExceptions[] = "REPEAT_EXCEPTIONS";
 inline constexpr char SyncLinks[] = "SYNC_LINKS";
 inline constexpr char SyncItems[] = "SYNC_ITEMS";
 inline constexpr char SyncJournal[] = "SYNC_JOURNAL";
@@ -77,13 +80,14 @@ struct TableDef
 namespace ZodiacSchema {
 // The layout this program writes. A file of a higher version was written
 // by a newer program: it is read but never written.
-inline constexpr int CurrentVersion = 2;
+inline constexpr int CurrentVersion = 3;
 
 // The column's declared type as a CREATE or ALTER TABLE statement gives it:
 // INTEGER, VARCHAR(n), DATETIME, BOOLEAN or BOOL.
 QString DeclaredType(const ColumnDef &column);
 // The tables in the order the schema check takes them: LAYERS, NOTES,
-// ALARMS, TASKS, REPEAT, SNOOZE, then those of later layouts.
+// ALARMS, TASKS, REPEAT, SNOOZE (layout 1), REPEAT_EXCEPTIONS (layout 2), SYNC_LINKS,
+// SYNC_ITEMS, SYNC_JOURNAL (layout 3).
 std::span<const TableDef> Tables();
 // The table of that name in any letter case, nullptr when it is not ours.
 const TableDef *FindTable(QAnyStringView name);

@@ -357,6 +357,10 @@ QString HelpText()
         "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
         "      each day by time, one tab-separated line each: date, start or all-day, end,\n"
         "      layer, subject\n"
+        "  selvane sync [--layer NAME]\n"
+        "      sync the layers linked to calendars on a server (or the named one) both ways;\n"
+        "      the password comes from the desktop's secret store, or from the environment\n"
+        "      variable SELVANE_SYNC_PASSWORD when it is set; one line tells what was done\n"
         "  selvane --help | --version\n");
 }
 
@@ -382,7 +386,7 @@ int Run(const QStringList &arguments, const Environment &env, QTextStream &out, 
             return runAgenda(args, env, out);
         if (command.startsWith(QLatin1Char('-')))
             throw Failure{QStringLiteral("Unknown option \"%1\". Try selvane --help.").arg(command)};
-        for (const char *known : {"export", "import", "agenda"}) {
+        for (const char *known : {"export", "import", "agenda", "sync"}) {
             if (command.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
                 throw Failure{QStringLiteral("Unknown command \"%1\"; did you mean \"%2\"? Try selvane --help.")
                                   .arg(command, QLatin1String(known))};

@@ -1,5 +1,7 @@
 #include "core/exchange/exportjob.h"
 
+#include <cmath>
+
 #include "core/db/sqlitedb.h"
 #include "core/db/wholefile.h"
 #include "core/exchange/csvformat.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -157,20 +160,22 @@ QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTable
     TExportNoteRow row;
     while (!stopped() && notes.next(row)) {
         QStringList fields = CsvFormat::NoteFields(row.subject, row.text, row.start, row.end, row.allDay, m_fs);
-        out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
-        if (row.repeatId > 0 && ruleDates && DateOf(row.start) == DateOf(row.end)) {
-            if (const auto series = ruleDates->SeriesOf(row.repeatId)) {
-                const auto from = static_cast<TRuleSeries::Day>(first);
-                const auto to = static_cast<TRuleSeries::Day>(last) + 1;
-                // The note's own record stands for its first day already.
-                const auto ownDay = static_cast<TRuleSeries::Day>(DateOf(row.start));
-                series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
-                    if (day == ownDay)
-                        return;
-                    fields[1] = fields[4] = CsvFormat::DateText(static_cast<TDateTime>(day), m_fs);
-                    out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
-                });
-            }
+        const auto series = row.repeatId > 0 && ruleDates ? ruleDates->SeriesOf(row.repeatId) : nullptr;
+        const auto ownDay = static_cast<TRuleSeries::Day>(std::floor(DateOf(row.start)));
+        // One record per remaining occurrence: a first one taken out of its
+        // series has none.
+        if (!series || !series->Excludes(ownDay))
+            out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
+        if (series && DateOf(row.start) == DateOf(row.end)) {
+            const auto from = static_cast<TRuleSeries::Day>(first);
+            const auto to = static_cast<TRuleSeries::Day>(last) + 1;
+            // The note's own record stands for its first day already.
+            series->ForEachStart(from, to, [&](TRuleSeries::Day day) {
+                if (day == ownDay)
+                    return;
+                fields[1] = fields[4] = CsvFormat::DateText(static_cast<TDateTime>(day), m_fs);
+                out += CsvFormat::JoinFields(fields) + QStringLiteral("\r\n");
+            });
         }
         advance(progress, position);
     }

@@ -267,10 +267,14 @@ void TCalendarDataList::addEntry(TLBoxNoteData &entry)
         if (entry.series)
             m_recurring.push_back(&entry);
     }
-    if (m_bulk)
-        m_pending.emplace_back(dayKey(entry.start), &entry);
-    else
-        bucketFor(dayKey(entry.start)).insert(&entry, true);
+    // A series whose first occurrence was taken out shows only its later
+    // ones, which the windows place.
+    if (!entry.ownStartExcluded()) {
+        if (m_bulk)
+            m_pending.emplace_back(dayKey(entry.start), &entry);
+        else
+            bucketFor(dayKey(entry.start)).insert(&entry, true);
+    }
     checkDue(entry);
 }
 

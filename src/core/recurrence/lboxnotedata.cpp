@@ -60,10 +60,15 @@ TLBoxNoteData TLBoxNoteData::fromAlarm(int id, const QString &subject, const QSt
     return e;
 }
 
+bool TLBoxNoteData::ownStartExcluded() const
+{
+    return series && series->hasExclusions() && series->Excludes(dayKey(start));
+}
+
 bool TLBoxNoteData::hasDay(TDateTime day) const
 {
     const Day d = dayKey(day);
-    return d == dayKey(start) || (series && series->StartsOn(d));
+    return (d == dayKey(start) && !ownStartExcluded()) || (series && series->StartsOn(d));
 }
 
 std::vector<TDateTime> TLBoxNoteData::OccurrenceDays(TDateTime from, TDateTime to) const
@@ -73,7 +78,7 @@ std::vector<TDateTime> TLBoxNoteData::OccurrenceDays(TDateTime from, TDateTime t
     std::vector<TDateTime> out;
     if (series)
         series->ForEachStart(a, b, [&](Day d) { out.push_back(static_cast<TDateTime>(d)); });
-    if (own >= a && own < b && !std::binary_search(out.begin(), out.end(), static_cast<TDateTime>(own)))
+    if (own >= a && own < b && !ownStartExcluded() && !std::binary_search(out.begin(), out.end(), static_cast<TDateTime>(own)))
         out.insert(std::upper_bound(out.begin(), out.end(), static_cast<TDateTime>(own)), static_cast<TDateTime>(own));
     return out;
 }
@@ -91,7 +96,7 @@ std::optional<Day> lastStartBefore(const TLBoxNoteData &e, Day day)
 {
     std::optional<Day> q;
     const Day own = dayKey(e.start);
-    if (own < day)
+    if (own < day && !e.ownStartExcluded())
         q = own;
     if (e.series) {
         const auto s = e.series->LastStartBefore(day);

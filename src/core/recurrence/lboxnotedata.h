@@ -62,6 +62,9 @@ public:
                                    int layerId, int repeatId, TDateTime start,
                                    TDateTime lastActivated);
 
+    // Whether the entry's own (first) occurrence was taken out of its
+    // series: then it stands on no day of its own.
+    bool ownStartExcluded() const;
     // Whether an occurrence starts on `day` (midnight).
     bool hasDay(TDateTime day) const;
     // The days (midnight) in [from, to) on which an occurrence starts.

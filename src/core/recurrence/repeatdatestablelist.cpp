@@ -4,6 +4,7 @@
 #include "core/recurrence/lboxnotedata.h"
 #include "core/recurrence/recurrencedates.h"
 #include "core/store/repeatends.h"
+#include "core/store/repeatexceptions.h"
 #include "core/store/repeattablelist.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@ struct TRepeatDatesTableList::Batch
 {
     bool loaded = false;
     TRepeatTableList rules;
+    TExcludedDays excluded;
     std::optional<TRepeatEndWriter> ends;
 };
 
@@ -26,20 +28,32 @@ TLBoxNoteData ownerEntry(const TRuleOwnerRow &owner)
     return TLBoxNoteData::fromAlarm(owner.id, QString(), QString(), 0, owner.ruleId, owner.start, 0);
 }
 
+TExcludedDays ruleExclusions(SqliteDatabase &db, int ruleId)
+{
+    TExcludedDays out;
+    std::vector<std::int64_t> days = TRepeatExceptions(db).ExcludedDays(ruleId);
+    if (!days.empty())
+        out.emplace(ruleId, std::move(days));
+    return out;
+}
+
 } // namespace
 
 TRepeatDatesTableList::TRepeatDatesTableList(SqliteDatabase &db) : m_db(db) {}
 
 TRepeatDatesTableList::~TRepeatDatesTableList() = default;
 
-void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends)
+void TRepeatDatesTableList::expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends,
+                                        const TExcludedDays &excluded)
 {
     if (!entry.recurs())
         return;
     TRepeatRule *rule = rules.Find(entry.ruleId);
     if (!rule)
         return;
-    auto series = std::make_shared<const TRuleSeries>(*rule, entry.spanDays());
+    const auto days = excluded.find(rule->id);
+    auto series = std::make_shared<const TRuleSeries>(
+        *rule, entry.spanDays(), days != excluded.end() ? days->second : std::vector<TRuleSeries::Day>());
     m_items[rule->id] = series;
     entry.series = series;
     const auto newEnd = series->EndWriteBack();
@@ -59,6 +73,7 @@ void TRepeatDatesTableList::expandOwners(bool onlyMissing)
     SqliteTransaction tx(m_db);
     TRepeatTableList rules;
     rules.LoadAll(m_db);
+    const TExcludedDays excluded = TRepeatExceptions(m_db).ExcludedDaysOfAll();
     if (!onlyMissing)
         m_items.clear();
     TRepeatEndWriter ends(m_db);
@@ -68,7 +83,7 @@ void TRepeatDatesTableList::expandOwners(bool onlyMissing)
         if (onlyMissing && m_items.count(owner.ruleId))
             continue;
         TLBoxNoteData entry = ownerEntry(owner);
-        expandEntry(entry, rules, ends);
+        expandEntry(entry, rules, ends, excluded);
     }
     tx.commit();
 }
@@ -113,7 +128,7 @@ void TRepeatDatesTableList::ReloadRule(int ruleId)
         return;
     TLBoxNoteData entry = ownerEntry(*owner);
     TRepeatEndWriter ends(m_db);
-    expandEntry(entry, rules, ends);
+    expandEntry(entry, rules, ends, ruleExclusions(m_db, ruleId));
 }
 
 void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
@@ -122,16 +137,17 @@ void TRepeatDatesTableList::ExpandForEntry(int ruleId, TLBoxNoteData &entry)
     if (m_batch) {
         if (!m_batch->loaded) {
             m_batch->rules.LoadAll(m_db);
+            m_batch->excluded = TRepeatExceptions(m_db).ExcludedDaysOfAll();
             m_batch->ends.emplace(m_db);
             m_batch->loaded = true;
         }
-        expandEntry(entry, m_batch->rules, *m_batch->ends);
+        expandEntry(entry, m_batch->rules, *m_batch->ends, m_batch->excluded);
         return;
     }
     TRepeatTableList rules;
     rules.LoadOne(m_db, ruleId);
     TRepeatEndWriter ends(m_db);
-    expandEntry(entry, rules, ends);
+    expandEntry(entry, rules, ends, ruleExclusions(m_db, ruleId));
 }
 
 void TRepeatDatesTableList::DropRule(int ruleId)

@@ -2,6 +2,8 @@
 
 #include "core/recurrence/ruleseries.h"
 
+#include "core/store/repeatexceptions.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -13,6 +15,9 @@ class TRepeatTableList;
 // The occurrence series of every recurrence rule, made from the REPEAT rows
 // and their owners. At most one series per rule id. A series answers for any
 // range of days, so nothing here grows with how far anybody looks.
+//
+// Each series is made with the days taken out of it (REPEAT_EXCEPTIONS),
+// read once for a whole load or batch and per rule otherwise.
 //
 // Making the series of a counted rule also rewrites the rule's EndDateTime
 // (the last day it covers, or the zero date-time for a rule without end), so
@@ -57,7 +62,8 @@ public:
 
 private:
     void expandOwners(bool onlyMissing);
-    void expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends);
+    void expandEntry(TLBoxNoteData &entry, TRepeatTableList &rules, TRepeatEndWriter &ends,
+                     const TExcludedDays &excluded);
 
     SqliteDatabase &m_db;
     std::unordered_map<int, std::shared_ptr<const TRuleSeries>> m_items;

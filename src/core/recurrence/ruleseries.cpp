@@ -66,9 +66,11 @@ bool inRange(int value, int low, int high)
 
 } // namespace
 
-TRuleSeries::TRuleSeries(const TRepeatRule &rule, int spanDays)
-    : m_ruleId(rule.id), m_span(std::max(spanDays, 1)), m_storedEnd(rule.endDateTime)
+TRuleSeries::TRuleSeries(const TRepeatRule &rule, int spanDays, std::vector<Day> excluded)
+    : m_ruleId(rule.id), m_span(std::max(spanDays, 1)), m_storedEnd(rule.endDateTime), m_excluded(std::move(excluded))
 {
+    std::sort(m_excluded.begin(), m_excluded.end());
+    m_excluded.erase(std::unique(m_excluded.begin(), m_excluded.end()), m_excluded.end());
     const TDateTime s = rule.startDateTime;
     if (std::isfinite(s)) {
         m_startDay = static_cast<Day>(DateOf(s));
@@ -327,6 +329,8 @@ std::vector<Day> TRuleSeries::Starts(Day from, Day to) const
 
 bool TRuleSeries::StartsOn(Day day) const
 {
+    if (Excludes(day))
+        return false;
     if (day == m_startDay)
         return true;
     if (day < m_startDay)
@@ -337,9 +341,19 @@ bool TRuleSeries::StartsOn(Day day) const
 
 std::optional<Day> TRuleSeries::LastStartBefore(Day day) const
 {
+    // Back over excluded days, one pattern start at a time: as many steps
+    // as excluded days lie next to each other.
+    auto q = PatternStartBefore(day);
+    while (q && Excludes(*q))
+        q = PatternStartBefore(*q);
+    return q;
+}
+
+std::optional<Day> TRuleSeries::PatternStartBefore(Day day) const
+{
     if (day <= m_startDay)
         return std::nullopt;
-    if (const auto last = LastStart(); last && *last < day)
+    if (const auto last = patternLastStart(); last && *last < day)
         return last;
     // Widen the look back until a start turns up, then narrow down to the
     // latest: a few seeks however far the day lies from the start.
@@ -367,6 +381,16 @@ std::optional<Day> TRuleSeries::LastStartBefore(Day day) const
     return seek(lo);
 }
 
+int TRuleSeries::PatternCountBefore(Day day) const
+{
+    if (day <= m_startDay)
+        return 0;
+    int n = 1;
+    for (auto d = seek(m_startDay + 1); d && *d < day && n <= MaxCount; d = seek(*d + 1))
+        ++n;
+    return n;
+}
+
 bool TRuleSeries::Covers(Day day) const
 {
     if (StartsOn(day))
@@ -378,6 +402,14 @@ bool TRuleSeries::Covers(Day day) const
 }
 
 std::optional<Day> TRuleSeries::LastStart() const
+{
+    const auto last = patternLastStart();
+    if (!last || !Excludes(*last))
+        return last;
+    return LastStartBefore(*last);
+}
+
+std::optional<Day> TRuleSeries::patternLastStart() const
 {
     if (m_kind == Kind::StartOnly)
         return m_startDay;

@@ -3,6 +3,7 @@
 #include "core/datetime/datetime.h"
 #include "core/store/repeatrule.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,6 +18,11 @@
 // date itself when the series starts at midnight). Nothing lies beyond
 // 31 December 9999.
 //
+// Days taken out of the series (an occurrence removed, or replaced by a
+// note of its own) are skipped by every question below, the rule's own
+// start included; "End after" N still counts them, as the rule still
+// reaches as far.
+//
 // Values outside what the editor writes are read safely: a count above 9999
 // counts as 9999; an interval, day, month or kind out of range leaves the
 // series with its start only. Either is logged once, when the series is made.
@@ -30,7 +36,8 @@ public:
 
     // `spanDays`: the days one occurrence covers (the owner's start to end
     // day, inclusive); values below 1 count as 1.
-    TRuleSeries(const TRepeatRule &rule, int spanDays);
+    // `excluded`: the days taken out, in any order.
+    TRuleSeries(const TRepeatRule &rule, int spanDays, std::vector<Day> excluded = {});
 
     int ruleId() const { return m_ruleId; }
     int spanDays() const { return m_span; }
@@ -38,14 +45,28 @@ public:
     // Whether anything follows the start.
     bool repeats() const { return m_kind != Kind::StartOnly; }
 
+    // Whether the day was taken out of the series.
+    bool Excludes(Day day) const { return !m_excluded.empty() && std::binary_search(m_excluded.begin(), m_excluded.end(), day); }
+    bool hasExclusions() const { return !m_excluded.empty(); }
+    const std::vector<Day> &excludedDays() const { return m_excluded; }
+
     // Calls f(day) for every occurrence start day in [from, to), ascending.
     template <class F>
     void ForEachStart(Day from, Day to, F &&f) const
     {
-        if (m_startDay >= from && m_startDay < to)
+        // The excluded days are walked alongside, from the first one that
+        // can matter: one binary search per call, then a merge.
+        auto skip = std::lower_bound(m_excluded.begin(), m_excluded.end(), std::max(from, m_startDay));
+        auto taken = [&](Day d) {
+            while (skip != m_excluded.end() && *skip < d)
+                ++skip;
+            return skip != m_excluded.end() && *skip == d;
+        };
+        if (m_startDay >= from && m_startDay < to && !taken(m_startDay))
             f(m_startDay);
         for (auto d = seek(std::max(from, m_startDay + 1)); d && *d < to; d = seek(*d + 1))
-            f(*d);
+            if (!taken(*d))
+                f(*d);
     }
     std::vector<Day> Starts(Day from, Day to) const;
     bool StartsOn(Day day) const;
@@ -53,8 +74,13 @@ public:
     std::optional<Day> LastStartBefore(Day day) const;
     // Whether an occurrence covers `day` (its start day or a later one).
     bool Covers(Day day) const;
-    // The last start day; nothing for a series without end.
+    // The last start day; nothing for a series without end (nor for one
+    // whose every start is excluded).
     std::optional<Day> LastStart() const;
+
+    // How many starts the rule has before `day`, excluded days counted (as
+    // "End after" counts them); at most MaxCount + 1.
+    int PatternCountBefore(Day day) const;
 
     // The EndDateTime a rule's row is given after expansion: the zero value
     // for a rule without end; for a counted rule the later of the last day
@@ -72,6 +98,9 @@ private:
     // The same without regard to the end.
     std::optional<Day> seekPattern(Day from) const;
     bool withinEnd(Day day) const;
+    // LastStartBefore and LastStart without regard to excluded days.
+    std::optional<Day> PatternStartBefore(Day day) const;
+    std::optional<Day> patternLastStart() const;
     void sanitize(const TRepeatRule &rule);
 
     int m_ruleId = 0;
@@ -91,4 +120,5 @@ private:
     TDateTime m_storedEnd = 0;
     Day m_lastPattern = 0; // count mode: last start after the first; below the start when none
     int m_count = 0;
+    std::vector<Day> m_excluded; // ascending, no repeats
 };

@@ -1,5 +1,7 @@
 #include "core/store/importbatch.h"
 
+#include "core/store/synclinks.h"
+
 #include "core/datetime/guid.h"
 #include "core/db/storedrow.h"
 #include "core/store/tasklist.h"
@@ -142,8 +144,38 @@ int TImportBatch::FindNoteByGuid(const QString &guid, QString &storedGuid)
     return m_byGuid.columnInt(0);
 }
 
+bool TImportBatch::linked(int layerId)
+{
+    if (!m_journal)
+        return false;
+    const auto it = m_linkedLayers.find(layerId);
+    if (it != m_linkedLayers.end())
+        return it->second;
+    return m_linkedLayers[layerId] = SyncLinks::IsLinked(m_db, layerId);
+}
+
+void TImportBatch::journal(int layerId, bool note, int id, const QString &guid, bool added)
+{
+    if (id != 0 && linked(layerId)
+        && !SyncLinks::Record(m_db, layerId, added ? SyncLinks::ChangeKind::Added : SyncLinks::ChangeKind::Changed,
+                              note ? SyncLinks::EntryKind::Note : SyncLinks::EntryKind::Task, id, guid))
+        fail(m_db.lastError());
+}
+
 int TImportBatch::WriteNote(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
                             bool allDay, TDateTime start, TDateTime end, bool needId)
+{
+    if (linked(layerId)) {
+        // The journal names the note by id.
+        const int id = writeNoteRow(noteId, guid, subject, text, layerId, allDay, start, end, true);
+        journal(layerId, true, id, guid, noteId == 0);
+        return needId || noteId != 0 ? id : 0;
+    }
+    return writeNoteRow(noteId, guid, subject, text, layerId, allDay, start, end, needId);
+}
+
+int TImportBatch::writeNoteRow(int noteId, const QString &guid, const QString &subject, const QString &text,
+                               int layerId, bool allDay, TDateTime start, TDateTime end, bool needId)
 {
     SqliteStatement &q = noteId != 0 ? m_updateNote : needId ? m_insertNote : m_insertPlainNote;
     if (noteId != 0) {
@@ -171,6 +203,10 @@ int TImportBatch::WriteNote(int noteId, const QString &guid, const QString &subj
 void TImportBatch::QueuePlainNote(const QString &guid, const QString &subject, const QString &text, int layerId,
                                   bool allDay, TDateTime start, TDateTime end)
 {
+    if (linked(layerId)) {
+        WriteNote(0, guid, subject, text, layerId, allDay, start, end, true);
+        return;
+    }
     const int first = m_queued * PlainNoteColumns;
     SqliteStatement &q = m_insertPlainNotes;
     if (m_queued == 0)
@@ -256,8 +292,11 @@ int TImportBatch::WriteTask(const QString &subject, int layerId, int number, boo
     q.bind(3, number);
     q.bind(4, BoolToStoredText(done));
     q.bind(5, DateTimeToStoredText(created));
-    q.bind(6, NewGuidText());
-    return runReturningId(q);
+    const QString guid = NewGuidText();
+    q.bind(6, guid);
+    const int id = runReturningId(q);
+    journal(layerId, false, id, guid, true);
+    return id;
 }
 
 TResult TImportBatch::Mark()

@@ -104,6 +104,10 @@ public:
     TResult UndoToMark();
     TResult KeepSinceMark();
 
+    // Notes and tasks written into a layer linked to a server are journalled
+    // (they go up at the next sync); a sync's own writes turn that off.
+    void setJournal(bool journal) { m_journal = journal; }
+
     bool failed() const { return m_failed; }
     // The first failure's text (the connection's last error when none was kept).
     QString error() const;
@@ -113,6 +117,10 @@ private:
     void run(SqliteStatement &q);
     int runReturningId(SqliteStatement &q);
     void fail(const QString &error);
+    bool linked(int layerId);
+    int writeNoteRow(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
+                     bool allDay, TDateTime start, TDateTime end, bool needId);
+    void journal(int layerId, bool note, int id, const QString &guid, bool added);
 
     static constexpr int PlainNotesPerInsert = 64;
     static constexpr int PlainNoteColumns = 7;
@@ -133,6 +141,8 @@ private:
     int m_queued = 0;
     bool m_failed = false;
     QString m_error;
+    bool m_journal = true;
+    std::unordered_map<int, bool> m_linkedLayers;
 };
 
 // Finds a layer's note by its stored subject or text as a query for the

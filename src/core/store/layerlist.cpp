@@ -179,6 +179,8 @@ bool TLayerList::RenameLayerById(int layerId, const QString &newName)
 void TLayerList::ClearLayerData(int layerId)
 {
     SqliteTransaction tx(m_db);
+    // A linked layer's server loses them too, at the next sync.
+    SyncLinks::RecordWholeLayer(m_db, layerId, SyncLinks::ChangeKind::Removed);
     std::set<int> ruleIds;
     for (const char *sql : {"SELECT Repeat_ID FROM NOTES WHERE (Layer_ID = ? AND Repeat_ID <> 0)",
                             "SELECT Repeat_ID FROM ALARMS WHERE (Layer_ID = ? AND Repeat_ID <> 0)"}) {
@@ -212,6 +214,8 @@ void TLayerList::RemoveLayer(int layerId)
     if (q.step() == SqliteStatement::Step::Row && q.columnInt(0) == 1)
         reportOutlookLayer(0);
     SqliteTransaction tx(m_db);
+    // The link goes first: a deleted layer takes nothing from the server.
+    SyncLinks::ForgetLayer(m_db, layerId);
     ClearLayerData(layerId);
     SqliteStatement del = m_db.prepare(QStringLiteral("DELETE FROM LAYERS WHERE ID = ?"));
     del.bind(1, layerId);

@@ -3,6 +3,7 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/alarmchoice.h"
 #include "core/datetime/guid.h"
+#include "core/store/synclinks.h"
 #include "core/datetime/texthelpers.h"
 #include "core/db/sqlitedb.h"
 #include "core/db/storedrow.h"
@@ -234,6 +235,8 @@ TNoteWrite NoteStore::SaveNewNote(const TNoteEditorContent &content)
     int noteId = 0;
     NoteLinks links;
     if (!writeNoteFields(0, guid, content, true, noteId) || !WriteNote(noteId, guid, content, links)
+        || !SyncLinks::Record(m_db, layerIdFor(content), SyncLinks::ChangeKind::Added, SyncLinks::EntryKind::Note,
+                              noteId, guid)
         || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
@@ -244,20 +247,33 @@ TNoteWrite NoteStore::SaveNewNote(const TNoteEditorContent &content)
 
 TNoteWrite NoteStore::SaveEditedNote(int noteId, const TNoteEditorContent &content)
 {
-    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID FROM NOTES WHERE ID = ?"));
+    SqliteStatement find =
+        m_db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID, GUID, Layer_ID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
     if (find.step() != SqliteStatement::Step::Row) {
         return failed(QStringLiteral("The note could not be saved."), RowGoneReason);
     }
     NoteLinks links{find.columnInt(0), find.columnInt(1)};
     QString guid = find.columnText(2);
+    const int oldLayerId = find.columnInt(3);
+    const int newLayerId = layerIdFor(content);
     find.reset();
     const NoteLinks before = links;
 
     SqliteTransaction tx(m_db);
     int unused = 0;
+    // A note moved between layers leaves the one (journalled as removed
+    // there) and arrives in the other.
+    const bool journalled =
+        oldLayerId == newLayerId
+            ? SyncLinks::Record(m_db, newLayerId, SyncLinks::ChangeKind::Changed, SyncLinks::EntryKind::Note, noteId,
+                                guid)
+            : SyncLinks::Record(m_db, oldLayerId, SyncLinks::ChangeKind::Removed, SyncLinks::EntryKind::Note, noteId,
+                                guid)
+                  && SyncLinks::Record(m_db, newLayerId, SyncLinks::ChangeKind::Added, SyncLinks::EntryKind::Note,
+                                       noteId, guid);
     if (!writeNoteFields(noteId, guid, content, false, unused) || !WriteNote(noteId, guid, content, links)
-        || !tx.commit()) {
+        || !journalled || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
         // Nothing changed, but the copy is read again all the same.
@@ -310,12 +326,15 @@ TNoteWrite NoteStore::SaveEditedAlarm(int alarmId, const TNoteEditorContent &con
 
 TNoteWrite NoteStore::DeleteNote(int noteId)
 {
-    SqliteStatement find = m_db.prepare(QStringLiteral("SELECT Alarm_ID, Repeat_ID FROM NOTES WHERE ID = ?"));
+    SqliteStatement find =
+        m_db.prepare(QStringLiteral("SELECT Alarm_ID, Repeat_ID, Layer_ID, GUID FROM NOTES WHERE ID = ?"));
     find.bind(1, noteId);
     if (find.step() != SqliteStatement::Step::Row)
         return {};
     const int alarmId = find.columnInt(0);
     const int ruleId = find.columnInt(1);
+    const int layerId = find.columnInt(2);
+    const QString guid = find.columnText(3);
     find.reset();
     if (!ConfirmDeletion(m_prompt, DeletionKind::Note, ruleId > 0))
         return {};
@@ -324,7 +343,10 @@ TNoteWrite NoteStore::DeleteNote(int noteId)
     // rows of the alarm are left to the alarm scheduler.
     SqliteTransaction tx(m_db);
     const bool ok = (alarmId <= 0 || deleteById("ALARMS", alarmId)) && (ruleId <= 0 || deleteById("REPEAT", ruleId))
-                    && deleteById("NOTES", noteId) && tx.commit();
+                    && deleteById("NOTES", noteId)
+                    && SyncLinks::Record(m_db, layerId, SyncLinks::ChangeKind::Removed, SyncLinks::EntryKind::Note,
+                                         noteId, guid)
+                    && tx.commit();
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();

@@ -9,16 +9,25 @@ TResult firstLayout(SqliteDatabase &db)
     return SchemaMigration::AddLayout(db, 1);
 }
 
-// Layout 2: the tables of two-way sync.
-TResult syncTables(SqliteDatabase &db)
+// Layout 2: the occurrences taken out of a series (REPEAT_EXCEPTIONS). The
+// tables before it keep their meaning, so a series reads as a plain one to
+// whoever does not know the table.
+TResult seriesExceptions(SqliteDatabase &db)
 {
     return SchemaMigration::AddLayout(db, 2);
+}
+
+// Layout 3: the tables of two-way sync.
+TResult syncTables(SqliteDatabase &db)
+{
+    return SchemaMigration::AddLayout(db, 3);
 }
 
 // Appending a step: see "Changing the file's layout" in docs/architecture.md.
 constexpr MigrationStep AllSteps[] = {
     {1, "the first layout", &firstLayout},
-    {2, "the tables of two-way sync", &syncTables},
+    {2, "the exceptions of series", &seriesExceptions},
+    {3, "the tables of two-way sync", &syncTables},
 };
 
 static_assert(std::size(AllSteps) > 0 && AllSteps[std::size(AllSteps) - 1].version == ZodiacSchema::CurrentVersion,

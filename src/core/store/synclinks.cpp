@@ -63,17 +63,33 @@ bool Record(SqliteDatabase &db, int layerId, ChangeKind change, EntryKind kind, 
     return q.exec();
 }
 
-bool RecordWholeLayer(SqliteDatabase &db, int layerId)
+bool RecordTask(SqliteDatabase &db, int taskId, ChangeKind change)
 {
-    SqliteStatement notes = db.prepare(QStringLiteral(
+    SqliteStatement q = db.prepare(QStringLiteral(
         "INSERT INTO SYNC_JOURNAL (Layer_ID, Change, Kind, Entry_ID, GUID) "
-        "SELECT Layer_ID, ?, ?, ID, GUID FROM NOTES WHERE Layer_ID = ? ORDER BY ID"));
-    notes.bind(1, int(ChangeKind::Added)).bind(2, int(EntryKind::Note)).bind(3, layerId);
-    SqliteStatement tasks = db.prepare(QStringLiteral(
-        "INSERT INTO SYNC_JOURNAL (Layer_ID, Change, Kind, Entry_ID, GUID) "
-        "SELECT Layer_ID, ?, ?, ID, GUID FROM TASKS WHERE Layer_ID = ? ORDER BY ID"));
-    tasks.bind(1, int(ChangeKind::Added)).bind(2, int(EntryKind::Task)).bind(3, layerId);
-    return notes.exec() && tasks.exec();
+        "SELECT t.Layer_ID, ?, ?, t.ID, t.GUID FROM TASKS t WHERE t.ID = ? "
+        "AND EXISTS (SELECT 1 FROM SYNC_LINKS WHERE Layer_ID = t.Layer_ID)"));
+    q.bind(1, int(change)).bind(2, int(EntryKind::Task)).bind(3, taskId);
+    return q.exec();
+}
+
+bool RecordWholeLayer(SqliteDatabase &db, int layerId, ChangeKind change)
+{
+    for (const auto &[sql, kind] :
+         {std::pair{"INSERT INTO SYNC_JOURNAL (Layer_ID, Change, Kind, Entry_ID, GUID) "
+                    "SELECT Layer_ID, ?, ?, ID, GUID FROM NOTES WHERE Layer_ID = ? "
+                    "AND EXISTS (SELECT 1 FROM SYNC_LINKS WHERE Layer_ID = ?) ORDER BY ID",
+                    EntryKind::Note},
+          std::pair{"INSERT INTO SYNC_JOURNAL (Layer_ID, Change, Kind, Entry_ID, GUID) "
+                    "SELECT Layer_ID, ?, ?, ID, GUID FROM TASKS WHERE Layer_ID = ? "
+                    "AND EXISTS (SELECT 1 FROM SYNC_LINKS WHERE Layer_ID = ?) ORDER BY ID",
+                    EntryKind::Task}}) {
+        SqliteStatement q = db.prepare(QString::fromLatin1(sql));
+        q.bind(1, int(change)).bind(2, int(kind)).bind(3, layerId).bind(4, layerId);
+        if (!q.exec())
+            return false;
+    }
+    return true;
 }
 
 bool ForgetLayer(SqliteDatabase &db, int layerId)
@@ -338,6 +354,7 @@ TResult Apply(SqliteDatabase &db, RunWrite &write, Applied &applied)
         return {};
     Applied done;
     TImportBatch batch(db);
+    batch.setJournal(false);
     if (const TResult begun = batch.Begin(false, true); !begun)
         return begun;
     auto failed = [&](const QString &why) {
@@ -358,6 +375,11 @@ TResult Apply(SqliteDatabase &db, RunWrite &write, Applied &applied)
     for (RunWrite::DownNote &d : write.notes) {
         NoteRow &n = d.note;
         const bool isNew = n.id == 0;
+        // Never two notes of one GUID: one taken already (the note was moved
+        // to another layer) gives the new one a GUID of its own.
+        QString found;
+        if (isNew && (n.guid.isEmpty() || batch.FindNoteByGuid(n.guid, found) != 0))
+            n.guid = NewGuidText();
         const int noteId = batch.WriteNote(n.id, n.guid, n.subject, n.text, write.layerId, n.allDay, n.start, n.end);
         if (batch.failed() || noteId == 0)
             return failed(batch.error());
@@ -386,8 +408,12 @@ TResult Apply(SqliteDatabase &db, RunWrite &write, Applied &applied)
             return failed(batch.error());
         n.id = noteId;
         (isNew ? done.notesAdded : done.notesChanged).append(noteId);
-        if (d.itemIndex >= 0)
+        if (d.queueUpload && !Record(db, write.layerId, ChangeKind::Added, EntryKind::Note, noteId, n.guid))
+            return failed(QString());
+        if (d.itemIndex >= 0) {
             write.items[size_t(d.itemIndex)].entryId = noteId;
+            write.items[size_t(d.itemIndex)].guid = n.guid;
+        }
     }
     std::optional<int> nextNumber;
     for (RunWrite::DownTask &d : write.tasks) {
@@ -399,6 +425,8 @@ TResult Apply(SqliteDatabase &db, RunWrite &write, Applied &applied)
             return failed(QString());
         t.id = taskId;
         (isNew ? done.tasksAdded : done.tasksChanged).append(taskId);
+        if (d.queueUpload && !Record(db, write.layerId, ChangeKind::Added, EntryKind::Task, taskId, t.guid))
+            return failed(QString());
         if (d.itemIndex >= 0)
             write.items[size_t(d.itemIndex)].entryId = taskId;
     }

@@ -78,9 +78,12 @@ bool IsLinked(SqliteDatabase &db, int layerId);
 // Appends a journal row when `layerId` is linked; nothing otherwise. False
 // only when a statement failed (the caller rolls its change back).
 bool Record(SqliteDatabase &db, int layerId, ChangeKind change, EntryKind kind, int entryId, const QString &guid);
-// Journals every note and task of the layer as added (a first link that
-// uploads, a merge).
-bool RecordWholeLayer(SqliteDatabase &db, int layerId);
+// The same for a task by id, in the layer the task is in now (read before
+// a deletion, after an addition).
+bool RecordTask(SqliteDatabase &db, int taskId, ChangeKind change);
+// Journals every note and task of a linked layer: as added (a first link
+// that uploads, a merge) or as removed (the layer's data cleared).
+bool RecordWholeLayer(SqliteDatabase &db, int layerId, ChangeKind change = ChangeKind::Added);
 // A layer deleted: its link, items and journal go with it (the server keeps
 // the collection).
 bool ForgetLayer(SqliteDatabase &db, int layerId);
@@ -143,15 +146,19 @@ struct RunWrite
 {
     // A note or task that came down: inserted (id 0) or written over, and
     // the item in `items` whose entry it is (-1: none).
+    // `queueUpload`: journalled as added (a conflict copy, which goes up
+    // like a note made here).
     struct DownNote
     {
         NoteRow note;
         int itemIndex = -1;
+        bool queueUpload = false;
     };
     struct DownTask
     {
         TaskRow task;
         int itemIndex = -1;
+        bool queueUpload = false;
     };
 
     int layerId = 0;

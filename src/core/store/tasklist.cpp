@@ -1,5 +1,7 @@
 #include "core/store/tasklist.h"
 
+#include "core/store/synclinks.h"
+
 #include "core/datetime/datetime.h"
 #include "core/datetime/guid.h"
 #include "core/datetime/texthelpers.h"
@@ -119,6 +121,7 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
     if (layerId == 0)
         layerId = m_layers.LayerIdByName(TLayerList::PrimaryName());
     const int no = NextTaskNumber(m_db).value_or(1);
+    SqliteTransaction tx(m_db);
     SqliteStatement q = m_db.prepare(QStringLiteral(
         "INSERT INTO TASKS (GUID, Subject, Layer_ID, StartDateTime, Done, No) VALUES (?, ?, ?, ?, ?, ?) "
         "RETURNING ID"));
@@ -128,8 +131,11 @@ int TaskList::AddTask(const QString &text, const QString &layerName)
         .bind(4, DateTimeToStoredText(m_clock.now()))
         .bind(5, BoolToStoredText(false))
         .bind(6, no);
-    const int id = static_cast<int>(q.execReturningId());
+    int id = static_cast<int>(q.execReturningId());
+    if (id != 0 && (!SyncLinks::RecordTask(m_db, id, SyncLinks::ChangeKind::Added) || !tx.commit()))
+        id = 0;
     if (id == 0) {
+        tx.rollback();
         // The caller keeps the typed text; the user learns why it was not added.
         m_prompt.ShowMessage(UserPrompt::Icon::Warning, UserPrompt::ApplicationTitle(),
                              QStringLiteral("The task could not be saved: %1").arg(m_db.lastError()));
@@ -177,6 +183,10 @@ bool TaskList::ApplyTaskEdit(int taskId, const QString &text, int layerId)
 {
     if (IsBlankTaskText(text))
         return false;
+    // A task moved to another layer leaves the one and arrives in the other.
+    SqliteTransaction tx(m_db);
+    if (!SyncLinks::RecordTask(m_db, taskId, SyncLinks::ChangeKind::Removed))
+        return false;
     SqliteStatement q = m_db.prepare(
         layerId > 0 ? QStringLiteral("UPDATE TASKS SET Subject = ?, Layer_ID = ? WHERE ID = ?")
                     : QStringLiteral("UPDATE TASKS SET Subject = ? WHERE ID = ?"));
@@ -185,7 +195,10 @@ bool TaskList::ApplyTaskEdit(int taskId, const QString &text, int layerId)
         q.bind(2, layerId).bind(3, taskId);
     else
         q.bind(2, taskId);
-    const bool written = q.exec() && m_db.changes() > 0;
+    const bool written = q.exec() && m_db.changes() > 0
+                         && SyncLinks::RecordTask(m_db, taskId, SyncLinks::ChangeKind::Added) && tx.commit();
+    if (!written)
+        tx.rollback();
     if (written)
         m_written.append(taskId);
     RefreshTaskList();
@@ -207,7 +220,7 @@ void TaskList::SetTaskAsDone()
     for (TTaskItem *item : editable) {
         item->done = done;
         q.bind(1, BoolToStoredText(done)).bind(2, item->id);
-        if (q.exec())
+        if (q.exec() && SyncLinks::RecordTask(m_db, item->id, SyncLinks::ChangeKind::Changed))
             m_written.append(item->id);
         q.reset();
     }
@@ -243,6 +256,8 @@ bool TaskList::deleteTasks(const std::vector<int> &ids)
     SqliteStatement q = m_db.prepare(QStringLiteral("DELETE FROM TASKS WHERE ID = ?"));
     QList<int> deleted;
     for (int id : ids) {
+        if (!SyncLinks::RecordTask(m_db, id, SyncLinks::ChangeKind::Removed))
+            return false;
         q.bind(1, id);
         if (!q.exec())
             return false;

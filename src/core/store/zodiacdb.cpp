@@ -314,8 +314,8 @@ TResult ZodiacDB::OpenForReading(const QString &dataFile, bool checkStructure)
     if (const TResult schema = readSchema(); !schema)
         return schema;
     for (const TableDef &t : ZodiacSchema::Tables()) {
-        // Tables of later layouts: an older file lacks them, and reading
-        // paths never use them.
+        // A file of an earlier layout is read as it is: a later table that
+        // it lacks reads as empty.
         if (t.since > 1)
             continue;
         bool ok = true;

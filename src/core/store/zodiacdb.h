@@ -73,7 +73,7 @@ public:
     // copied, and the connection refuses every change (query_only; it is
     // still opened for writing so that closing it tidies the log files as
     // any close does). The header and every table definition are read and
-    // each table of the schema must be there. `checkStructure` adds Open's
+    // each table of the first layout must be there. `checkStructure` adds Open's
     // structural check of every page; without it a damaged page is reported
     // only when a statement reads it (SQLite's SQLITE_CORRUPT, through the
     // connection's failure reporter), which suits a reader that cannot make

@@ -203,6 +203,34 @@ TEST(AlarmRings, EachOccurrenceRingsByTheNotesOwnOffset)
     }
 }
 
+// An occurrence taken out of its series never rings, its first one
+// included, whether rings are listed or collapsed into one.
+TEST(AlarmRings, OccurrencesTakenOutNeverRing)
+{
+    const TDateTime start = T(2010, 3, 1, 9, 0); // Monday, weekly, a day's notice
+    TLBoxNoteData e = TLBoxNoteData::fromNote(1, "meeting", "", 1, 1, 7, false, start, start + 0.04,
+                                              AlarmTimeFromChoice(8, start), 0);
+    TRepeatRule rule;
+    rule.id = 7;
+    rule.recType = Weekly;
+    rule.recParam1 = 1;
+    rule.recParam2 = MondayBit;
+    rule.endOccurences = 4;
+    rule.startDateTime = start;
+    using Day = TRuleSeries::Day;
+    e.series = std::make_shared<TRuleSeries>(rule, 1, std::vector<Day>{Day(DateOf(start)), Day(DateOf(start)) + 14});
+    std::vector<TDateTime> rings;
+    AppendDueRings(e, TAlarmOffset::Of(e), T(2010, 1, 1, 0, 0), T(2010, 12, 31, 0, 0), rings);
+    EXPECT_EQ(rings, (std::vector<TDateTime>{start + 6, start + 20}));
+
+    // The window of 28 February to 1 March held only the first ring.
+    const TDueRings first = DueRingsFrom(e, TAlarmOffset::Of(e), T(2010, 2, 28, 0, 0), T(2010, 3, 1, 12, 0));
+    EXPECT_EQ(first.count, 0);
+    const TDueRings month = DueRingsFrom(e, TAlarmOffset::Of(e), T(2010, 2, 28, 0, 0), T(2010, 3, 31, 0, 0));
+    EXPECT_EQ(month.count, 2);
+    EXPECT_EQ(month.latest, start + 20);
+}
+
 TEST(AlarmRings, SeriesFromBeforeNineteenHundredRingsByItsOffset)
 {
     // A birthday kept since 1850, 4 March at 09:00, yearly. Its alarm row holds

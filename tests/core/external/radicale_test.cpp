@@ -1,6 +1,7 @@
 #include "core/db/sqlitedb.h"
 #include "core/external/outlookimportthread.h"
 #include "core/external/outlookpass.h"
+#include "support/net/radicaleserver.h"
 #include "support/storetestdb.h"
 
 #include <QEventLoop>
@@ -19,115 +20,11 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-// A real CalDAV server on 127.0.0.1: Radicale with a throw-away storage
-// folder, started by the test.
 namespace {
-
-class RadicaleServer
-{
-public:
-    ~RadicaleServer() { stop(); }
-
-    // False with the reason when the server cannot be started here.
-    bool start(QString &why)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("radicale"));
-        if (program.isEmpty()) {
-            why = QStringLiteral("the radicale program is not installed");
-            return false;
-        }
-        {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost)) {
-                why = QStringLiteral("no free port on 127.0.0.1");
-                return false;
-            }
-            m_port = probe.serverPort();
-        }
-        const QString rights = m_dir.filePath(QStringLiteral("rights"));
-        QFile r(rights);
-        if (!r.open(QIODevice::WriteOnly))
-            return false;
-        r.write("[everyone]\nuser: .*\ncollection: .*\npermissions: RrWw\n");
-        r.close();
-        const QString config = m_dir.filePath(QStringLiteral("config"));
-        QFile c(config);
-        if (!c.open(QIODevice::WriteOnly))
-            return false;
-        c.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[rights]\ntype = from_file\n"
-                               "file = %2\n[storage]\nfilesystem_folder = %3\n[logging]\nlevel = warning\n")
-                    .arg(m_port)
-                    .arg(rights, m_dir.filePath(QStringLiteral("collections")))
-                    .toUtf8());
-        c.close();
-        m_process.setProgram(program);
-        m_process.setArguments({QStringLiteral("--config"), config});
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            why = QStringLiteral("radicale did not start: ") + m_process.errorString();
-            return false;
-        }
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, m_port);
-            if (s.waitForConnected(100))
-                return true;
-            if (m_process.state() != QProcess::Running)
-                break;
-            QThread::msleep(100);
-        }
-        why = QStringLiteral("radicale did not answer on port %1: %2")
-                  .arg(m_port)
-                  .arg(QString::fromLocal8Bit(m_process.readAll()));
-        return false;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        resume();
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-    // SIGSTOP: the server accepts connections (the kernel does) and never
-    // answers, like a hung server; SIGCONT lets it go on.
-    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
-    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
-
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
-
-    // One request; the HTTP status (0 when there was no answer).
-    int send(const QByteArray &verb, const QString &path, const QByteArray &body = {})
-    {
-        QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(url(path))};
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/calendar; charset=utf-8"));
-        QNetworkReply *reply = manager.sendCustomRequest(request, verb, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        delete reply;
-        return status;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 QByteArray eventItem(const char *uid, const char *summary, const char *start, const char *end)
 {
-    return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Selvane tests//EN\r\nBEGIN:VEVENT\r\nUID:") + uid
-        + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start + "\r\nDTEND:" + end + "\r\nSUMMARY:" + summary
-        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return EventResource(uid, summary, start, end);
 }
 
 } // namespace

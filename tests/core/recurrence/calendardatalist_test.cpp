@@ -2,6 +2,7 @@
 #include "core/recurrence/notesearch.h"
 #include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
+#include "core/store/repeatexceptions.h"
 #include "support/dates.h"
 #include "support/scriptedprompt.h"
 #include "support/storetestdb.h"
@@ -532,4 +533,39 @@ TEST_F(CalendarListTest, DaysOfSeriesAreOrderedAsOneInsertAfterTheOther)
         for (int i = 0; i < bucket->count(); ++i)
             ASSERT_EQ(bucket->entry(i), expected.entry(i)) << DateTimeToStoredText(day).toStdString() << " line " << i;
     }
+}
+
+// Days taken out of a series leave the day lists, the first one included; a
+// note standing in for one is listed on its own day; a multi-day occurrence
+// taken out leaves every day it covered.
+TEST_F(CalendarListTest, DaysTakenOutOfASeriesLeaveTheDayLists)
+{
+    const TDateTime start = Mon + 10.0 / 24, end = Mon + 1 + 12.0 / 24;
+    const int note = store.addNote("course", start, end, primary);
+    const int rule = store.addRule(note, true, Weekly, 0, 1, MondayBit, 0, NoEnd, start, end);
+    const int moved = store.addNote("course moved", Mon + 16 + 10.0 / 24, Mon + 16 + 11.0 / 24, primary);
+    TRepeatExceptions exceptions(store.db());
+    ASSERT_GT(exceptions.Add(rule, Mon, 0), 0);
+    ASSERT_GT(exceptions.Add(rule, Mon + 14, moved), 0);
+
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_TRUE(subjects(Mon + d).isEmpty()) << d;
+        EXPECT_EQ(subjects(Mon + 7 + d), QStringList{"course"}) << d;
+        EXPECT_TRUE(subjects(Mon + 14 + d).isEmpty()) << d;
+        EXPECT_EQ(subjects(Mon + 21 + d), QStringList{"course"}) << d;
+    }
+    EXPECT_EQ(subjects(Mon + 16), QStringList{"course moved"});
+    const TLBoxNoteData *e = list().FindEntryById(note, EntryKind::Note);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->OccurrenceDays(Mon - 30, Mon + 22), (std::vector<TDateTime>{Mon + 7, Mon + 21}));
+    EXPECT_FALSE(e->coversDay(Mon + 1));
+    EXPECT_TRUE(e->coversDay(Mon + 8));
+    EXPECT_FALSE(e->coversDay(Mon + 15));
+
+    // A page far ahead is made the same way as the first one.
+    EXPECT_EQ(subjects(Mon + 7 * 100), QStringList{"course"});
+    ASSERT_GT(exceptions.Add(rule, Mon + 7 * 100, 0), 0);
+    list().ApplyNoteWrite({true, note, {{{note, EntryKind::Note}, rule}}, {{{note, EntryKind::Note}, rule}}, {}});
+    EXPECT_TRUE(subjects(Mon + 7 * 100).isEmpty());
+    EXPECT_EQ(subjects(Mon + 7 * 101), QStringList{"course"});
 }

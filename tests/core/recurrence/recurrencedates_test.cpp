@@ -337,3 +337,69 @@ TEST(RuleSeries, TheLastYearEndsEverySeries)
     const TRuleSeries yearly(rule(Yearly, ByDay, 0, 1, 0, NoEnd, D(9998, 1, 1), D(9998, 1, 1)), 1);
     EXPECT_EQ(allStarts(yearly), days({D(9998, 1, 1), D(9999, 1, 1)}));
 }
+
+// Days taken out of a series: every question answers as the plain series
+// with those days struck out, the start included; "End after" N still counts
+// them; days the rule never reaches change nothing.
+TEST(RuleSeries, ExcludedDaysAreSkippedByEveryQuestion)
+{
+    struct Case
+    {
+        const char *name;
+        TRepeatRule rule;
+        int span;
+        std::vector<TDateTime> excluded;
+    };
+    const TDateTime tue = D(2026, 1, 6, 18); // a Tuesday
+    const Case cases[] = {
+        {"weekly, one Tuesday and a day it never reaches", rule(Weekly, 0, 1, TuesdayBit, 0, NoEnd, tue, tue), 1,
+         {D(2026, 1, 20), D(2026, 1, 21)}},
+        {"weekly, its own start and the next two", rule(Weekly, 0, 1, TuesdayBit, 0, NoEnd, tue, tue), 1,
+         {D(2026, 1, 6), D(2026, 1, 13), D(2026, 1, 20)}},
+        {"counted daily, its last day: one fewer, the count not moved", rule(Daily, EveryNDays, 1, 0, 0, 5, tue, tue),
+         1, {D(2026, 1, 10)}},
+        {"counted daily, every day", rule(Daily, EveryNDays, 1, 0, 0, 3, tue, tue), 1,
+         {D(2026, 1, 6), D(2026, 1, 7), D(2026, 1, 8)}},
+        {"three-day occurrences every week, one taken out", rule(Weekly, 0, 1, TuesdayBit, 0, NoEnd, tue, tue), 3,
+         {D(2026, 1, 13)}},
+        {"monthly, days in any order, repeated", rule(Monthly, ByDay, 6, 1, 0, NoEnd, tue, tue), 1,
+         {D(2026, 4, 6), D(2026, 2, 6), D(2026, 4, 6)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRuleSeries plain(c.rule, c.span);
+        std::vector<Day> excluded;
+        for (TDateTime d : c.excluded)
+            excluded.push_back(day(d));
+        const TRuleSeries series(c.rule, c.span, excluded);
+
+        const Day first = day(c.rule.startDateTime), last = first + 400;
+        std::vector<Day> expected;
+        for (Day d : plain.Starts(first - 5, last))
+            if (std::find(excluded.begin(), excluded.end(), d) == excluded.end())
+                expected.push_back(d);
+        EXPECT_EQ(series.Starts(first - 5, last), expected);
+        EXPECT_EQ(series.EndWriteBack(), plain.EndWriteBack());
+        if (plain.LastStart()) {
+            EXPECT_EQ(series.LastStart(), expected.empty() ? std::nullopt : std::optional<Day>(expected.back()));
+        }
+        for (Day from = first - 2; from < first + 120; ++from) {
+            // Any range start: the walk beside the excluded days begins in
+            // the middle of them.
+            std::vector<Day> inRange;
+            std::optional<Day> before;
+            for (Day d : expected) {
+                if (d >= from && d < from + 30)
+                    inRange.push_back(d);
+                if (d < from)
+                    before = d;
+            }
+            ASSERT_EQ(series.Starts(from, from + 30), inRange) << from;
+            const bool startsThere = std::find(expected.begin(), expected.end(), from) != expected.end();
+            EXPECT_EQ(series.StartsOn(from), startsThere) << from;
+            EXPECT_EQ(series.Excludes(from), std::find(excluded.begin(), excluded.end(), from) != excluded.end());
+            EXPECT_EQ(series.LastStartBefore(from), before) << from;
+            EXPECT_EQ(series.Covers(from), startsThere || (before && from - *before < c.span)) << from;
+        }
+    }
+}

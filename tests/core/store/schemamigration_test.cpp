@@ -1,3 +1,4 @@
+#include "core/store/repeatexceptions.h"
 #include "core/store/schemamigration.h"
 #include "core/store/zodiacdb.h"
 #include "support/tempenv.h"
@@ -97,6 +98,7 @@ TEST_F(SchemaMigrationTest, EveryEarlierLayoutOpensWithItsContentAndIsStamped)
     };
     const Fixture fixtures[] = {
         {"version0.zdb", 0, 18, "Mum's birthday"},
+        {"version1.zdb", 1, 18, "Mum's birthday"},
     };
     // One fixture per layout before the current one.
     ASSERT_EQ(std::size(fixtures), size_t(ZodiacSchema::CurrentVersion));
@@ -116,6 +118,11 @@ TEST_F(SchemaMigrationTest, EveryEarlierLayoutOpensWithItsContentAndIsStamped)
             const std::vector<StoredRow> notes = db.ReadRows("NOTES");
             ASSERT_EQ(notes.size(), size_t(f.notes));
             EXPECT_EQ(notes.back().text("Subject"), f.lastNote);
+            EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM REPEAT_EXCEPTIONS").toInt(), 0);
+            EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                              "AND tbl_name = 'REPEAT_EXCEPTIONS'")
+                          .toInt(),
+                      1);
             // The deferred page check still gives its verdict.
             QMutex mutex;
             std::optional<TResult> reported;
@@ -143,21 +150,29 @@ TEST_F(SchemaMigrationTest, EveryEarlierLayoutOpensWithItsContentAndIsStamped)
     }
 }
 
-// agenda and export read an older file as it is: no stamp, no table, no byte.
+// agenda and export read an older file as it is: no stamp, no table, no
+// byte; a later table it lacks reads as empty.
 TEST_F(SchemaMigrationTest, ReadingAnOlderFileNeverWritesIt)
 {
-    copyFixture("version0.zdb");
-    const QByteArray before = readAll(dataFile());
-    {
-        ZodiacDB db;
-        const TResult opened = db.OpenForReading(dataFile(), true);
-        ASSERT_TRUE(opened) << qPrintable(opened.error());
-        EXPECT_EQ(db.ReadRows("NOTES").size(), 18u);
-        EXPECT_EQ(db.ReadRows("LAYERS").size(), 4u);
+    for (const char *fixture : {"version0.zdb", "version1.zdb"}) {
+        SCOPED_TRACE(fixture);
+        copyFixture(fixture);
+        const QByteArray before = readAll(dataFile());
+        {
+            ZodiacDB db;
+            const TResult opened = db.OpenForReading(dataFile(), true);
+            ASSERT_TRUE(opened) << qPrintable(opened.error());
+            EXPECT_EQ(db.ReadRows("NOTES").size(), 18u);
+            EXPECT_EQ(db.ReadRows("LAYERS").size(), 4u);
+            TRepeatExceptions exceptions(db.connection());
+            EXPECT_FALSE(exceptions.present());
+            EXPECT_TRUE(exceptions.ExcludedDaysOfAll().empty());
+            EXPECT_TRUE(exceptions.ExcludedDays(1).empty());
+        }
+        EXPECT_EQ(readAll(dataFile()), before);
+        EXPECT_FALSE(QFileInfo::exists(dataFile() + "-wal"));
+        EXPECT_FALSE(QFileInfo::exists(dataFile() + "-shm"));
     }
-    EXPECT_EQ(readAll(dataFile()), before);
-    EXPECT_FALSE(QFileInfo::exists(dataFile() + "-wal"));
-    EXPECT_FALSE(QFileInfo::exists(dataFile() + "-shm"));
 }
 
 // A file of the program's early days: a table in lower case with only some
@@ -222,6 +237,11 @@ TResult firstLayout(SqliteDatabase &db)
     return SchemaMigration::AddLayout(db, 1);
 }
 
+TResult exceptionsLayout(SqliteDatabase &db)
+{
+    return SchemaMigration::AddLayout(db, 2);
+}
+
 // What a later layout would do: a new table and a new column.
 TResult secondLayout(SqliteDatabase &db)
 {
@@ -248,9 +268,14 @@ TResult failingLayout(SqliteDatabase &db)
 // as it was, with a message that names the file and the step.
 TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
 {
-    const MigrationStep two[] = {{1, "the first layout", &firstLayout}, {2, "places", &secondLayout}};
-    const MigrationStep three[] = {
-        {1, "the first layout", &firstLayout}, {2, "places", &secondLayout}, {3, "broken", &failingLayout}};
+    // The program's own layouts, then what a later one would add.
+    const MigrationStep two[] = {{1, "the first layout", &firstLayout},
+                                 {2, "the exceptions of series", &exceptionsLayout},
+                                 {3, "places", &secondLayout}};
+    const MigrationStep three[] = {{1, "the first layout", &firstLayout},
+                                   {2, "the exceptions of series", &exceptionsLayout},
+                                   {3, "places", &secondLayout},
+                                   {4, "broken", &failingLayout}};
 
     copyFixture("version0.zdb");
     const QString before = dumpFile(dataFile());
@@ -261,7 +286,7 @@ TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
         EXPECT_FALSE(failure);
         EXPECT_FALSE(db.IsOpen());
         EXPECT_EQ(failure.error(), "The data file " + QDir::toNativeSeparators(dataFile())
-                                       + " cannot be opened: updating it from layout 0 to 3 failed: step 3 (broken) "
+                                       + " cannot be opened: updating it from layout 0 to 4 failed: step 4 (broken) "
                                          "failed: the disk is full. The file is left as it was.");
     }
     EXPECT_EQ(fileVersion(dataFile()), 0);
@@ -272,17 +297,17 @@ TEST_F(SchemaMigrationTest, StepsRunInOrderAndAFailedStepRollsEverythingBack)
         EXPECT_EQ(scalar(raw, "SELECT count(*) FROM sqlite_master WHERE name = 'EXTRA'").toInt(), 0);
     }
 
-    // Two steps from layout 0, then nothing more on the next open.
+    // Three steps from layout 0, then nothing more on the next open.
     {
         ZodiacDB db;
         ASSERT_TRUE(db.Open(dataFile(), missingTemplate()));
         const TResult checked = db.CheckSchema(two, true);
         ASSERT_TRUE(checked) << qPrintable(checked.error());
-        EXPECT_EQ(scalar(db.connection(), "PRAGMA user_version").toInt(), 2);
+        EXPECT_EQ(scalar(db.connection(), "PRAGMA user_version").toInt(), 3);
         EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM EXTRA").toInt(), 0);
         EXPECT_EQ(scalar(db.connection(), "SELECT count(*) FROM NOTES WHERE Place IS NULL").toInt(), 18);
         ASSERT_TRUE(db.CheckSchema(two, true));
-        // And this program, which knows layout 1 only, refuses it now.
+        // And this program, which knows layouts up to 2, refuses it now.
         EXPECT_FALSE(db.CheckSchema());
         EXPECT_FALSE(db.IsOpen());
     }
