@@ -194,8 +194,7 @@ void TSyncController::jobFinished()
             showStatus(QStringLiteral("Sync: ") + result->result.error());
         outcomeArrived(result->outcome, 0);
         break;
-    case Job::None:
-        break;
+    case Job::None: break;
     }
 
     // What waited for the job.
@@ -220,9 +219,8 @@ void TSyncController::outcomeArrived(const TSyncOutcome &outcome, int linkedLaye
         one.layers.push_back(layer);
         // The status line without its "Sync: ".
         const QString line = StatusText(one, *m_env.formats).mid(6);
-        m_lastResult.insert(layer.layerId,
-                            FormatDateTime(QStringLiteral("ddddd t"), m_env.clock->now(), *m_env.formats)
-                                + QStringLiteral(": ") + line);
+        m_lastResult.insert(layer.layerId, FormatDateTime(QStringLiteral("ddddd t"), m_env.clock->now(), *m_env.formats)
+                                               + QStringLiteral(": ") + line);
     }
     if (m_env.calendar->IsOpen()) {
         if (form->isVisible()) {
@@ -272,8 +270,7 @@ QString TSyncController::StatusText(const TSyncOutcome &outcome, const TFormatSe
     const QStringList conflicts = outcome.conflicts();
     if (!conflicts.isEmpty())
         text += QStringLiteral(" Kept beside the server's version as %1: %2.")
-                    .arg(conflicts.size() == 1 ? QStringLiteral("a conflict copy")
-                                               : QStringLiteral("conflict copies"),
+                    .arg(conflicts.size() == 1 ? QStringLiteral("a conflict copy") : QStringLiteral("conflict copies"),
                          quoted(conflicts));
     TDateTime retry = 0;
     int pending = 0;
@@ -341,7 +338,7 @@ TLayersForm::SyncState TSyncController::LayerState(int layerId) const
     QString last = m_lastResult.value(layerId);
     if (last.isEmpty() && link && link->lastRun > 0 && !link->lastResult.isEmpty())
         last = FormatDateTime(QStringLiteral("ddddd t"), link->lastRun, *m_env.formats) + QStringLiteral(": ")
-            + link->lastResult;
+               + link->lastResult;
     if (!last.isEmpty())
         state.text += QStringLiteral("\nLast sync: ") + last;
     return state;
@@ -398,8 +395,8 @@ void TSyncController::probeFinished(const SyncService::TProbe &probe, int notes,
     view.layerTasks = tasks;
     view.collectionItems = probe.items;
     const QString layerName = m_env.calendar->layers()->LayerNameById(m_linkLayerId);
-    view.newLayerName = probe.displayName.trimmed().isEmpty() ? layerName + QStringLiteral(" (server)")
-                                                              : probe.displayName.trimmed();
+    view.newLayerName =
+        probe.displayName.trimmed().isEmpty() ? layerName + QStringLiteral(" (server)") : probe.displayName.trimmed();
     if (m_env.calendar->layers()->indexOfName(view.newLayerName) >= 0)
         view.newLayerName += QStringLiteral(" (server)");
     m_linkForm->ShowProbe(view);
@@ -414,12 +411,8 @@ void TSyncController::linkAccepted()
     request.user = m_linkEntry.user;
     request.password = m_linkEntry.password;
     switch (m_linkForm->choice()) {
-    case TSyncLinkForm::Choice::Upload:
-        request.mode = SyncService::LinkMode::UploadToEmpty;
-        break;
-    case TSyncLinkForm::Choice::Merge:
-        request.mode = SyncService::LinkMode::Merge;
-        break;
+    case TSyncLinkForm::Choice::Upload: request.mode = SyncService::LinkMode::UploadToEmpty; break;
+    case TSyncLinkForm::Choice::Merge: request.mode = SyncService::LinkMode::Merge; break;
     case TSyncLinkForm::Choice::Download:
         request.mode = SyncService::LinkMode::DownloadIntoNewLayer;
         request.newLayerName = m_linkForm->newLayerName();

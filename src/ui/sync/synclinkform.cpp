@@ -131,8 +131,7 @@ QString TSyncLinkForm::CountsText(const QString &layerName, int notes, int tasks
         return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
     return QStringLiteral("The layer \"%1\" holds %2 and %3; the collection holds %4.")
-        .arg(layerName, count(notes, "note", "notes"), count(tasks, "task", "tasks"),
-             count(items, "item", "items"));
+        .arg(layerName, count(notes, "note", "notes"), count(tasks, "task", "tasks"), count(items, "item", "items"));
 }
 
 void TSyncLinkForm::setChecking(bool checking)

@@ -285,8 +285,7 @@ struct ChoiceCase
 };
 
 class SyncChoiceTest : public SyncWindowTest, public ::testing::WithParamInterface<ChoiceCase>
-{
-};
+{};
 
 TEST_P(SyncChoiceTest, ANonEmptyCollectionAsksMergeOrDownloadWithTheCounts)
 {
