@@ -20,7 +20,6 @@ namespace {
 // The shortest wait before an offline layer is tried again, whatever the
 // back-off asks: a retry is never a busy loop.
 constexpr int MinRetryMs = 10 * 1000;
-constexpr double MsPerDay = 24.0 * 60 * 60 * 1000;
 constexpr int ProbeTimeoutMs = 15000;
 
 // Notes and tasks of a layer, read on the worker's own connection.
