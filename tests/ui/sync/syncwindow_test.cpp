@@ -355,8 +355,9 @@ TEST_F(SyncWindowTest, TheTimersPeriodIsKeptAndTaken)
         f.actions().Settings->trigger();
         EXPECT_EQ(settings.ReadInteger("SyncMinutes", -1), minutes);
         EXPECT_EQ(f.sync()->timer().isActive(), minutes != 0);
-        if (minutes != 0)
+        if (minutes != 0) {
             EXPECT_EQ(f.sync()->timer().interval(), minutes * 60 * 1000);
+        }
     }
     form.reset();
     TMainForm &again = makeSyncForm();
