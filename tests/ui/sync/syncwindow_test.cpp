@@ -160,9 +160,14 @@ protected:
         when(
             layers, [layers] { return layers->isVisible(); },
             [layers] {
+                // The list takes its first row as current when it takes the
+                // focus, unselected: Down and Home select it.
                 layers->list()->setFocus();
+                press(Qt::Key_Down);
                 press(Qt::Key_Home);
+                layers->list()->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
                 ASSERT_EQ(layers->list()->currentItem()->text(), "Primary");
+                EXPECT_TRUE(layers->findChild<QPushButton *>("btnSyncLink")->isEnabled());
                 press(Qt::Key_K, Qt::AltModifier);
             });
         when(
@@ -201,6 +206,10 @@ protected:
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
             timedOut = true;
+            ADD_FAILURE() << "stuck: layers dialog " << layers->isVisible() << ", link dialog " << link->isVisible()
+                          << " saying \"" << link->findChild<QLabel *>("labSyncStatus")->text().toStdString()
+                          << "\", checking " << link->isChecking() << ", job " << int(f.sync()->job())
+                          << ", status bar \"" << f.sync()->statusText().toStdString() << "\"";
             link->reject();
             layers->reject();
         });
