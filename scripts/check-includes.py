@@ -59,6 +59,7 @@ UI_LEVELS = {
     "printing": 2,
     "exchange": 2,
     "external": 3,
+    "sync": 3,
     "app": 4,
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/app/opencalendar.h"
 #include "core/sky/signlist.h"
+#include "core/db/sqlitedb.h"
+#include "core/store/synclinks.h"
 #include "core/store/tasklist.h"
 #include "alarmscreenshots.h"
 #include "ui/app/editingwindows.h"
@@ -26,6 +28,7 @@
 #include "ui/sky/planetsview.h"
 #include "ui/sky/skyviews.h"
 #include "ui/store/taskstab.h"
+#include "ui/sync/synclinkform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -183,6 +186,58 @@ void TScreenshotter::saveSkyDays()
     pages->setCurrentIndex(0);
 }
 
+// The layers dialog with a linked layer selected, and the link dialog as
+// it opens and once a non-empty collection asks for the choice (a dialog of
+// its own: the walk sends nothing to a server).
+void TScreenshotter::saveSyncWindows(TLayersForm *layers,
+                                     const std::function<void(QWidget *, const QString &)> &showAndSave)
+{
+    // A link as a first sync leaves it; the walk talks to no server.
+    const int linked = m_form.calendar().layers()->LayerIdByName(QStringLiteral("Work"));
+    SqliteDatabase &db = m_form.calendar().database().connection();
+    if (linked != 0 && !SyncLinks::FindLink(db, linked)) {
+        SyncLinks::Link link;
+        link.layerId = linked;
+        link.url = QStringLiteral("https://cal.example.org/dav/ann/work/");
+        link.user = QStringLiteral("ann");
+        link.state = SyncLinks::LinkState::Linked;
+        link.lastRun = m_form.calendar().clock().now();
+        link.lastResult = QStringLiteral("Synced 1 layer: 4 up, 2 down.");
+        if (SyncLinks::AddLink(db, link))
+            (void)SyncLinks::UpdateLinkState(db, link);
+    }
+    layers->show();
+    settle();
+    const int index = m_form.calendar().layers()->indexOfId(linked);
+    if (index >= 0) {
+        layers->list()->setCurrentRow(index);
+        layers->UpdateSyncStates();
+        settle();
+    }
+    Save(layers, QStringLiteral("dialog_layers_linked"));
+    layers->reject();
+    settle(100);
+
+    TSyncLinkForm link(layers);
+    link.Prepare(QStringLiteral("Work"));
+    showAndSave(&link, QStringLiteral("dialog_sync_link"));
+    link.Prepare(QStringLiteral("Work"), QStringLiteral("https://cal.example.org/dav/ann/work/"),
+                 QStringLiteral("ann"));
+    link.show();
+    link.btnLinkClick();
+    TSyncLinkForm::Probe probe;
+    probe.ok = true;
+    probe.layerNotes = 12;
+    probe.layerTasks = 3;
+    probe.collectionItems = 41;
+    probe.newLayerName = QStringLiteral("Work (server)");
+    link.ShowProbe(probe);
+    settle();
+    Save(&link, QStringLiteral("dialog_sync_link_choice"));
+    link.reject();
+    settle(100);
+}
+
 // The note editor on each recurrence page, the tasks tab with a selection,
 // the layers, layer-name, edit-task and settings dialogs.
 void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave)
@@ -230,6 +285,7 @@ void TScreenshotter::saveEditingWindows(const std::function<void(QWidget *, cons
         showAndSave(layers, QStringLiteral("dialog_layers"));
         layers->nameForm().SetAddMode();
         showAndSave(&layers->nameForm(), QStringLiteral("dialog_layer_name"));
+        saveSyncWindows(layers, showAndSave);
     }
 
     if (TSettingsForm *settings = editing->settingsForm()) {

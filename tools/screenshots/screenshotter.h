@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class TLayersForm;
 class TMainForm;
 class QWidget;
 
@@ -25,6 +26,7 @@ private:
     void run();
     void saveSkyDays();
     void saveEditingWindows(const std::function<void(QWidget *, const QString &)> &showAndSave);
+    void saveSyncWindows(TLayersForm *layers, const std::function<void(QWidget *, const QString &)> &showAndSave);
 
     TMainForm &m_form;
     QString m_folder;

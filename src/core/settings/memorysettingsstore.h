@@ -3,6 +3,7 @@
 #include "core/settings/settingsstore.h"
 
 #include <QHash>
+#include <QStringList>
 
 // Settings held in memory, for tests. Values are kept as the same texts the
 // settings file holds, so reading behaves as with the file. Writes can be made
@@ -16,6 +17,7 @@ public:
     void setRaw(const QString &name, const QString &text) { m_values.insert(name, text); }
     QString raw(const QString &name) const { return m_values.value(name); }
     int count() const { return static_cast<int>(m_values.size()); }
+    QStringList names() const { return m_values.keys(); }
 
 protected:
     std::optional<QString> readRaw(const QString &name) const override;

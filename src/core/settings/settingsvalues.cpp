@@ -58,6 +58,8 @@ std::vector<SettingValue> SettingValues(const QSize &screen)
         {SettingName::OTLRefreshTime, K::Integer, ProgramSettings::DefaultOTLRefreshTime, 1,
          std::numeric_limits<int>::max() / 1000},
         {SettingName::GroupTasksByLayer, K::Bool, true},
+        {SettingName::SyncMinutes, K::Integer, ProgramSettings::DefaultSyncMinutes, 0,
+         ProgramSettings::MaxSyncMinutes},
         {SettingName::Calendar, K::Text, QStringLiteral("Zodiac")},
         {SettingName::SLVHandle, K::Integer, 0},
     };
@@ -112,6 +114,7 @@ void forEachField(Settings &s, const QSize &screen, Fn fn)
         else if (n == QLatin1String(SettingName::NextOTLNotes)) fn(v, s.nextOTLNotes);
         else if (n == QLatin1String(SettingName::OTLRefreshTime)) fn(v, s.otlRefreshTime);
         else if (n == QLatin1String(SettingName::GroupTasksByLayer)) fn(v, s.groupTasksByLayer);
+        else if (n == QLatin1String(SettingName::SyncMinutes)) fn(v, s.syncMinutes);
         else if (n == QLatin1String(SettingName::Calendar)) fn(v, s.calendar);
         else if (n == QLatin1String(SettingName::SLVHandle)) fn(v, s.slvHandle);
     }

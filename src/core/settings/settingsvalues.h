@@ -27,6 +27,7 @@ inline constexpr char PrevOTLNotes[] = "PrevOTLNotes";
 inline constexpr char NextOTLNotes[] = "NextOTLNotes";
 inline constexpr char OTLRefreshTime[] = "OTLRefreshTime";
 inline constexpr char GroupTasksByLayer[] = "GroupTasksByLayer";
+inline constexpr char SyncMinutes[] = "SyncMinutes";
 inline constexpr char Calendar[] = "Calendar";
 inline constexpr char SLVHandle[] = "SLVHandle";
 }
@@ -79,13 +80,16 @@ bool WriteSetting(SettingsStore &store, const SettingValue &value, const QVarian
 // The values as one record. Read() takes each stored value or its default;
 // Write() stores them in this order: position and size, LastRun, ShowOnStart,
 // LaunchOnStartup, NorthernHemisphere, PrevOTLNotes, NextOTLNotes,
-// OTLRefreshTime, GroupTasksByLayer, Calendar. A failed write does not stop
+// OTLRefreshTime, GroupTasksByLayer, SyncMinutes, Calendar. A failed write does not stop
 // the others. SLVHandle is read here but written only by start-up; the
 // start-up entry (startupentry.h) and the colours are the caller's next steps.
 struct ProgramSettings
 {
     // The external calendar's refresh period wherever none is stored or set.
     static constexpr int DefaultOTLRefreshTime = 300; // seconds
+    // How often linked layers sync with their collections; 0 is off.
+    static constexpr int DefaultSyncMinutes = 15;
+    static constexpr int MaxSyncMinutes = 30;
 
     int sizeWidth = 1015;
     int sizeHeight = 850;
@@ -99,6 +103,7 @@ struct ProgramSettings
     int nextOTLNotes = 2;   // 0..5: 1, 2, 3 weeks, 1, 2, 3 months ahead
     int otlRefreshTime = DefaultOTLRefreshTime; // seconds
     bool groupTasksByLayer = true;
+    int syncMinutes = DefaultSyncMinutes; // 0: only on Refresh
     QString calendar = QStringLiteral("Zodiac");
     int slvHandle = 0;
 

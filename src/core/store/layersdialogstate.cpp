@@ -145,6 +145,12 @@ void TLayersDialogState::AddReloadTarget(int layerId)
         appendOnce(m_reload, layerId);
 }
 
+void TLayersDialogState::KeepLayer(int layerId)
+{
+    m_created.removeAll(layerId);
+    AddReloadTarget(layerId);
+}
+
 bool TLayersDialogState::RestoreRemovedLayer(int layerId)
 {
     if (!m_toRemove.contains(layerId))

@@ -78,6 +78,11 @@ public:
     // A layer whose entries must be reloaded on OK (import target, Outlook
     // layer refreshed while the dialog is open).
     void AddReloadTarget(int layerId);
+    // A layer created in this opening that something outside the dialog
+    // has committed to (it was linked to a calendar server): Cancel keeps
+    // it, and its entries are reloaded like an import target's.
+    void KeepLayer(int layerId);
+    bool CreatedInThisOpening(int layerId) const { return m_created.contains(layerId); }
     // Takes a layer off the to-remove list again (the "Add Outlook Layer"
     // button with the Outlook layer marked for removal).
     bool RestoreRemovedLayer(int layerId);

@@ -29,6 +29,8 @@
 #include "ui/printing/printcontroller.h"
 #include "ui/scribble/scribblepad.h"
 #include "ui/sky/skyviews.h"
+#include "ui/sync/desktopsecrets.h"
+#include "ui/sync/synccontroller.h"
 #include "ui/store/taskstab.h"
 
 #include <QAction>
@@ -153,6 +155,7 @@ void TMainForm::construct(const TMainFormEnvironment &env)
     m_grid->SetCurrentEntry(0, 0, 0);
     createEditingWindows();
     createSubsystems();
+    createSync(env);
 
     // First run: no running instance has ever recorded itself.
     m_firstRun = m_settings->ReadInteger(QString::fromLatin1(SettingName::SLVHandle), 0) == 0;
@@ -211,6 +214,8 @@ void TMainForm::wireCommands()
             m_editing->tasksTab()->Deactivate();
         if (m_outlook)
             m_outlook->RefreshExecute();
+        if (m_sync)
+            m_sync->RefreshExecute();
     });
     connect(a.Import, &QAction::triggered, this, &TMainForm::ImportExecute);
     connect(a.Export, &QAction::triggered, this, &TMainForm::ExportExecute);
@@ -386,6 +391,21 @@ void TMainForm::createOutlookLayer()
             &TOutlookController::RemoveOutlookLayer);
 }
 
+void TMainForm::createSync(const TMainFormEnvironment &environment)
+{
+    TSyncController::Environment env;
+    env.calendar = m_calendar.get();
+    env.prompt = m_prompt;
+    env.layersForm = m_editing->layersForm();
+    env.statusBar = statusBar();
+    env.clock = m_clock;
+    env.formats = m_formats;
+    env.secrets = environment.syncSecrets ? *environment.syncSecrets : DesktopSyncSecrets();
+    if (environment.syncOptions)
+        env.options = *environment.syncOptions;
+    m_sync = std::make_unique<TSyncController>(std::move(env));
+}
+
 // ------------------------------------------------------------------ life cycle
 
 void TMainForm::ShowCalendar()
@@ -505,6 +525,9 @@ void TMainForm::closeSteps()
 {
     m_closed = true;
     m_alarmTimer.stop();
+    // A sync run is cancelled and ends before the calendar closes.
+    if (m_sync)
+        m_sync->Shutdown();
     WriteSettings();
     if (m_scribble)
         m_scribble->Save();
@@ -620,6 +643,8 @@ void TMainForm::ReadSettings()
     m_editing->applySettings(s);
     m_sky->SetNorthernHemisphere(s.northernHemisphere);
     m_grid->LoadColors(*m_settings);
+    if (m_sync)
+        m_sync->SetPeriodMinutes(s.syncMinutes);
 }
 
 // The available area of the screen that holds `at`, else of the primary
@@ -655,6 +680,8 @@ void TMainForm::settingsAccepted(const ProgramSettings &settings)
     m_settingsValues = settings;
     m_editing->applySettings(settings);
     m_sky->SetNorthernHemisphere(settings.northernHemisphere);
+    if (m_sync)
+        m_sync->SetPeriodMinutes(settings.syncMinutes);
     WriteSettings();
 }
 

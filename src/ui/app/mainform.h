@@ -26,6 +26,9 @@ class TPrintController;
 class TPrompt;
 class TScribblePad;
 class TSkyViews;
+class TSyncController;
+struct TSyncOptions;
+struct TSyncSecrets;
 
 // What the main window is built on. Everything left empty is taken from the
 // real environment; tests fill in their own.
@@ -40,6 +43,10 @@ struct TMainFormEnvironment
     QSize screenSize;                     // default: the primary screen's size
     // Whether the desktop offers a tray; -1 asks the desktop.
     int trayAvailable = -1;
+    // Where link passwords are kept; default: the desktop's secret store.
+    const TSyncSecrets *syncSecrets = nullptr;
+    // Time-outs of the sync's requests; default: the service's own.
+    const TSyncOptions *syncOptions = nullptr;
 };
 
 // The main window's shell: builds its parts in the order they depend on
@@ -97,6 +104,7 @@ public:
     TExchangeController *exchange() const { return m_exchange; }
     TPrintController *printing() const { return m_printing; }
     TOutlookController *outlook() const { return m_outlook.get(); }
+    TSyncController *sync() const { return m_sync.get(); }
     TAlarmController *alarms() const { return m_alarms; }
     TScribblePad *scribblePad() const { return m_scribble; }
     // The Planets and Moon tabs.
@@ -127,6 +135,7 @@ private:
     void createSubsystems();
     void createExchange();
     void createOutlookLayer();
+    void createSync(const TMainFormEnvironment &environment);
     void wireCommands();
     void ReadSettings();
     QRect screenArea(const QRect &at) const;
@@ -166,6 +175,9 @@ private:
     std::unique_ptr<TEditingWindows> m_editing;
     // The external calendar layer; goes before the calendar it writes to.
     std::unique_ptr<TOutlookController> m_outlook;
+    // Two-way sync of linked layers; ends (its worker too) before the
+    // calendar closes.
+    std::unique_ptr<TSyncController> m_sync;
     std::unique_ptr<TSkyViews> m_sky;
     THelpCommands *m_help = nullptr;
     TExchangeController *m_exchange = nullptr;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent)
@@ -41,6 +42,14 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     m_import = button(QStringLiteral("&Import"), "btnImport");
     m_export = button(QStringLiteral("&Export"), "btnExport");
     m_addOutlook = button(QStringLiteral("Add O&utlook Layer"), "btnAddOutlookLayer");
+    m_link = button(QStringLiteral("Lin&k to Server..."), "btnSyncLink");
+    m_link->setEnabled(false);
+    m_unlink = button(QStringLiteral("U&nlink"), "btnSyncUnlink");
+    m_unlink->setEnabled(false);
+    m_syncLabel = new QLabel(this);
+    m_syncLabel->setObjectName(QStringLiteral("labSyncState"));
+    m_syncLabel->setWordWrap(true);
+    m_syncLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_ok = button(QStringLiteral("&OK"), "btnOk");
     m_ok->setDefault(true);
     m_cancel = button(QStringLiteral("&Cancel"), "btnCancel");
@@ -56,11 +65,13 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     right->addWidget(group(QStringLiteral("Layer management"), {m_add, m_rename, m_remove, m_clear}));
     right->addWidget(group(QStringLiteral("Export/Import"), {m_import, m_export}));
     right->addWidget(group(QStringLiteral("Outlook layer"), {m_addOutlook}));
+    right->addWidget(group(QStringLiteral("Calendar server"), {m_link, m_unlink}));
     right->addStretch();
 
     auto *left = new QVBoxLayout;
     left->addWidget(label);
     left->addWidget(m_list, 1);
+    left->addWidget(m_syncLabel);
 
     auto *body = new QHBoxLayout;
     body->addLayout(left, 1);
@@ -74,7 +85,7 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    resize(440, 360);
+    resize(460, 400);
 
     connect(m_list, &QListWidget::itemChanged, this, &TLayersForm::itemChanged);
     connect(m_list, &QListWidget::currentRowChanged, this, &TLayersForm::UpdateButtons);
@@ -84,6 +95,14 @@ TLayersForm::TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent
     connect(m_remove, &QPushButton::clicked, this, &TLayersForm::btnRemoveLayerClick);
     connect(m_clear, &QPushButton::clicked, this, &TLayersForm::btnClearLayerClick);
     connect(m_addOutlook, &QPushButton::clicked, this, &TLayersForm::addOutlookLayerRequested);
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        if (const int id = selectedLayerId())
+            emit linkLayerRequested(id);
+    });
+    connect(m_unlink, &QPushButton::clicked, this, [this] {
+        if (const int id = selectedLayerId())
+            emit unlinkLayerRequested(id);
+    });
     connect(m_ok, &QPushButton::clicked, this, &TLayersForm::btnOkClick);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -147,6 +166,7 @@ void TLayersForm::fillList(int selectIndex)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(layer.checked ? Qt::Checked : Qt::Unchecked);
     }
+    applySyncStates();
     m_list->setCurrentRow(selectIndex);
     if (selectIndex < 0)
         m_list->clearSelection();
@@ -175,6 +195,51 @@ void TLayersForm::UpdateButtons()
     m_rename->setEnabled(states.rename);
     m_remove->setEnabled(states.remove);
     m_clear->setEnabled(states.clear);
+
+    // Only a layer the user writes to can be linked: the external layer's
+    // notes belong to its sources.
+    const int id = selectedLayerId();
+    const SyncState sync = id != 0 && m_syncState ? m_syncState(id) : SyncState();
+    const bool linkable = id != 0 && m_syncState && m_state.layers().Capabilities(id).userEditable()
+        && !m_state.layers().Capabilities(id).fedBySources;
+    m_link->setEnabled(linkable && !sync.linked);
+    m_unlink->setEnabled(sync.linked);
+    m_syncLabel->setText(sync.text);
+    m_syncLabel->setVisible(!sync.text.isEmpty());
+}
+
+void TLayersForm::setSyncStateProvider(std::function<SyncState(int)> provider)
+{
+    m_syncState = std::move(provider);
+    UpdateSyncStates();
+}
+
+int TLayersForm::selectedLayerId() const
+{
+    const int index = selectedIndex();
+    return index < 0 ? 0 : m_list->item(index)->data(Qt::UserRole).toInt();
+}
+
+// A linked layer carries an icon and says so to screen readers.
+void TLayersForm::applySyncStates()
+{
+    const QIcon icon = style()->standardIcon(QStyle::SP_BrowserReload);
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        const SyncState sync = m_syncState ? m_syncState(item->data(Qt::UserRole).toInt()) : SyncState();
+        item->setIcon(sync.linked ? icon : QIcon());
+        item->setToolTip(sync.linked ? sync.text : QString());
+        item->setData(Qt::AccessibleDescriptionRole, sync.linked ? sync.text : QString());
+    }
+}
+
+void TLayersForm::UpdateSyncStates()
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    applySyncStates();
+    m_filling = filling;
+    UpdateButtons();
 }
 
 void TLayersForm::UpdateOutlookButton()

@@ -9,6 +9,7 @@
 
 class QAction;
 class QGroupBox;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -24,6 +25,16 @@ class TLayersForm : public QDialog
 {
     Q_OBJECT
 public:
+    // How a layer stands with a calendar server, as the sync's window side
+    // reports it.
+    struct SyncState
+    {
+        bool linked = false;
+        // One line for the user: where it is linked and how its last sync
+        // went, or why it cannot be linked.
+        QString text;
+    };
+
     TLayersForm(TLayerList &layers, UserPrompt &prompt, QWidget *parent = nullptr);
     ~TLayersForm() override;
 
@@ -50,6 +61,14 @@ public:
     // The second half of Execute, for a dialog that was shown otherwise.
     TLayersDialogState::LayerChanges ApplyResult(int result);
 
+    // Where the dialog learns which layers are linked; without it the sync
+    // buttons stay disabled.
+    void setSyncStateProvider(std::function<SyncState(int layerId)> provider);
+    // Reads the layers' sync states again (a link was made, a sync ended).
+    void UpdateSyncStates();
+    // The layer of the selected item, 0 for none.
+    int selectedLayerId() const;
+
     void FormShow();
     void btnAddLayerClick();
     void btnRenameLayerClick();
@@ -67,6 +86,9 @@ public:
 signals:
     // "Add Outlook Layer" was pressed.
     void addOutlookLayerRequested();
+    // "Link to Server..." / "Unlink" were pressed for this layer.
+    void linkLayerRequested(int layerId);
+    void unlinkLayerRequested(int layerId);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +96,7 @@ protected:
 
 private:
     void fillList(int selectIndex);
+    void applySyncStates();
     void itemChanged(QListWidgetItem *item);
     int selectedIndex() const;
 
@@ -90,6 +113,10 @@ private:
     QPushButton *m_import;
     QPushButton *m_export;
     QPushButton *m_addOutlook;
+    QPushButton *m_link;
+    QPushButton *m_unlink;
+    QLabel *m_syncLabel;
+    std::function<SyncState(int)> m_syncState;
     QPushButton *m_ok;
     QPushButton *m_cancel;
     QTimer m_outlookTimer;

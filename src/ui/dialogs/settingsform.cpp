@@ -13,10 +13,12 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
 constexpr int RefreshSeconds[] = {300, 900, 1800};
+constexpr int SyncMinutes[] = {0, 5, 15, 30};
 
 QCheckBox *checkBox(const QString &caption, const char *name, QWidget *parent)
 {
@@ -117,12 +119,24 @@ QWidget *TSettingsForm::buildGeneralTab()
     outlookLayout->setRowStretch(4, 1);
     m_outlookLayout = outlookLayout;
 
+    auto *sync = new QGroupBox(QStringLiteral("Synced layers"), page);
+    m_sync = listBox({QStringLiteral("Off"), QStringLiteral("5 minutes"), QStringLiteral("15 minutes"),
+                      QStringLiteral("30 minutes")},
+                     "cmbSyncMinutes", sync);
+    m_sync->setAccessibleName(QStringLiteral("Sync every"));
+    auto *syncLabel = new QLabel(QStringLiteral("S&ync every:"), sync);
+    syncLabel->setBuddy(m_sync);
+    auto *syncLayout = new QHBoxLayout(sync);
+    syncLayout->addWidget(syncLabel);
+    syncLayout->addWidget(m_sync, 1);
+
     auto *layout = new QGridLayout(page);
     layout->addWidget(start, 0, 0);
     layout->addWidget(tasks, 1, 0);
     layout->addWidget(moon, 2, 0);
     layout->addWidget(outlook, 0, 1, 3, 1);
-    layout->setRowStretch(3, 1);
+    layout->addWidget(sync, 3, 1);
+    layout->setRowStretch(4, 1);
     return page;
 }
 
@@ -226,6 +240,19 @@ int TSettingsForm::RefreshSecondsOf(int index)
     return index >= 0 && index < 3 ? RefreshSeconds[index] : RefreshSeconds[0];
 }
 
+int TSettingsForm::SyncIndexOf(int minutes)
+{
+    for (int i = 0; i < int(std::size(SyncMinutes)); ++i)
+        if (SyncMinutes[i] == minutes)
+            return i;
+    return 2;
+}
+
+int TSettingsForm::SyncMinutesOf(int index)
+{
+    return index >= 0 && index < int(std::size(SyncMinutes)) ? SyncMinutes[index] : SyncMinutes[2];
+}
+
 ProgramSettings TSettingsForm::options() const
 {
     ProgramSettings o = m_options;
@@ -236,6 +263,7 @@ ProgramSettings TSettingsForm::options() const
     o.nextOTLNotes = m_next->currentIndex();
     o.otlRefreshTime = RefreshSecondsOf(m_refresh->currentIndex());
     o.groupTasksByLayer = m_group->isChecked();
+    o.syncMinutes = SyncMinutesOf(m_sync->currentIndex());
     return o;
 }
 
@@ -275,6 +303,7 @@ void TSettingsForm::FormShow()
     m_next->setCurrentIndex(qBound(0, m_options.nextOTLNotes, m_next->count() - 1));
     m_refresh->setCurrentIndex(RefreshIndexOf(m_options.otlRefreshTime));
     m_group->setChecked(m_options.groupTasksByLayer);
+    m_sync->setCurrentIndex(SyncIndexOf(m_options.syncMinutes));
 
     m_history.clear();
     m_index = -1;

@@ -37,7 +37,8 @@ public:
     void setOptions(const ProgramSettings &options) { m_options = options; }
     // The settings given to setOptions with the values the General tab
     // holds now: LaunchOnStartup, ShowOnStart, NorthernHemisphere,
-    // PrevOTLNotes, NextOTLNotes, OTLRefreshTime, GroupTasksByLayer.
+    // PrevOTLNotes, NextOTLNotes, OTLRefreshTime, GroupTasksByLayer,
+    // SyncMinutes.
     ProgramSettings options() const;
 
     // Runs the dialog modally; on Ok `options` takes the General tab.
@@ -57,6 +58,10 @@ public:
     // period shows as the first item.
     static int RefreshIndexOf(int seconds);
     static int RefreshSecondsOf(int index);
+    // The sync period's list: Off, 5, 15 and 30 minutes; any other period
+    // shows as 15 minutes.
+    static int SyncIndexOf(int minutes);
+    static int SyncMinutesOf(int index);
 
     void FormShow();
     void btnApplyClick();
@@ -96,6 +101,7 @@ private:
     QComboBox *m_prev;
     QComboBox *m_next;
     QComboBox *m_refresh;
+    QComboBox *m_sync;
     QGridLayout *m_outlookLayout = nullptr;
     std::array<TColorPickButton *, ColorCount> m_buttons{};
     QPushButton *m_apply;

@@ -156,7 +156,8 @@ TEST(SettingValuesTest, DefaultsOfEveryValue)
     EXPECT_TRUE(s.groupTasksByLayer);
     EXPECT_EQ(s.calendar, "Zodiac");
     EXPECT_EQ(s.slvHandle, 0);
-    EXPECT_EQ(SettingValues(QSize(1024, 768)).size(), 14u);
+    EXPECT_EQ(s.syncMinutes, 15);
+    EXPECT_EQ(SettingValues(QSize(1024, 768)).size(), 15u);
 }
 
 TEST(SettingValuesTest, FirstRunStoresDefaultsAndReadsThemBack)
@@ -184,14 +185,18 @@ TEST(SettingValuesTest, ChoiceIndexOutOfRangeReadsAsDefault)
     store.WriteInteger("PrevOTLNotes", 4);
     store.WriteInteger("NextOTLNotes", -1);
     store.WriteInteger("OTLRefreshTime", 0);
+    store.WriteInteger("SyncMinutes", 31);
     const ProgramSettings s = ProgramSettings::Read(store, QSize(1024, 768));
+    EXPECT_EQ(s.syncMinutes, 15);
     EXPECT_EQ(s.prevOTLNotes, 0);
     EXPECT_EQ(s.nextOTLNotes, 2);
     EXPECT_EQ(s.otlRefreshTime, 300);
     store.WriteInteger("PrevOTLNotes", 3);
     store.WriteInteger("NextOTLNotes", 5);
     store.WriteInteger("OTLRefreshTime", 900);
+    store.WriteInteger("SyncMinutes", 0);
     const ProgramSettings t = ProgramSettings::Read(store, QSize(1024, 768));
+    EXPECT_EQ(t.syncMinutes, 0);
     EXPECT_EQ(t.prevOTLNotes, 3);
     EXPECT_EQ(t.nextOTLNotes, 5);
     EXPECT_EQ(t.otlRefreshTime, 900);

@@ -259,6 +259,23 @@ TEST_F(LayersTest, CancelKeepsAnImportTargetThatExistedBefore)
     EXPECT_EQ(changes.shown, QList<int>{work});
 }
 
+// A layer added in this opening and then linked to a server is kept by
+// Cancel, and its entries are loaded like an import target's.
+TEST_F(LayersTest, CancelKeepsALayerOfThisOpeningThatWasCommittedTo)
+{
+    dialog.Show();
+    const int linked = layers.items()[static_cast<size_t>(dialog.AddLayer("Linked"))].id;
+    const int dropped = layers.items()[static_cast<size_t>(dialog.AddLayer("Dropped"))].id;
+    EXPECT_TRUE(dialog.CreatedInThisOpening(linked));
+    dialog.KeepLayer(linked);
+    EXPECT_FALSE(dialog.CreatedInThisOpening(linked));
+    const auto changes = dialog.ApplyCancel();
+    EXPECT_EQ(names(layers), (QStringList{"Primary", "Linked"}));
+    EXPECT_TRUE(changes.removed.contains(dropped));
+    EXPECT_FALSE(changes.removed.contains(linked));
+    EXPECT_TRUE(changes.shown.contains(linked));
+}
+
 TEST_F(LayersTest, OkNeedsOneCheckedLayer)
 {
     store.addLayer("Work");

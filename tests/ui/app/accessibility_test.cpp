@@ -1,6 +1,7 @@
 // What a screen reader finds: every control of the main window and of every
 // dialog that a user can press, type into or choose from has a name.
 #include "ui/app/fixture.h"
+#include "ui/sync/synccontroller.h"
 
 #include "ui/alarms/alarmcontroller.h"
 #include "ui/calendar/daybutton.h"
@@ -154,6 +155,7 @@ TEST_F(AccessibilityTest, EveryControlOfTheMainWindowAndItsDialogsHasAName)
         f.exchange()->importForm(),
         f.printing()->dialog(),
         f.outlook()->sourcesEdit()->addressForm(),
+        f.sync()->linkForm(),
     };
     for (QDialog *d : dialogs) {
         ASSERT_NE(d, nullptr);

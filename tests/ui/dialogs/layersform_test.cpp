@@ -5,6 +5,7 @@
 #include "ui/dialogs/layersform.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -99,6 +100,53 @@ TEST_F(LayersFormTest, ButtonStatesFollowTheSelection)
     select("Work");
     EXPECT_EQ(states(), "111");
     EXPECT_FALSE(button("btnAddOutlookLayer")->isEnabled()) << "there is an Outlook layer";
+}
+
+// Link is offered for a normal layer that is not linked, Unlink for a linked
+// one; the external layer is never linked. A linked layer carries an icon
+// and its line, also for screen readers.
+TEST_F(LayersFormTest, SyncButtonsFollowTheSelectedLayersLink)
+{
+    store.addLayer("Work");
+    store.addLayer("[OUTLOOK]", true, 1);
+    open();
+    EXPECT_FALSE(button("btnSyncLink")->isEnabled()) << "no sync behind the dialog";
+    select("Work");
+    EXPECT_FALSE(button("btnSyncLink")->isEnabled());
+
+    int linkedId = 0;
+    form.setSyncStateProvider([&](int id) {
+        TLayersForm::SyncState s;
+        s.linked = id == linkedId;
+        s.text = s.linked ? QStringLiteral("Linked; last sync: 2 up.") : QString();
+        return s;
+    });
+    QList<int> linkAsked, unlinkAsked;
+    QObject::connect(&form, &TLayersForm::linkLayerRequested, [&](int id) { linkAsked << id; });
+    QObject::connect(&form, &TLayersForm::unlinkLayerRequested, [&](int id) { unlinkAsked << id; });
+    auto states = [this] {
+        return QString("%1%2").arg(button("btnSyncLink")->isEnabled()).arg(button("btnSyncUnlink")->isEnabled());
+    };
+    const int work = layers.items()[size_t(layers.indexOfName("Work"))].id;
+    for (auto [name, expected] : {std::pair{"Primary", "10"}, {"[OUTLOOK]", "00"}, {"Work", "10"}}) {
+        select(name);
+        EXPECT_EQ(states(), expected) << name;
+    }
+    click("btnSyncLink");
+    EXPECT_EQ(linkAsked, QList<int>{work});
+
+    linkedId = work;
+    form.UpdateSyncStates();
+    EXPECT_EQ(states(), "01");
+    auto *label = form.findChild<QLabel *>("labSyncState");
+    EXPECT_EQ(label->text(), "Linked; last sync: 2 up.");
+    const QListWidgetItem *item = list()->findItems("Work", Qt::MatchExactly).first();
+    EXPECT_FALSE(item->icon().isNull());
+    EXPECT_EQ(item->data(Qt::AccessibleDescriptionRole).toString(), "Linked; last sync: 2 up.");
+    EXPECT_TRUE(list()->findItems("Primary", Qt::MatchExactly).first()->icon().isNull());
+    click("btnSyncUnlink");
+    EXPECT_EQ(unlinkAsked, QList<int>{work});
+    EXPECT_EQ(shown(), (QStringList{"Primary+", "[OUTLOOK]+", "Work+"})) << "the names stay as they are";
 }
 
 TEST_F(LayersFormTest, AddingChecksNamesAndSortsTheList)

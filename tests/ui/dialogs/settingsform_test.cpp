@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -49,6 +50,7 @@ TEST_F(SettingsFormTest, OpensWithTheWindowsValues)
     options.nextOTLNotes = 5;
     options.otlRefreshTime = 900;
     options.groupTasksByLayer = false;
+    options.syncMinutes = 30;
     // Values the dialog does not show come back as they went in.
     options.calendar = "Months";
     options.sizeWidth = 1234;
@@ -62,6 +64,7 @@ TEST_F(SettingsFormTest, OpensWithTheWindowsValues)
     EXPECT_EQ(form.findChild<QComboBox *>("cmbPrevOTLNotes")->currentText(), "1 month");
     EXPECT_EQ(form.findChild<QComboBox *>("cmbNextOTLNotes")->currentText(), "3 months");
     EXPECT_EQ(form.findChild<QComboBox *>("cmbRefreshOtlData")->currentText(), "15 minutes");
+    EXPECT_EQ(form.findChild<QComboBox *>("cmbSyncMinutes")->currentText(), "30 minutes");
     EXPECT_EQ(form.options(), options);
 
     for (int i = 0; i < ColorCount; ++i)
@@ -81,6 +84,19 @@ TEST_F(SettingsFormTest, RefreshPeriodsMapToSeconds)
         options.otlRefreshTime = stored;
         open(options);
         EXPECT_EQ(form.findChild<QComboBox *>("cmbRefreshOtlData")->currentText(), shown) << stored;
+        form.hide();
+    }
+}
+
+TEST_F(SettingsFormTest, SyncPeriodsMapToMinutes)
+{
+    for (auto [stored, shown, taken] : {std::tuple{0, "Off", 0}, {5, "5 minutes", 5}, {15, "15 minutes", 15},
+                                        {30, "30 minutes", 30}, {7, "15 minutes", 15}}) {
+        ProgramSettings options;
+        options.syncMinutes = stored;
+        open(options);
+        EXPECT_EQ(form.findChild<QComboBox *>("cmbSyncMinutes")->currentText(), shown) << stored;
+        EXPECT_EQ(form.options().syncMinutes, taken) << stored;
         form.hide();
     }
 }
