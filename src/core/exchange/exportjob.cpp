@@ -73,6 +73,7 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
         // An exported note takes its alarm with it, wherever the alarm's own
         // time lies ("1 day before" a note on the first day rings before it).
         const QHash<int, TExportAlarmRow> alarms = rows.AlarmsOfNotes();
+        const TExportExceptions exceptions = rows.Exceptions();
         TRowCursor<TExportNoteRow> notes = rows.Notes();
         TExportNoteRow row;
         while (!stopped() && notes.next(row)) {
@@ -102,6 +103,15 @@ TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &p
                 if (rule)
                     note.rule = *rule;
             }
+            if (row.repeatId > 0) {
+                const auto days = exceptions.ofRule.constFind(row.repeatId);
+                if (days != exceptions.ofRule.constEnd())
+                    for (const TExportExceptions::Day &d : *days)
+                        note.exceptions.push_back({d.day, d.replacementGuid});
+            }
+            if (const auto replaced = exceptions.byReplacement.constFind(row.guid);
+                replaced != exceptions.byReplacement.constEnd())
+                note.replaces = TExchangeNote::Replaced{replaced->seriesGuid, replaced->day};
             indexNotes.push_back({row.start, row.subject,
                                   TIndexSection::KindOf(rule != nullptr, rule ? rule->recType : 0,
                                                         rule ? rule->recParam1 : 0)});

@@ -54,6 +54,19 @@ QStringList TImportContent::TaskPreview() const
     return lines;
 }
 
+namespace {
+
+std::vector<TImportedException> importedExceptions(const TExchangeNote &n)
+{
+    std::vector<TImportedException> out;
+    out.reserve(n.exceptions.size());
+    for (const TExchangeException &e : n.exceptions)
+        out.push_back({e.day, e.replacementGuid});
+    return out;
+}
+
+} // namespace
+
 namespace ImportJob {
 
 QString CancelledText()
@@ -636,6 +649,11 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                         alarmId = w.WriteAlarm(importedAlarm(n, guid, layerId, noteId, ruleId));
                     if (ruleId || alarmId)
                         w.Link(noteId, ruleId, alarmId);
+                    // A series' occurrences taken out are written at the
+                    // end, when every replacement note is in.
+                    w.NoteOfFile(n.guid, noteId);
+                    if (ruleId && !n.exceptions.empty())
+                        w.QueueExceptions(ruleId, importedExceptions(n));
                     ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
                 }
                 if (w.failed())
