@@ -311,8 +311,9 @@ bool TOpenCalendar::LoadOccurrence(int noteId, TDateTime day, TSeriesScope scope
     if (scope == TSeriesScope::All)
         return true;
     const auto series = seriesOf(noteId);
-    if (!series || dayNumber(day) <= series->firstDay())
-        return true; // the first occurrence on: the whole series
+    if (!series || dayNumber(day) < series->firstDay()
+        || (scope == TSeriesScope::ThisAndFollowing && dayNumber(day) == series->firstDay()))
+        return true; // from the first occurrence on: the whole series
     moveToDay(content, day);
     if (scope == TSeriesScope::ThisOccurrence) {
         content.recurrenceOn = false;

@@ -486,9 +486,9 @@ bool NoteStore::endRuleBefore(int ruleId, TDateTime day, int countBefore, TDateT
         if (midnightWeekly)
             by = ShiftDateTime(by, -1.0 / MsPerDay);
         // Only ever shortened.
-        if (r.endOccurences == EndByDate && LinearDays(r.endDateTime) <= LinearDays(by))
+        if (r.endOccurences == Recurrence::EndByDate && LinearDays(r.endDateTime) <= LinearDays(by))
             by = r.endDateTime;
-        count = EndByDate;
+        count = Recurrence::EndByDate;
         end = by;
     }
     newEnd = end;
