@@ -82,11 +82,11 @@ TEST_F(ZodiacDBTest, NoFileAndNoTemplateGivesFullSchemaAndOnePrimaryLayer)
     EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                          "WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name)")
                   .toString(),
-              "ALARMS,LAYERS,NOTES,REPEAT,SNOOZE,TASKS");
+              "ALARMS,LAYERS,NOTES,REPEAT,REPEAT_EXCEPTIONS,SNOOZE,TASKS");
     EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                          "WHERE type = 'index' ORDER BY name)")
                   .toString(),
-              "Aid_index,Lid_index,Nid_index,Rid_index,Tid_index");
+              "Aid_index,Lid_index,Nid_index,REid_index,Rid_index,Tid_index");
 
     const std::vector<StoredRow> layers = db.ReadRows("LAYERS");
     ASSERT_EQ(layers.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(ZodiacDBTest, BuiltTemplateHasTablesButNoLayerSoEachUserGetsOwnGuid)
             ASSERT_TRUE(opened) << qPrintable(opened.error());
         }
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM LAYERS").toInt(), 0);
-        EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 5);
+        EXPECT_EQ(scalar(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 6);
         EXPECT_EQ(scalar(db, "PRAGMA user_version").toInt(), ZodiacSchema::CurrentVersion);
         ASSERT_TRUE(db.CheckSchema());
         const std::vector<StoredRow> layers = db.ReadRows("LAYERS");
@@ -205,7 +205,7 @@ TEST_F(ZodiacDBTest, FailedCreateTableLeavesTheFileAsItWas)
     const TResult failure = db.CheckSchema();
     EXPECT_FALSE(failure);
     EXPECT_TRUE(failure.error().startsWith("The data file " + QDir::toNativeSeparators(dataFile())
-                                           + " cannot be opened: updating it from layout 0 to 1 failed: "
+                                           + " cannot be opened: updating it from layout 0 to 2 failed: "
                                              "step 1 (the first layout) failed: the table NOTES cannot be created"))
         << qPrintable(failure.error());
     EXPECT_TRUE(failure.error().endsWith("The file is left as it was.")) << qPrintable(failure.error());
