@@ -63,6 +63,11 @@ protected:
             return f.result();
         });
         selection.selectedDate = Day;
+        // A recurring note opens as a whole unless a test answers otherwise.
+        editing->setScopeRunner([](TSeriesScopeForm &q) {
+            q.findChild<QPushButton *>("btnAll")->click();
+            return q.result();
+        });
     }
 
     static void press(TNotesDetailsForm &f, const char *button)
