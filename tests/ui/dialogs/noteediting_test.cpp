@@ -397,7 +397,8 @@ TEST_F(NoteEditingTest, AnOccurrenceAsksHowFarByKeys)
     EXPECT_EQ(value("SELECT count(*) FROM REPEAT_EXCEPTIONS").toInt(), 0);
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0], "Open Recurring Note: \"Choir\" recurs. Which occurrences do you want to change, starting "
-                        "with the one on 29.05.2024?");
+                        "with the one on "
+                            + form.ShortDateText(Day + 14) + "?");
     EXPECT_TRUE(asked[1].startsWith("Delete Recurring Note: ")) << qPrintable(asked[1]);
 
     // Only this occurrence: the editor shows its day; saved, it is a note of
