@@ -25,6 +25,7 @@
 #include "ui/dialogs/settingsform.h"
 #include "exchangescreenshots.h"
 #include "printingscreenshots.h"
+#include "seriesscreenshots.h"
 #include "ui/sky/planetsview.h"
 #include "ui/sky/skyviews.h"
 #include "ui/store/taskstab.h"
@@ -134,6 +135,9 @@ void TScreenshotter::run()
     saveEditingWindows(showAndSave);
     SavePrintingScreenshots(m_form, m_folder, [this](QWidget *w, const QString &name) { Save(w, name); }, showAndSave);
     SaveExchangeScreenshots(m_form, [this](QWidget *w, const QString &name) { settle(); Save(w, name); }, showAndSave);
+    SaveSeriesScreenshots(m_form, [this](QWidget *w, const QString &name) { settle(150); Save(w, name); },
+                          showAndSave);
+    popupAndSave(menuTitled(m_form, QStringLiteral("Notes")), QStringLiteral("menu_notes_undo"));
 
     // The next sign, to see a page turn.
     m_form.calendar().days().NextSign();

@@ -1,6 +1,8 @@
 #include "core/app/opencalendar.h"
 
 #include "core/recurrence/calendardatalist.h"
+#include "core/recurrence/repeatdatestablelist.h"
+#include "core/recurrence/ruleseries.h"
 #include "core/sky/signlist.h"
 #include "core/store/layerlist.h"
 #include "core/store/tasklist.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
 
 struct TOpenCalendar::Loaded
 {
@@ -34,6 +37,13 @@ struct TOpenCalendar::Loaded
 TOpenCalendar::TOpenCalendar(const Clock &clock, UserPrompt &prompt, QObject *parent)
     : QObject(parent), m_clock(clock), m_prompt(prompt), m_days(&m_definition, clock)
 {
+    // An undo reaches back over one change only: any change after it ends it.
+    connect(this, &TOpenCalendar::changed, this, [this] {
+        if (m_undo) {
+            m_undo.reset();
+            emit undoChanged();
+        }
+    });
 }
 
 TOpenCalendar::~TOpenCalendar() = default;
@@ -235,6 +245,148 @@ TNoteWrite TOpenCalendar::DeleteAlarm(int alarmId)
 {
     return written([&](NoteStore &s) { return s.DeleteAlarm(alarmId); },
                    QStringLiteral("The alarm could not be deleted."));
+}
+
+// ------------------------------------------------------------------ occurrences
+
+namespace {
+
+using Day = TRuleSeries::Day;
+
+Day dayNumber(TDateTime day)
+{
+    return static_cast<Day>(std::floor(DateOf(day)));
+}
+
+// The content's times moved to the occurrence on `day`, the time of day and
+// the length kept.
+void moveToDay(TNoteEditorContent &content, TDateTime day)
+{
+    const double shift = static_cast<double>(dayNumber(day) - dayNumber(content.start));
+    content.start = ShiftDateTime(content.start, shift);
+    content.end = ShiftDateTime(content.end, shift);
+    if (content.keptAlarm) {
+        content.keptAlarm->start = ShiftDateTime(content.keptAlarm->start, shift);
+        content.keptAlarm->alarm = ShiftDateTime(content.keptAlarm->alarm, shift);
+    }
+}
+
+} // namespace
+
+bool TOpenCalendar::IsSeries(int noteId) const
+{
+    return m_open && m_open->notes.RuleIdOf(noteId) > 0;
+}
+
+std::shared_ptr<const TRuleSeries> TOpenCalendar::seriesOf(int noteId)
+{
+    if (!m_open)
+        return nullptr;
+    const int ruleId = m_open->notes.RuleIdOf(noteId);
+    if (ruleId <= 0)
+        return nullptr;
+    TRepeatDatesTableList &dates = m_open->data.repeatDates();
+    // A note of a hidden layer has no series loaded: it is made for the asking.
+    if (!dates.SeriesOf(ruleId))
+        dates.ReloadRule(ruleId);
+    return dates.SeriesOf(ruleId);
+}
+
+TDateTime TOpenCalendar::OccurrenceDay(int noteId, TDateTime day)
+{
+    const auto series = seriesOf(noteId);
+    if (!series)
+        return DateOf(day);
+    const Day d = dayNumber(day);
+    if (series->StartsOn(d))
+        return static_cast<TDateTime>(d);
+    const auto before = series->LastStartBefore(d);
+    return static_cast<TDateTime>(before ? *before : series->firstDay());
+}
+
+bool TOpenCalendar::LoadOccurrence(int noteId, TDateTime day, TSeriesScope scope, TNoteEditorContent &content)
+{
+    if (!m_open || !m_open->notes.LoadNote(noteId, content))
+        return false;
+    if (scope == TSeriesScope::All)
+        return true;
+    const auto series = seriesOf(noteId);
+    if (!series || dayNumber(day) < series->firstDay()
+        || (scope == TSeriesScope::ThisAndFollowing && dayNumber(day) == series->firstDay()))
+        return true; // from the first occurrence on: the whole series
+    moveToDay(content, day);
+    if (scope == TSeriesScope::ThisOccurrence) {
+        content.recurrenceOn = false;
+    } else if (content.recurrence.endMode == TRecurrenceControls::EndAfter) {
+        // The new series takes the occurrences the old one no longer has.
+        const int total = content.recurrence.endAfterText.trimmed().toInt();
+        const int left = std::max(1, total - series->PatternCountBefore(dayNumber(day)));
+        content.recurrence.endAfterText = QString::number(left);
+    }
+    return true;
+}
+
+TNoteWrite TOpenCalendar::SaveOccurrence(int noteId, TDateTime day, TSeriesScope scope,
+                                         const TNoteEditorContent &content)
+{
+    const auto series = seriesOf(noteId);
+    if (scope == TSeriesScope::All || !series || dayNumber(day) < series->firstDay())
+        return SaveEditedNote(noteId, content);
+    const QString failure = QStringLiteral("The note could not be saved.");
+    if (scope == TSeriesScope::ThisOccurrence) {
+        int exceptionId = 0;
+        TNoteWrite w =
+            written([&](NoteStore &s) { return s.SaveOccurrence(noteId, day, content, &exceptionId); }, failure);
+        if (w.ok) {
+            m_undo = Undo{exceptionId, false};
+            emit undoChanged();
+        }
+        return w;
+    }
+    // From the first occurrence on is the whole series.
+    if (dayNumber(day) == series->firstDay())
+        return SaveEditedNote(noteId, content);
+    const int before = series->PatternCountBefore(dayNumber(day));
+    return written([&](NoteStore &s) { return s.SaveFollowing(noteId, day, before, content); }, failure);
+}
+
+TNoteWrite TOpenCalendar::DeleteOccurrence(int noteId, TDateTime day, TSeriesScope scope)
+{
+    const auto series = seriesOf(noteId);
+    if (scope == TSeriesScope::All || !series || dayNumber(day) < series->firstDay()
+        || (scope == TSeriesScope::ThisAndFollowing && dayNumber(day) == series->firstDay()))
+        return DeleteNote(noteId);
+    if (scope == TSeriesScope::ThisOccurrence) {
+        int exceptionId = 0;
+        TNoteWrite w = written([&](NoteStore &s) { return s.DeleteOccurrence(noteId, day, &exceptionId); },
+                               QStringLiteral("The occurrence could not be deleted."));
+        if (w.ok) {
+            m_undo = Undo{exceptionId, true};
+            emit undoChanged();
+        }
+        return w;
+    }
+    const int before = series->PatternCountBefore(dayNumber(day));
+    return written([&](NoteStore &s) { return s.DeleteFollowing(noteId, day, before); },
+                   QStringLiteral("The occurrences could not be deleted."));
+}
+
+QString TOpenCalendar::UndoText() const
+{
+    if (!m_undo)
+        return {};
+    return m_undo->deletion ? QStringLiteral("Undo Occurrence Deletion") : QStringLiteral("Undo Occurrence Change");
+}
+
+TNoteWrite TOpenCalendar::UndoOccurrence()
+{
+    if (!m_undo)
+        return {};
+    const int exceptionId = m_undo->exceptionId;
+    m_undo.reset();
+    emit undoChanged();
+    return written([&](NoteStore &s) { return s.TakeBackOccurrence(exceptionId); },
+                   QStringLiteral("The change could not be undone."));
 }
 
 // ------------------------------------------------------------------ tasks

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/app/busystate.h"
-#include "core/store/calendarchange.h"
 #include "core/calendar/signperiods.h"
 #include "core/calendar/visibledays.h"
 #include "core/calendar/zodiacdefinition.h"
 #include "core/db/result.h"
+#include "core/store/calendarchange.h"
 #include "core/store/layercapabilities.h"
 #include "core/store/layersdialogstate.h"
 #include "core/store/notestore.h"
+#include "core/store/seriesscope.h"
 #include "core/store/zodiacdb.h"
 
 #include <QObject>
@@ -17,11 +18,13 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class TaskList;
 class TCalendarDataList;
 class TLayerList;
+class TRuleSeries;
 class TSignList;
 class UserPrompt;
 
@@ -97,6 +100,29 @@ public:
     TNoteWrite DeleteNote(int noteId);
     TNoteWrite DeleteAlarm(int alarmId);
 
+    // --- one occurrence of a recurring note, named by the day it starts on
+    // Whether the note recurs (has a rule), so that opening or deleting it
+    // asks how far the change reaches.
+    bool IsSeries(int noteId) const;
+    // The start day of the note's occurrence on or covering `day` (the
+    // series' first day when none does).
+    TDateTime OccurrenceDay(int noteId, TDateTime day);
+    // The editor's content for `scope`: the occurrence's own times for
+    // ThisOccurrence (without a rule) and ThisAndFollowing (the rule from
+    // that day on, a count lowered by the occurrences before); the series as
+    // stored for All. False when the note is gone.
+    bool LoadOccurrence(int noteId, TDateTime day, TSeriesScope scope, TNoteEditorContent &content);
+    // Saves or deletes as far as `scope` reaches, in one transaction,
+    // announced as one change (the series and the note written). All is
+    // SaveEditedNote / DeleteNote.
+    TNoteWrite SaveOccurrence(int noteId, TDateTime day, TSeriesScope scope, const TNoteEditorContent &content);
+    TNoteWrite DeleteOccurrence(int noteId, TDateTime day, TSeriesScope scope);
+    // The last "only this occurrence" change, until the next change of the
+    // calendar: its menu text ("Undo Occurrence Change", "Undo Occurrence
+    // Deletion"), empty when there is none; and taking it back.
+    QString UndoText() const;
+    TNoteWrite UndoOccurrence();
+
     // Task commands: the task list writes and follows, then `changed` names
     // the tasks written. They act on the task list's selection.
     int AddTask(const QString &text, const QString &layerName);
@@ -127,6 +153,8 @@ public:
     TBusyState &busy() { return m_busy; }
 
 signals:
+    // The undo of the last "only this occurrence" change came or went.
+    void undoChanged();
     // Every change of the calendar, with what it touched; the loaded
     // copies already follow it.
     void changed(const TCalendarChange &change);
@@ -145,6 +173,8 @@ private:
     void announceTasks(QList<int> TCalendarChange::Ids::*slot);
     // Reads layers, entries and tasks again.
     void reloadAll();
+    // The occurrences of a recurring note; nullptr for a single one.
+    std::shared_ptr<const TRuleSeries> seriesOf(int noteId);
     // Every layer of the file, as a change that rewrote each of them.
     TCalendarChange everyLayerRewritten() const;
 
@@ -159,4 +189,12 @@ private:
     std::unique_ptr<Loaded> m_open; // built on m_db
     TVisibleDays m_days;            // over m_definition
     TBusyState m_busy;
+    // The last "only this occurrence" change, forgotten at the next change.
+    struct Undo
+    {
+        int exceptionId = 0;
+        bool deletion = false;
+    };
+    std::optional<Undo> m_undo;
+    bool m_keepUndo = false;
 };

@@ -78,6 +78,7 @@ void TExportJob::forEachRow(const TExportOptions &o, const NoteSink &onNote, con
         // An exported note takes its alarm with it, wherever the alarm's own
         // time lies ("1 day before" a note on the first day rings before it).
         const QHash<int, TExportAlarmRow> alarms = rows.AlarmsOfNotes();
+        const TExportExceptions exceptions = rows.Exceptions();
         TRowCursor<TExportNoteRow> notes = rows.Notes();
         TExportNoteRow row;
         TExchangeNote note;
@@ -108,6 +109,15 @@ void TExportJob::forEachRow(const TExportOptions &o, const NoteSink &onNote, con
                 if (rule)
                     note.rule = *rule;
             }
+            if (row.repeatId > 0) {
+                const auto days = exceptions.ofRule.constFind(row.repeatId);
+                if (days != exceptions.ofRule.constEnd())
+                    for (const TExportExceptions::Day &d : *days)
+                        note.exceptions.push_back({d.day, d.replacementGuid});
+            }
+            if (const auto replaced = exceptions.byReplacement.constFind(row.guid);
+                replaced != exceptions.byReplacement.constEnd())
+                note.replaces = TExchangeNote::Replaced{replaced->seriesGuid, replaced->day};
             onNote(note, rule);
         }
         m_readFailed |= notes.failed();

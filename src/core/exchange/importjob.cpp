@@ -85,6 +85,19 @@ QStringList TImportContent::TaskPreview() const
     return lines;
 }
 
+namespace {
+
+std::vector<TImportedException> importedExceptions(const TExchangeNote &n)
+{
+    std::vector<TImportedException> out;
+    out.reserve(n.exceptions.size());
+    for (const TExchangeException &e : n.exceptions)
+        out.push_back({e.day, e.replacementGuid});
+    return out;
+}
+
+} // namespace
+
 namespace ImportJob {
 
 QString CancelledText()
@@ -602,6 +615,11 @@ bool writeNote(RunState &st, const TExchangeNote &n, bool ical)
             alarmId = w.WriteAlarm(importedAlarm(n, guid, st.layerId, noteId, ruleId));
         if (ruleId || alarmId)
             w.Link(noteId, ruleId, alarmId);
+        // A series' occurrences taken out are written at the end, when every
+        // replacement note is in.
+        w.NoteOfFile(n.guid, noteId);
+        if (ruleId && !n.exceptions.empty())
+            w.QueueExceptions(ruleId, importedExceptions(n));
         ++(existing == 0 ? st.outcome.notesAdded : st.outcome.notesReplaced);
     }
     return !w.failed();

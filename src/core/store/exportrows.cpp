@@ -1,5 +1,7 @@
 #include "core/store/exportrows.h"
 
+#include "core/store/repeatexceptions.h"
+
 #include <QStringList>
 
 namespace {
@@ -133,4 +135,30 @@ TRowCursor<TExportTaskRow> TExportRows::Tasks()
         return {};
     return {ofLayers(QStringLiteral("SELECT Subject, StartDateTime, Done FROM TASKS"), QStringLiteral(" ORDER BY ID")),
             readTask};
+}
+
+TExportExceptions TExportRows::Exceptions()
+{
+    TExportExceptions out;
+    if (!TRepeatExceptions(m_db).present())
+        return out;
+    SqliteStatement q = m_db.prepare(QStringLiteral(
+        "SELECT e.Repeat_ID, e.OriginalDay, n.GUID, s.GUID FROM REPEAT_EXCEPTIONS e "
+        "LEFT JOIN NOTES n ON e.Note_ID > 0 AND n.ID = e.Note_ID LEFT JOIN REPEAT r ON r.ID = e.Repeat_ID "
+        "LEFT JOIN NOTES s ON s.ID = r.Note_ID ORDER BY e.Repeat_ID, e.OriginalDay, e.ID"));
+    SqliteStatement::Step step;
+    while ((step = q.step()) == SqliteStatement::Step::Row) {
+        const TDateTime day = DateOf(StoredTextToDateTime(q.columnText(1)));
+        const QString replacement = q.columnText(2);
+        std::vector<TExportExceptions::Day> &days = out.ofRule[q.columnInt(0)];
+        // One occurrence a day: a second row of the day adds nothing.
+        if (!days.empty() && days.back().day == day)
+            continue;
+        days.push_back({day, replacement});
+        if (!replacement.isEmpty() && !q.columnText(3).isEmpty())
+            out.byReplacement.insert(replacement, {q.columnText(3), day});
+    }
+    if (step == SqliteStatement::Step::Error)
+        m_failed = true;
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <vector>
 
 // A NOTES row as an export writes it.
 struct TExportNoteRow
@@ -32,6 +33,26 @@ struct TExportTaskRow
     QString subject;
     TDateTime created = 0;
     bool done = false;
+};
+
+// The occurrences taken out of the file's series, for the notes an export
+// writes: by rule, each day with the GUID of the note in its place (empty
+// for a removed one), ascending; and by the GUID of a replacement note, the
+// series' note GUID and the day it stands in for.
+struct TExportExceptions
+{
+    struct Day
+    {
+        TDateTime day = 0;
+        QString replacementGuid;
+    };
+    struct Replaced
+    {
+        QString seriesGuid;
+        TDateTime day = 0;
+    };
+    QHash<int, std::vector<Day>> ofRule;
+    QHash<QString, Replaced> byReplacement;
 };
 
 // Rows of one query, read one at a time: memory stays one row whatever the
@@ -86,6 +107,9 @@ public:
     // The notes within the days, and the tasks, in ID order.
     TRowCursor<TExportNoteRow> Notes();
     TRowCursor<TExportTaskRow> Tasks();
+    // Every exception of the file in one read (none for a file without the
+    // table); as many entries as exceptions, whatever the size of NOTES.
+    TExportExceptions Exceptions();
 
     // A read of one of these failed (its statement is reported on the
     // connection as any failure is).

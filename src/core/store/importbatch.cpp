@@ -4,6 +4,7 @@
 
 #include "core/datetime/guid.h"
 #include "core/db/storedrow.h"
+#include "core/store/repeatexceptions.h"
 #include "core/store/tasklist.h"
 
 QStringList StoredLayerNames(SqliteDatabase &db)
@@ -83,6 +84,11 @@ TResult TImportBatch::Begin(bool guidLookups, bool replacing)
         "(SELECT ID FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1))"));
     m_dropAlarms = m_db.prepare(
         QStringLiteral("DELETE FROM ALARMS WHERE Note_ID = ?1 OR ID = (SELECT Alarm_ID FROM NOTES WHERE ID = ?1)"));
+    // A note written over loses its series' exceptions with its rule.
+    if (TRepeatExceptions(m_db).present())
+        m_dropExceptions = m_db.prepare(QStringLiteral(
+            "DELETE FROM REPEAT_EXCEPTIONS WHERE Repeat_ID IN (SELECT ID FROM REPEAT WHERE Note_ID = ?1 OR ID = "
+            "(SELECT Repeat_ID FROM NOTES WHERE ID = ?1))"));
     for (const SqliteStatement *s :
          {&m_insertNote, &m_insertPlainNote, &m_insertPlainNotes, &m_updateNote, &m_linkNote, &m_insertRule,
           &m_insertAlarm, &m_insertTask, &m_byGuid, &m_dropSnoozes, &m_dropRules, &m_dropAlarms}) {
@@ -94,6 +100,7 @@ TResult TImportBatch::Begin(bool guidLookups, bool replacing)
 
 TResult TImportBatch::Commit()
 {
+    writeQueuedExceptions();
     if (m_failed)
         return TResult::Failure(error());
     if (m_tx && !m_tx->commit())
@@ -104,8 +111,45 @@ TResult TImportBatch::Commit()
 void TImportBatch::Rollback()
 {
     m_queued = 0;
+    m_exceptions.clear();
+    m_fileNotes.clear();
     if (m_tx)
         m_tx->rollback();
+}
+
+void TImportBatch::QueueExceptions(int ruleId, std::vector<TImportedException> exceptions)
+{
+    if (ruleId > 0 && !exceptions.empty())
+        m_exceptions.emplace_back(ruleId, std::move(exceptions));
+}
+
+void TImportBatch::NoteOfFile(const QString &fileGuid, int noteId)
+{
+    if (!fileGuid.isEmpty() && noteId > 0)
+        m_fileNotes[fileGuid.toUpper()] = noteId;
+}
+
+void TImportBatch::writeQueuedExceptions()
+{
+    if (m_exceptions.empty() || m_failed)
+        return;
+    FlushPlainNotes();
+    TRepeatExceptions rows(m_db);
+    for (const auto &[ruleId, exceptions] : m_exceptions) {
+        for (const TImportedException &e : exceptions) {
+            int noteId = 0;
+            if (!e.replacementGuid.isEmpty()) {
+                const auto own = m_fileNotes.find(e.replacementGuid.toUpper());
+                QString stored;
+                noteId = own != m_fileNotes.end() ? own->second : FindNoteByGuid(e.replacementGuid, stored);
+            }
+            if (rows.Add(ruleId, e.day, noteId) <= 0) {
+                fail(m_db.lastError());
+                return;
+            }
+        }
+    }
+    m_exceptions.clear();
 }
 
 int TImportBatch::AddLayer(const QString &name)
@@ -179,6 +223,11 @@ int TImportBatch::writeNoteRow(int noteId, const QString &guid, const QString &s
 {
     SqliteStatement &q = noteId != 0 ? m_updateNote : needId ? m_insertNote : m_insertPlainNote;
     if (noteId != 0) {
+        if (m_dropExceptions.isValid()) {
+            m_dropExceptions.reset();
+            m_dropExceptions.bind(1, noteId);
+            run(m_dropExceptions);
+        }
         for (SqliteStatement *drop : {&m_dropSnoozes, &m_dropRules, &m_dropAlarms}) {
             drop->reset();
             drop->bind(1, noteId);

@@ -34,6 +34,14 @@ struct TImportedAlarm
     QString guid; // an attached alarm carries its note's GUID text
 };
 
+// An occurrence a file takes out of a series: its day, and the GUID the
+// file gives the note standing in its place (empty when it is removed).
+struct TImportedException
+{
+    TDateTime day = 0;
+    QString replacementGuid;
+};
+
 // The writes of one import on one connection, in one transaction: layers,
 // notes, their alarm and rule rows, tasks, and the lookups that decide
 // whether a note is new. Every statement is prepared once per batch (Begin)
@@ -98,6 +106,17 @@ public:
     // A task with a new GUID text; its id.
     int WriteTask(const QString &subject, int layerId, int number, bool done, TDateTime created);
 
+    // --- the occurrences taken out of series. A replacement note may come
+    // before or after its series in a file, so they wait for the end of the
+    // batch: Commit writes them first, inside the transaction, each
+    // replacement found among the notes the batch wrote for the file's GUIDs
+    // (NoteOfFile), else among the stored notes by GUID; one found nowhere
+    // leaves its occurrence removed.
+    void QueueExceptions(int ruleId, std::vector<TImportedException> exceptions);
+    // The note written for the file's GUID `fileGuid` (its stored GUID may
+    // be another when that one was taken).
+    void NoteOfFile(const QString &fileGuid, int noteId);
+
     // A point to come back to inside the batch (one at a time): what is
     // written after Mark is undone by UndoToMark or kept by KeepSinceMark.
     TResult Mark();
@@ -121,6 +140,7 @@ private:
     int writeNoteRow(int noteId, const QString &guid, const QString &subject, const QString &text, int layerId,
                      bool allDay, TDateTime start, TDateTime end, bool needId);
     void journal(int layerId, bool note, int id, const QString &guid, bool added);
+    void writeQueuedExceptions();
 
     static constexpr int PlainNotesPerInsert = 64;
     static constexpr int PlainNoteColumns = 7;
@@ -139,6 +159,9 @@ private:
         m_insertAlarm, m_insertTask, m_byGuid, m_dropSnoozes, m_dropRules, m_dropAlarms;
     std::array<QueuedNote, PlainNotesPerInsert> m_queuedRows;
     int m_queued = 0;
+    SqliteStatement m_dropExceptions; // invalid on a file without the table
+    std::vector<std::pair<int, std::vector<TImportedException>>> m_exceptions;
+    std::unordered_map<QString, int> m_fileNotes;
     bool m_failed = false;
     QString m_error;
     bool m_journal = true;

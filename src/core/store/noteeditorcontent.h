@@ -2,6 +2,7 @@
 
 #include "core/datetime/datetime.h"
 #include "core/store/recurrencecontrols.h"
+#include "core/store/seriesscope.h"
 
 #include <QString>
 #include <optional>
@@ -60,6 +61,17 @@ struct TNoteEditorContent
 
     bool recurrenceOn = false;
     TRecurrenceControls recurrence;
+
+    // An occurrence of a recurring note being edited (`editedId` is the
+    // series' note): the day it starts on and how far a save or deletion
+    // reaches. None when the note itself is edited.
+    struct Occurrence
+    {
+        TDateTime day = 0;
+        TSeriesScope scope = TSeriesScope::All;
+        friend bool operator==(const Occurrence &, const Occurrence &) = default;
+    };
+    std::optional<Occurrence> occurrence;
 
     // What a new note (or, in the alarm modes, a new alarm) shows for a
     // selected day: 09:00 to 09:30, all day, layer "Primary", alarm off with

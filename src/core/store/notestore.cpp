@@ -1,7 +1,7 @@
 #include "core/store/notestore.h"
 
-#include "core/datetime/datetime.h"
 #include "core/datetime/alarmchoice.h"
+#include "core/datetime/datetime.h"
 #include "core/datetime/guid.h"
 #include "core/store/synclinks.h"
 #include "core/datetime/texthelpers.h"
@@ -9,10 +9,13 @@
 #include "core/db/storedrow.h"
 #include "core/store/deletionconfirm.h"
 #include "core/store/layerlist.h"
+#include "core/store/repeatexceptions.h"
 #include "core/store/repeattablelist.h"
 #include "core/store/userprompt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -211,7 +214,10 @@ bool NoteStore::WriteNote(int noteId, const QString &guid, const TNoteEditorCont
         if (!WriteRule(links.repeatId, noteId, true, content))
             return false;
     } else {
-        if (links.repeatId > 0 && !deleteById("REPEAT", links.repeatId))
+        // A note that no longer recurs has no occurrences to take out; the
+        // notes that stood in for some stay as notes of their own.
+        if (links.repeatId > 0
+            && (!deleteById("REPEAT", links.repeatId) || !TRepeatExceptions(m_db).RemoveOfRule(links.repeatId)))
             return false;
         links.repeatId = 0;
     }
@@ -339,20 +345,25 @@ TNoteWrite NoteStore::DeleteNote(int noteId)
     if (!ConfirmDeletion(m_prompt, DeletionKind::Note, ruleId > 0))
         return {};
 
-    // The whole series goes: there is no deleting of one occurrence. Snooze
-    // rows of the alarm are left to the alarm scheduler.
+    // The whole series goes, with the notes that stood in for some of its
+    // occurrences. A note standing in for one occurrence leaves it taken
+    // out. Snooze rows of the alarm are left to the alarm scheduler.
     SqliteTransaction tx(m_db);
-    const bool ok = (alarmId <= 0 || deleteById("ALARMS", alarmId)) && (ruleId <= 0 || deleteById("REPEAT", ruleId))
-                    && deleteById("NOTES", noteId)
-                    && SyncLinks::Record(m_db, layerId, SyncLinks::ChangeKind::Removed, SyncLinks::EntryKind::Note,
-                                         noteId, guid)
-                    && tx.commit();
+    TNoteWrite write{true, 0, {note(noteId, ruleId)}, {}, {}};
+    TRepeatExceptions exceptions(m_db);
+    std::vector<int> replacements;
+    bool ok = (alarmId <= 0 || deleteById("ALARMS", alarmId)) && (ruleId <= 0 || deleteById("REPEAT", ruleId))
+              && deleteById("NOTES", noteId) && exceptions.UnlinkNote(noteId)
+              && SyncLinks::Record(m_db, layerId, SyncLinks::ChangeKind::Removed, SyncLinks::EntryKind::Note, noteId,
+                                   guid)
+              && (ruleId <= 0 || exceptions.RemoveOfRule(ruleId, &replacements));
+    ok = ok && deleteNotes(replacements, write) && tx.commit();
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();
         return failed(QStringLiteral("The note could not be deleted."), reason);
     }
-    return {true, 0, {note(noteId, ruleId)}, {}, {}};
+    return write;
 }
 
 TNoteWrite NoteStore::DeleteAlarm(int alarmId)
@@ -392,6 +403,209 @@ TNoteWrite NoteStore::DeleteAlarm(int alarmId)
         return {true, 0, {note(noteId, noteRule)}, {note(noteId, noteRule)}, {}};
     }
     return {true, 0, {alarm(alarmId, ruleId)}, {}, {}};
+}
+
+bool NoteStore::deleteNotes(const std::vector<int> &noteIds, TNoteWrite &write)
+{
+    for (int id : noteIds) {
+        SqliteStatement find =
+            m_db.prepare(QStringLiteral("SELECT Alarm_ID, Repeat_ID, Layer_ID, GUID FROM NOTES WHERE ID = ?"));
+        find.bind(1, id);
+        if (find.step() != SqliteStatement::Step::Row)
+            continue; // gone already
+        const int alarmId = find.columnInt(0);
+        const int ruleId = find.columnInt(1);
+        const int layerId = find.columnInt(2);
+        const QString guid = find.columnText(3);
+        find.reset();
+        if ((alarmId > 0 && !deleteById("ALARMS", alarmId)) || (ruleId > 0 && !deleteById("REPEAT", ruleId))
+            || !deleteById("NOTES", id)
+            || !SyncLinks::Record(m_db, layerId, SyncLinks::ChangeKind::Removed, SyncLinks::EntryKind::Note, id, guid))
+            return false;
+        write.stale.push_back(note(id, ruleId));
+    }
+    return true;
+}
+
+namespace {
+
+// The series' rule and the note's alarm, when the note recurs.
+struct SeriesRow
+{
+    int ruleId = 0;
+    int alarmId = 0;
+};
+
+std::optional<SeriesRow> seriesOf(SqliteDatabase &db, int noteId)
+{
+    SqliteStatement q = db.prepare(QStringLiteral("SELECT Repeat_ID, Alarm_ID FROM NOTES WHERE ID = ?"));
+    q.bind(1, noteId);
+    if (q.step() != SqliteStatement::Step::Row || q.columnInt(0) <= 0)
+        return std::nullopt;
+    return SeriesRow{q.columnInt(0), q.columnInt(1)};
+}
+
+} // namespace
+
+TNoteWrite NoteStore::SaveOccurrence(int seriesNoteId, TDateTime day, const TNoteEditorContent &content,
+                                     int *exceptionId)
+{
+    const QString failure = QStringLiteral("The note could not be saved.");
+    const auto series = seriesOf(m_db, seriesNoteId);
+    if (!series)
+        return failed(failure, RowGoneReason);
+    TNoteEditorContent own = content;
+    own.recurrenceOn = false;
+    SqliteTransaction tx(m_db);
+    const QString guid = NewGuidText();
+    int noteId = 0;
+    NoteLinks links;
+    int link = 0;
+    if (!writeNoteFields(0, guid, own, true, noteId) || !WriteNote(noteId, guid, own, links)
+        || (link = TRepeatExceptions(m_db).Add(series->ruleId, day, noteId)) <= 0 || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        return failed(failure, reason);
+    }
+    if (exceptionId)
+        *exceptionId = link;
+    return {
+        true, noteId, {note(seriesNoteId, series->ruleId)}, {note(seriesNoteId, series->ruleId), note(noteId, 0)}, {}};
+}
+
+TNoteWrite NoteStore::DeleteOccurrence(int seriesNoteId, TDateTime day, int *exceptionId)
+{
+    const QString failure = QStringLiteral("The occurrence could not be deleted.");
+    const auto series = seriesOf(m_db, seriesNoteId);
+    if (!series)
+        return failed(failure, RowGoneReason);
+    SqliteTransaction tx(m_db);
+    const int link = TRepeatExceptions(m_db).Add(series->ruleId, day, 0);
+    if (link <= 0 || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        return failed(failure, reason);
+    }
+    if (exceptionId)
+        *exceptionId = link;
+    return {true, 0, {note(seriesNoteId, series->ruleId)}, {note(seriesNoteId, series->ruleId)}, {}};
+}
+
+bool NoteStore::endRuleBefore(int ruleId, TDateTime day, int countBefore, TDateTime &newEnd, int &oldCount)
+{
+    TRepeatTableList rules;
+    if (!rules.LoadOne(m_db, ruleId))
+        return false;
+    const TRepeatRule r = rules.rules().front();
+    oldCount = r.endOccurences;
+    int count = r.endOccurences;
+    TDateTime end = r.endDateTime;
+    if (r.endOccurences > 0) {
+        count = std::clamp(countBefore, 1, r.endOccurences);
+    } else {
+        // An end-by date is never passed; a weekly rule also takes the date
+        // itself at midnight, so one that starts at midnight ends a moment
+        // before. The editor shows either as the day it ends by.
+        const bool midnightWeekly = r.recType == Recurrence::Weekly && TimeOf(r.startDateTime) == 0;
+        TDateTime by = DateOf(day);
+        if (midnightWeekly)
+            by = ShiftDateTime(by, -1.0 / MsPerDay);
+        // Only ever shortened.
+        if (r.endOccurences == Recurrence::EndByDate && LinearDays(r.endDateTime) <= LinearDays(by))
+            by = r.endDateTime;
+        count = Recurrence::EndByDate;
+        end = by;
+    }
+    newEnd = end;
+    SqliteStatement q =
+        m_db.prepare(QStringLiteral("UPDATE REPEAT SET EndOccurences = ?, EndDateTime = ? WHERE ID = ?"));
+    q.bind(1, count).bind(2, DateTimeToStoredText(end)).bind(3, ruleId);
+    return q.exec();
+}
+
+TNoteWrite NoteStore::SaveFollowing(int seriesNoteId, TDateTime day, int countBefore, const TNoteEditorContent &content)
+{
+    const QString failure = QStringLiteral("The note could not be saved.");
+    const auto series = seriesOf(m_db, seriesNoteId);
+    if (!series)
+        return failed(failure, RowGoneReason);
+    SqliteTransaction tx(m_db);
+    TDateTime end = 0;
+    int oldCount = 0;
+    const QString guid = NewGuidText();
+    int noteId = 0;
+    NoteLinks links;
+    if (!endRuleBefore(series->ruleId, day, countBefore, end, oldCount)
+        || !writeNoteFields(0, guid, content, true, noteId) || !WriteNote(noteId, guid, content, links)
+        || (links.repeatId > 0 && !TRepeatExceptions(m_db).MoveFrom(series->ruleId, day, links.repeatId))
+        || !tx.commit()) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        return failed(failure, reason);
+    }
+    return {true,
+            noteId,
+            {note(seriesNoteId, series->ruleId)},
+            {note(seriesNoteId, series->ruleId), note(noteId, links.repeatId)},
+            {}};
+}
+
+TNoteWrite NoteStore::DeleteFollowing(int seriesNoteId, TDateTime day, int countBefore)
+{
+    const QString failure = QStringLiteral("The occurrences could not be deleted.");
+    const auto series = seriesOf(m_db, seriesNoteId);
+    if (!series)
+        return failed(failure, RowGoneReason);
+    SqliteTransaction tx(m_db);
+    TDateTime end = 0;
+    int oldCount = 0;
+    TNoteWrite write{true, 0, {note(seriesNoteId, series->ruleId)}, {note(seriesNoteId, series->ruleId)}, {}};
+    std::vector<int> replacements;
+    bool ok = endRuleBefore(series->ruleId, day, countBefore, end, oldCount)
+              && TRepeatExceptions(m_db).RemoveOfRuleFrom(series->ruleId, day, &replacements);
+    ok = ok && deleteNotes(replacements, write) && tx.commit();
+    if (!ok) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        return failed(failure, reason);
+    }
+    return write;
+}
+
+TNoteWrite NoteStore::TakeBackOccurrence(int exceptionId)
+{
+    const QString failure = QStringLiteral("The change could not be undone.");
+    TRepeatExceptions exceptions(m_db);
+    const auto row = exceptions.ById(exceptionId);
+    if (!row)
+        return failed(failure, RowGoneReason);
+    SqliteStatement owner = m_db.prepare(QStringLiteral("SELECT Note_ID FROM REPEAT WHERE ID = ?"));
+    owner.bind(1, row->ruleId);
+    const int seriesNoteId = owner.step() == SqliteStatement::Step::Row ? owner.columnInt(0) : 0;
+    owner.reset();
+    SqliteTransaction tx(m_db);
+    TNoteWrite write{true, 0, {}, {}, {}};
+    if (seriesNoteId > 0) {
+        write.stale.push_back(note(seriesNoteId, row->ruleId));
+        write.reread.push_back(note(seriesNoteId, row->ruleId));
+    }
+    std::vector<int> replacement;
+    if (row->noteId > 0)
+        replacement.push_back(row->noteId);
+    const bool ok = exceptions.Remove(exceptionId) && deleteNotes(replacement, write) && tx.commit();
+    if (!ok) {
+        const QString reason = lastSqliteError();
+        tx.rollback();
+        return failed(failure, reason);
+    }
+    return write;
+}
+
+int NoteStore::RuleIdOf(int noteId) const
+{
+    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Repeat_ID FROM NOTES WHERE ID = ?"));
+    q.bind(1, noteId);
+    return q.step() == SqliteStatement::Step::Row ? q.columnInt(0) : 0;
 }
 
 void NoteStore::loadRule(int ruleId, TNoteEditorContent &content) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/datetime/datetime.h"
 #include "core/store/entryref.h"
 #include "core/store/noteeditorcontent.h"
 
@@ -60,6 +61,34 @@ public:
     TNoteWrite DeleteNote(int noteId);
     TNoteWrite DeleteAlarm(int alarmId);
 
+    // --- one occurrence of a recurring note (`seriesNoteId`), named by the
+    // day it starts on. Each is one transaction.
+    //
+    // "Only this occurrence" saved: the occurrence becomes a note of its own
+    // (`content`, without a rule), linked to the series, and its day leaves
+    // the series. `id` is the new note; `exceptionId` the link (for undo).
+    TNoteWrite SaveOccurrence(int seriesNoteId, TDateTime day, const TNoteEditorContent &content,
+                              int *exceptionId = nullptr);
+    // "Only this occurrence" deleted: its day leaves the series; nothing else
+    // changes. The caller asked already.
+    TNoteWrite DeleteOccurrence(int seriesNoteId, TDateTime day, int *exceptionId = nullptr);
+    // "This and all following" saved: the series ends before `day` and a new
+    // series (`content`, starting on the day) carries on; the occurrences
+    // taken out from the day on go with it. `countBefore`: for a series that
+    // ends after a count, the occurrences it keeps (its days before `day`);
+    // ignored otherwise. `id` is the new series' note.
+    TNoteWrite SaveFollowing(int seriesNoteId, TDateTime day, int countBefore, const TNoteEditorContent &content);
+    // "This and all following" deleted: the series ends before `day`; the
+    // notes that stood in for its later occurrences go too.
+    TNoteWrite DeleteFollowing(int seriesNoteId, TDateTime day, int countBefore);
+    // Takes an "only this occurrence" change back: the link goes, and the
+    // note that stood in for the occurrence with it; the day is the series'
+    // own again.
+    TNoteWrite TakeBackOccurrence(int exceptionId);
+
+    // The rule of a note, 0 when it has none or is missing.
+    int RuleIdOf(int noteId) const;
+
     // Sets the editor content from a stored note or alarm without a note,
     // over the defaults already in `content`. False when the row is missing.
     bool LoadNote(int noteId, TNoteEditorContent &content) const;
@@ -75,6 +104,10 @@ private:
                     bool standalone, const TNoteEditorContent &content);
     bool WriteRule(int &ruleId, int ownerId, bool ownerIsNote, const TNoteEditorContent &content);
     bool deleteById(const char *table, int id);
+    // Deletes notes with their alarms (replacements of a series).
+    bool deleteNotes(const std::vector<int> &noteIds, TNoteWrite &write);
+    // Ends a rule before `day`: by count for a counted rule, else by date.
+    bool endRuleBefore(int ruleId, TDateTime day, int countBefore, TDateTime &newEnd, int &oldCount);
     void loadRule(int ruleId, TNoteEditorContent &content) const;
     QString lastSqliteError() const;
     static TNoteWrite failed(const QString &what, const QString &reason, TNoteWrite write = {});

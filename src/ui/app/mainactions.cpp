@@ -59,6 +59,7 @@ TMainActions::TMainActions(QMainWindow &window, const QString &trayIconFile, boo
       NewAlarm(makeAction(this, "NewAlarm", QStringLiteral("Ne&w Alarm"))),
       EditNoteAlarm(makeAction(this, "EditNoteAlarm", QStringLiteral("&Edit"), TIcons::EditNote())),
       DeleteNoteAlarm(makeAction(this, "DeleteNoteAlarm", QStringLiteral("&Delete"), TIcons::DeleteNote())),
+      UndoOccurrence(makeAction(this, "UndoOccurrence", QStringLiteral("&Undo"), QKeySequence(QKeySequence::Undo))),
       NewTask(makeAction(this, "NewTask", QStringLiteral("New &Task"), QKeySequence(Qt::CTRL | Qt::Key_T))),
       EditTask(makeAction(this, "EditTask", QStringLiteral("&Edit Task"))),
       DeleteTask(makeAction(this, "DeleteTask", QStringLiteral("&Delete Task"))),
@@ -97,6 +98,7 @@ TMainActions::TMainActions(QMainWindow &window, const QString &trayIconFile, boo
     ShowCalendar->setFont(bold);
 
     // Shortcuts work wherever the main window has the focus, menus or not.
+    window.addActions({UndoOccurrence});
     window.addActions({NewNote,        NewAlarm,       EditNoteAlarm, DeleteNoteAlarm, NewTask,         EditTask,
                        DeleteTask,     DeleteAllTasks, SetTaskAsDone, MoveTaskUp,      MoveTaskDown,    MoveTaskTop,
                        MoveTaskBottom, Find,           FindNext,      GoToDate,        Layers,          Settings,
@@ -141,6 +143,8 @@ void TMainActions::createMenus(QMainWindow &window)
     notes->addSeparator();
     notes->addAction(EditNoteAlarm);
     notes->addAction(DeleteNoteAlarm);
+    notes->addSeparator();
+    notes->addAction(UndoOccurrence);
 
     QMenu *tasks = namedMenu(bar->addMenu(QStringLiteral("&Tasks")), "mnuTasks");
     tasks->addAction(NewTask);

@@ -26,6 +26,8 @@ public:
     QAction *const NewAlarm;
     QAction *const EditNoteAlarm;
     QAction *const DeleteNoteAlarm;
+    // Takes back the last "only this occurrence" change; its text names it.
+    QAction *const UndoOccurrence;
     QAction *const NewTask;
     QAction *const EditTask;
     QAction *const DeleteTask;

@@ -196,7 +196,28 @@ void TMainForm::wireCommands()
 {
     const TMainActions &a = *m_actions;
     // The grid's commands: the presenter and the calendar carry them out.
-    connect(a.DeleteNoteAlarm, &QAction::triggered, this, [this] { m_grid->DeleteCurrentEntry(); });
+    // A note's deletion goes through the note editing, which asks how far
+    // it reaches when the note recurs.
+    connect(a.DeleteNoteAlarm, &QAction::triggered, this, [this] {
+        if (m_grid->currentEntry().noteId > 0 && m_editing) {
+            if (m_editing->noteEditing()->DeleteSelected())
+                m_grid->SetCurrentEntry(0, 0, 0);
+            return;
+        }
+        m_grid->DeleteCurrentEntry();
+    });
+    connect(a.UndoOccurrence, &QAction::triggered, this, [this] {
+        const TNoteWrite w = m_calendar->UndoOccurrence();
+        if (!w.ok && !w.message.isEmpty())
+            m_prompt->Warning(UserPrompt::ApplicationTitle(), w.message);
+    });
+    const auto showUndo = [this] {
+        const QString text = m_calendar->UndoText();
+        m_actions->UndoOccurrence->setEnabled(!text.isEmpty());
+        m_actions->UndoOccurrence->setText(QStringLiteral("&") + (text.isEmpty() ? QStringLiteral("Undo") : text));
+    };
+    connect(m_calendar.get(), &TOpenCalendar::undoChanged, this, showUndo);
+    showUndo();
     connect(a.Find, &QAction::triggered, this, [this] {
         if (m_findNoteForm->exec() == QDialog::Accepted)
             m_grid->Find(m_findNoteForm->SearchText());

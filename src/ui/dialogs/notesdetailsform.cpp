@@ -614,6 +614,7 @@ void TNotesDetailsForm::SetEditorMode(TEditorMode mode, const Context &context)
     m_editedId = IsEditMode(mode) ? context.editedId : 0;
     m_seriesRepeatId = 0;
     m_seriesStart = 0;
+    m_occurrence.reset();
     // A new note never belongs to a read-only layer: the main window sets
     // that layer aside while creating one.
     m_outlook = mode == TEditorMode::EditNote && m_layers.Capabilities(context.currentLayerId).readOnlyMirror;
@@ -770,6 +771,12 @@ bool TNotesDetailsForm::LoadFromStore(const NoteStore &store)
     return found;
 }
 
+QString TNotesDetailsForm::ShortDateText(TDateTime day) const
+{
+    const TFormatSettings fs = settings();
+    return FormatDateTime(fs.shortDateFormat, DateOf(day), fs);
+}
+
 void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
 {
     m_loading = true;
@@ -797,7 +804,12 @@ void TNotesDetailsForm::SetContent(const TNoteEditorContent &c)
     m_cmbSnoozeUnit->setCurrentIndex(c.snoozeType);
     m_ckboxRecurrence->setChecked(c.recurrenceOn);
     setRecurrenceControls(c.recurrence);
-    m_seriesRepeatId = m_mode == TEditorMode::EditNote && c.recurrenceOn ? 1 : 0;
+    // Only a change of the whole series warns that it reaches every occurrence.
+    m_occurrence = c.occurrence;
+    m_seriesRepeatId =
+        m_mode == TEditorMode::EditNote && c.recurrenceOn && (!c.occurrence || c.occurrence->scope == TSeriesScope::All)
+            ? 1
+            : 0;
     m_seriesStart = c.start;
     m_loading = false;
     UpdateEnabling();
@@ -809,6 +821,7 @@ TNoteEditorContent TNotesDetailsForm::Content()
     s.mode = m_mode;
     s.changed = m_changed;
     s.editedId = m_editedId;
+    s.occurrence = m_occurrence;
     s.layerIndex = m_cmbLayer->currentIndex();
     s.layerName = s.layerIndex >= 0 ? m_cmbLayer->itemText(s.layerIndex) : QString();
     s.layerId = s.layerIndex >= 0 ? m_cmbLayer->itemData(s.layerIndex).toInt() : 0;

@@ -70,6 +70,8 @@ public:
     void SetEditorMode(TEditorMode mode, const Context &context);
     TEditorMode mode() const { return m_mode; }
     int editedId() const { return m_editedId; }
+    // A day as the editor's date boxes show it (the user's short format).
+    QString ShortDateText(TDateTime day) const;
     bool isOutlookNote() const { return m_outlook; }
     bool changed() const { return m_changed; }
 
@@ -158,6 +160,7 @@ private:
 
     TEditorMode m_mode = TEditorMode::NewNote;
     int m_editedId = 0;
+    std::optional<TNoteEditorContent::Occurrence> m_occurrence;
     bool m_outlook = false;
     bool m_changed = false;
     bool m_loading = false;

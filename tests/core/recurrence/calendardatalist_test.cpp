@@ -2,6 +2,7 @@
 #include "core/recurrence/notesearch.h"
 #include "core/store/repeatrule.h"
 #include "core/store/layerlist.h"
+#include "core/store/notestore.h"
 #include "core/store/repeatexceptions.h"
 #include "support/dates.h"
 #include "support/scriptedprompt.h"
@@ -565,7 +566,11 @@ TEST_F(CalendarListTest, DaysTakenOutOfASeriesLeaveTheDayLists)
     // A page far ahead is made the same way as the first one.
     EXPECT_EQ(subjects(Mon + 7 * 100), QStringList{"course"});
     ASSERT_GT(exceptions.Add(rule, Mon + 7 * 100, 0), 0);
-    list().ApplyNoteWrite({true, note, {{{note, EntryKind::Note}, rule}}, {{{note, EntryKind::Note}, rule}}, {}});
+    TNoteWrite reread;
+    reread.ok = true;
+    reread.stale.push_back({{note, EntryKind::Note}, rule});
+    reread.reread.push_back({{note, EntryKind::Note}, rule});
+    list().ApplyNoteWrite(reread);
     EXPECT_TRUE(subjects(Mon + 7 * 100).isEmpty());
     EXPECT_EQ(subjects(Mon + 7 * 101), QStringList{"course"});
 }

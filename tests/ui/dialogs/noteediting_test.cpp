@@ -4,9 +4,12 @@
 #include "support/storetestdb.h"
 #include "ui/dialogs/noteediting.h"
 #include "ui/dialogs/notesdetailsform.h"
+#include "ui/dialogs/seriesscopeform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -60,6 +63,11 @@ protected:
             return f.result();
         });
         selection.selectedDate = Day;
+        // A recurring note opens as a whole unless a test answers otherwise.
+        editing->setScopeRunner([](TSeriesScopeForm &q) {
+            q.findChild<QPushButton *>("btnAll")->click();
+            return q.result();
+        });
     }
 
     static void press(TNotesDetailsForm &f, const char *button)
@@ -346,6 +354,80 @@ TEST_F(NoteEditingTest, AnInterruptedEditorComesBack)
     EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {first}).toString(), "first, half changed");
     EXPECT_EQ(value("SELECT Subject FROM NOTES WHERE ID = ?", {second}).toString(), "second");
     EXPECT_FALSE(form.HasSuspended());
+    EXPECT_TRUE(steps.empty());
+}
+
+// Opening or deleting an occurrence of a weekly note asks how far the
+// change reaches, by keys alone: Esc cancels and nothing changes; Return
+// takes "Only this occurrence" (focused first); Tab moves on to "This and
+// all following".
+TEST_F(NoteEditingTest, AnOccurrenceAsksHowFarByKeys)
+{
+    const TDateTime start = Day + 18.0 / 24; // Wednesday 15 May 2024
+    const int weekly = store.addNote("Choir", start, start + 1.0 / 24, store.primaryId());
+    store.addRule(weekly, true, Recurrence::Weekly, 0, 1, Recurrence::WednesdayBit, 0, Recurrence::NoEnd, start,
+                  start + 1.0 / 24);
+    const QString rowsBefore = value("SELECT group_concat(ID || Subject || StartDateTime) FROM NOTES").toString();
+    std::deque<std::function<void(TSeriesScopeForm &)>> keys;
+    QStringList asked;
+    editing->setScopeRunner([&](TSeriesScopeForm &q) {
+        q.setResult(-1);
+        q.show();
+        asked << q.windowTitle() + ": " + q.findChild<QLabel *>("labQuestion")->text();
+        EXPECT_EQ(q.focusWidget(), q.findChild<QPushButton *>("btnOnlyThis"));
+        EXPECT_EQ(q.findChild<QPushButton *>("btnFollowing")->accessibleName(), "This and all following");
+        if (keys.empty()) {
+            ADD_FAILURE() << "asked once more than expected";
+            q.reject();
+        } else {
+            keys.front()(q);
+            keys.pop_front();
+        }
+        q.hide();
+        return q.result();
+    });
+    selection.noteId = weekly;
+    selection.selectedDate = Day + 14; // the third Wednesday
+
+    keys.push_back([](TSeriesScopeForm &q) { QTest::keyClick(&q, Qt::Key_Escape); });
+    editing->Edit(); // no editor step: it must not open
+    keys.push_back([](TSeriesScopeForm &q) { QTest::keyClick(q.focusWidget(), Qt::Key_Escape); });
+    EXPECT_FALSE(editing->DeleteSelected());
+    EXPECT_EQ(value("SELECT group_concat(ID || Subject || StartDateTime) FROM NOTES").toString(), rowsBefore);
+    EXPECT_EQ(value("SELECT count(*) FROM REPEAT_EXCEPTIONS").toInt(), 0);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], "Open Recurring Note: \"Choir\" recurs. Which occurrences do you want to change, starting "
+                        "with the one on "
+                            + form.ShortDateText(Day + 14) + "?");
+    EXPECT_TRUE(asked[1].startsWith("Delete Recurring Note: ")) << qPrintable(asked[1]);
+
+    // Only this occurrence: the editor shows its day; saved, it is a note of
+    // its own and the day leaves the series.
+    keys.push_back([](TSeriesScopeForm &q) { QTest::keyClick(q.focusWidget(), Qt::Key_Return); });
+    steps.push_back([](TNotesDetailsForm &f) {
+        EXPECT_EQ(f.findChild<QDateEdit *>("pickStartDate")->date(), QDate(2024, 5, 29));
+        EXPECT_FALSE(box(f, "ckboxRecurrence")->isChecked());
+        type(f, "Choir, other room");
+        press(f, "btnSave");
+    });
+    editing->Edit();
+    EXPECT_EQ(value("SELECT count(*) FROM REPEAT_EXCEPTIONS WHERE Note_ID > 0").toInt(), 1);
+    EXPECT_EQ(value("SELECT date(StartDateTime) FROM NOTES WHERE Subject = 'Choir, other room'").toString(),
+              "2024-05-29");
+    EXPECT_EQ(calendar.UndoText(), "Undo Occurrence Change");
+    ASSERT_TRUE(calendar.UndoOccurrence().ok);
+    EXPECT_EQ(value("SELECT group_concat(ID || Subject || StartDateTime) FROM NOTES").toString(), rowsBefore);
+
+    // Tab, then Space: this and all following, deleted from that day on.
+    keys.push_back([](TSeriesScopeForm &q) {
+        QTest::keyClick(q.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(q.focusWidget(), q.findChild<QPushButton *>("btnFollowing"));
+        QTest::keyClick(q.focusWidget(), Qt::Key_Space);
+    });
+    EXPECT_TRUE(editing->DeleteSelected());
+    EXPECT_EQ(value("SELECT EndOccurences FROM REPEAT WHERE Note_ID = ?", {weekly}).toInt(), Recurrence::EndByDate);
+    EXPECT_EQ(value("SELECT date(EndDateTime) FROM REPEAT WHERE Note_ID = ?", {weekly}).toString(), "2024-05-29");
+    EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(steps.empty());
 }
 
