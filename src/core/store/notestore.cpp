@@ -405,6 +405,16 @@ TNoteWrite NoteStore::DeleteAlarm(int alarmId)
     return {true, 0, {alarm(alarmId, ruleId)}, {}, {}};
 }
 
+bool NoteStore::journalNote(int noteId, bool added)
+{
+    SqliteStatement q = m_db.prepare(QStringLiteral("SELECT Layer_ID, GUID FROM NOTES WHERE ID = ?"));
+    q.bind(1, noteId);
+    if (q.step() != SqliteStatement::Step::Row)
+        return false;
+    return SyncLinks::Record(m_db, q.columnInt(0), added ? SyncLinks::ChangeKind::Added : SyncLinks::ChangeKind::Changed,
+                             SyncLinks::EntryKind::Note, noteId, q.columnText(1));
+}
+
 bool NoteStore::deleteNotes(const std::vector<int> &noteIds, TNoteWrite &write)
 {
     for (int id : noteIds) {
@@ -462,7 +472,8 @@ TNoteWrite NoteStore::SaveOccurrence(int seriesNoteId, TDateTime day, const TNot
     NoteLinks links;
     int link = 0;
     if (!writeNoteFields(0, guid, own, true, noteId) || !WriteNote(noteId, guid, own, links)
-        || (link = TRepeatExceptions(m_db).Add(series->ruleId, day, noteId)) <= 0 || !tx.commit()) {
+        || (link = TRepeatExceptions(m_db).Add(series->ruleId, day, noteId)) <= 0
+        || !journalNote(seriesNoteId, false) || !journalNote(noteId, true) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
         return failed(failure, reason);
@@ -481,7 +492,7 @@ TNoteWrite NoteStore::DeleteOccurrence(int seriesNoteId, TDateTime day, int *exc
         return failed(failure, RowGoneReason);
     SqliteTransaction tx(m_db);
     const int link = TRepeatExceptions(m_db).Add(series->ruleId, day, 0);
-    if (link <= 0 || !tx.commit()) {
+    if (link <= 0 || !journalNote(seriesNoteId, false) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
         return failed(failure, reason);
@@ -538,7 +549,7 @@ TNoteWrite NoteStore::SaveFollowing(int seriesNoteId, TDateTime day, int countBe
     if (!endRuleBefore(series->ruleId, day, countBefore, end, oldCount)
         || !writeNoteFields(0, guid, content, true, noteId) || !WriteNote(noteId, guid, content, links)
         || (links.repeatId > 0 && !TRepeatExceptions(m_db).MoveFrom(series->ruleId, day, links.repeatId))
-        || !tx.commit()) {
+        || !journalNote(seriesNoteId, false) || !journalNote(noteId, true) || !tx.commit()) {
         const QString reason = lastSqliteError();
         tx.rollback();
         return failed(failure, reason);
@@ -563,7 +574,7 @@ TNoteWrite NoteStore::DeleteFollowing(int seriesNoteId, TDateTime day, int count
     std::vector<int> replacements;
     bool ok = endRuleBefore(series->ruleId, day, countBefore, end, oldCount)
               && TRepeatExceptions(m_db).RemoveOfRuleFrom(series->ruleId, day, &replacements);
-    ok = ok && deleteNotes(replacements, write) && tx.commit();
+    ok = ok && deleteNotes(replacements, write) && journalNote(seriesNoteId, false) && tx.commit();
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();
@@ -592,7 +603,8 @@ TNoteWrite NoteStore::TakeBackOccurrence(int exceptionId)
     std::vector<int> replacement;
     if (row->noteId > 0)
         replacement.push_back(row->noteId);
-    const bool ok = exceptions.Remove(exceptionId) && deleteNotes(replacement, write) && tx.commit();
+    const bool ok = exceptions.Remove(exceptionId) && deleteNotes(replacement, write)
+                    && (seriesNoteId <= 0 || journalNote(seriesNoteId, false)) && tx.commit();
     if (!ok) {
         const QString reason = lastSqliteError();
         tx.rollback();

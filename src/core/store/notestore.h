@@ -105,6 +105,9 @@ private:
     bool WriteRule(int &ruleId, int ownerId, bool ownerIsNote, const TNoteEditorContent &content);
     bool deleteById(const char *table, int id);
     // Deletes notes with their alarms (replacements of a series).
+    // Journals the note as added or changed for its layer's sync (nothing
+    // when the layer has no link); false when a statement failed.
+    bool journalNote(int noteId, bool added);
     bool deleteNotes(const std::vector<int> &noteIds, TNoteWrite &write);
     // Ends a rule before `day`: by count for a counted rule, else by date.
     bool endRuleBefore(int ruleId, TDateTime day, int countBefore, TDateTime &newEnd, int &oldCount);
