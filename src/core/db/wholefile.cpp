@@ -28,3 +28,55 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString &reaso
     }
     return true;
 }
+
+struct TWholeFileWriter::File
+{
+    explicit File(const QString &path) : file(path) {}
+    QSaveFile file;
+};
+
+TWholeFileWriter::TWholeFileWriter(const QString &path) : m_file(std::make_unique<File>(path)) {}
+
+TWholeFileWriter::~TWholeFileWriter()
+{
+    if (m_file->file.isOpen())
+        m_file->file.cancelWriting();
+}
+
+bool TWholeFileWriter::Open()
+{
+    // Unbuffered for the reason WriteWholeFile gives; the caller writes
+    // pieces large enough.
+    if (!m_file->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_reason = m_file->file.errorString();
+        if (m_reason.isEmpty())
+            m_reason = QStringLiteral("it cannot be made.");
+    }
+    return !failed();
+}
+
+bool TWholeFileWriter::Write(const QByteArray &bytes)
+{
+    for (qint64 written = 0; !failed() && written < bytes.size();) {
+        const qint64 n = m_file->file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            m_reason = m_file->file.errorString();
+            if (m_reason.isEmpty())
+                m_reason = QStringLiteral("the file takes no more bytes.");
+        } else
+            written += n;
+    }
+    return !failed();
+}
+
+bool TWholeFileWriter::Commit()
+{
+    if (failed())
+        return false;
+    if (!m_file->file.commit()) {
+        m_reason = m_file->file.errorString();
+        if (m_reason.isEmpty())
+            m_reason = QStringLiteral("it cannot be put in place.");
+    }
+    return !failed();
+}

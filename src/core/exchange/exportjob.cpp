@@ -11,10 +11,12 @@
 #include "core/store/exportrows.h"
 #include "core/store/repeattablelist.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -135,12 +137,72 @@ QByteArray TExportJob::exchangeBytes(const TExportOptions &o, const Progress &pr
     return ExchangeContainer::Build(index, xml);
 }
 
-QByteArray TExportJob::icalBytes(const TExportOptions &o, const Progress &progress, int &position)
+void TExportJob::icalWrite(const TExportOptions &o, const Progress &progress, int &position, TWholeFileWriter &file)
 {
-    std::vector<TIndexSection::Note> indexNotes;
-    std::vector<TIndexSection::Task> indexTasks;
-    const TExchangeDocument doc = collect(o, progress, position, indexNotes, indexTasks);
-    return IcalFormat::Write(doc, o.zone, QDateTime::currentDateTimeUtc());
+    // The file takes pieces of about this size.
+    constexpr qsizetype PieceBytes = 1 << 20;
+    QBuffer piece;
+    piece.open(QIODevice::WriteOnly);
+    auto pass = [&](bool all) {
+        if (piece.size() < (all ? 1 : PieceBytes))
+            return;
+        file.Write(piece.buffer());
+        piece.buffer().clear();
+        piece.seek(0);
+    };
+    IcalFormat::TWriter writer(piece, o.zone, QDateTime::currentDateTimeUtc());
+    writer.Begin(o.notes);
+    TExportRows rows(m_db, o.layerIds, o.startDate, o.endDate);
+    if (o.notes) {
+        TRepeatTableList rules;
+        rules.LoadAll(m_db);
+        const QHash<int, TExportAlarmRow> alarms = rows.AlarmsOfNotes();
+        TRowCursor<TExportNoteRow> notes = rows.Notes();
+        TExportNoteRow row;
+        while (!stopped() && !file.failed() && notes.next(row)) {
+            TExchangeNote note;
+            note.guid = row.guid;
+            note.subject = row.subject;
+            note.body = row.text;
+            note.start = row.start;
+            note.end = row.end;
+            note.allDay = row.allDay;
+            if (row.alarmId > 0) {
+                const auto it = alarms.constFind(row.alarmId);
+                if (it != alarms.constEnd()) {
+                    TExchangeAlarm &a = note.alarm.emplace();
+                    a.alarmTime = it->alarmTime;
+                    a.lastActivated = it->lastActivated;
+                    a.snoozeValue = it->snoozeValue;
+                    a.snoozeType = it->snoozeType;
+                    a.soundFile = it->soundFile;
+                    a.playSound = it->playSound;
+                }
+            }
+            if (row.repeatId > 0) {
+                note.hasPattern = true;
+                if (const TRepeatRule *rule = rules.Find(row.repeatId))
+                    note.rule = *rule;
+            }
+            writer.WriteNote(note);
+            pass(false);
+            advance(progress, position);
+        }
+        m_readFailed |= notes.failed();
+    }
+    if (o.tasks) {
+        TRowCursor<TExportTaskRow> tasks = rows.Tasks();
+        TExportTaskRow row;
+        while (!stopped() && !file.failed() && tasks.next(row)) {
+            writer.WriteTask(TExchangeTask{row.subject, row.created, row.done});
+            pass(false);
+            advance(progress, position);
+        }
+        m_readFailed |= tasks.failed();
+    }
+    m_readFailed |= rows.failed();
+    writer.End();
+    pass(true);
 }
 
 QByteArray TExportJob::csvBytes(const TExportOptions &o, const TRepeatDatesTableList *ruleDates,
@@ -185,12 +247,20 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
     QByteArray bytes;
     m_cancel = cancel;
     m_readFailed = false;
+    // iCalendar is written while it is read; the file replaces the old one
+    // only once it is complete.
+    std::optional<TWholeFileWriter> stream;
+    if (o.format == TExportOptions::Ical) {
+        stream.emplace(o.fileName);
+        if (!stream->Open())
+            return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
+    }
     if (!o.layerIds.isEmpty()) {
         SqliteTransaction snapshot(m_db); // one consistent reading of every table
         if (o.format == TExportOptions::Csv)
             bytes = csvBytes(o, ruleDates, progress, position);
         else if (o.format == TExportOptions::Ical)
-            bytes = icalBytes(o, progress, position);
+            icalWrite(o, progress, position, *stream);
         else
             bytes = exchangeBytes(o, progress, position);
     }
@@ -203,6 +273,11 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
         return TResult::Failure(
             QStringLiteral("The export was cancelled: the file %1 was not written.").arg(o.fileName));
     QString reason;
+    if (stream) {
+        if (!stream->Commit())
+            return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
+        return {};
+    }
     if (!WriteWholeFile(o.fileName, bytes, reason))
         return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, reason));
     return {};

@@ -14,6 +14,7 @@
 
 class SqliteDatabase;
 class TRepeatDatesTableList;
+class TWholeFileWriter;
 
 // What an export writes: the notes (with their alarms and rules) whose start
 // lies in the interval and the tasks of the chosen layers, as an exchange
@@ -90,7 +91,8 @@ private:
     TExchangeDocument collect(const TExportOptions &options, const Progress &progress, int &position,
                               std::vector<TIndexSection::Note> &indexNotes, std::vector<TIndexSection::Task> &indexTasks);
     QByteArray exchangeBytes(const TExportOptions &options, const Progress &progress, int &position);
-    QByteArray icalBytes(const TExportOptions &options, const Progress &progress, int &position);
+    // iCalendar goes to the file note by note, as it is read.
+    void icalWrite(const TExportOptions &options, const Progress &progress, int &position, TWholeFileWriter &file);
     QByteArray csvBytes(const TExportOptions &options, const TRepeatDatesTableList *ruleDates,
                         const Progress &progress, int &position);
 

@@ -16,26 +16,30 @@
 
 int TImportContent::noteCount() const
 {
-    return static_cast<int>(kind == Csv ? csvRecords : doc.notes.size() + series.size());
+    if (kind == Ical)
+        return ical.notes;
+    return static_cast<int>(kind == Csv ? csvRecords : doc.notes.size());
 }
 
 int TImportContent::taskCount() const
 {
-    return kind == Exchange || kind == Ical ? static_cast<int>(doc.tasks.size()) : 0;
+    if (kind == Ical)
+        return ical.tasks;
+    return kind == Exchange ? static_cast<int>(doc.tasks.size()) : 0;
 }
 
 QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 {
     QStringList lines;
-    if (kind == Exchange || kind == Ical) {
+    if (kind == Ical)
+        return IcalImport::NotePreview(ical, fs);
+    if (kind == Exchange) {
         auto line = [&](const TExchangeNote &n) {
             const QString text = n.subject.trimmed().isEmpty() ? n.body : n.subject;
             return QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) + QStringLiteral(" -  ") + text;
         };
         for (const TExchangeNote &n : doc.notes)
             lines.append(line(n));
-        for (const IcalFormat::TExpandableSeries &s : series)
-            lines.append(line(s.model) + QStringLiteral("  (repeats)"));
     } else if (kind == Csv) {
         lines = csvPreview;
         if (csvRecords > csvPreview.size())
@@ -47,7 +51,9 @@ QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 QStringList TImportContent::TaskPreview() const
 {
     QStringList lines;
-    if (kind == Exchange || kind == Ical) {
+    if (kind == Ical)
+        return IcalImport::TaskPreview(ical);
+    if (kind == Exchange) {
         for (const TExchangeTask &t : doc.tasks)
             lines.append(t.subject);
     }
@@ -224,6 +230,14 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         content.kind = kind;
         return {};
     }
+    if (kind == TImportContent::Ical) {
+        if (const TResult read = IcalImport::Load(fileName, zone, content.ical); !read) {
+            content = {};
+            return read;
+        }
+        content.kind = kind;
+        return {};
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
@@ -242,13 +256,6 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
         if (!ExchangeXml::Read(*xml, doc, error))
             return TResult::Failure(QStringLiteral("The file %1 is damaged: %2").arg(fileName, error));
         content.doc = std::move(doc);
-    } else if (kind == TImportContent::Ical) {
-        IcalFormat::TIcalContent ical;
-        QString error;
-        if (!IcalFormat::Read(bytes, zone, ical, error))
-            return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
-        content.doc = std::move(ical.doc);
-        content.series = std::move(ical.series);
     }
     content.kind = kind;
     return {};
@@ -260,15 +267,51 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear)
     lastYear = currentYear + 5;
 }
 
+namespace {
+
+// "a, b and c", with "N more" for the `count` beyond the items.
+QString joinedList(QStringList items, int count)
+{
+    if (count > items.size())
+        items.append(QStringLiteral("%1 more").arg(count - items.size()));
+    if (items.size() < 2)
+        return items.join(QString());
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+} // namespace
+
 QString ExpansionSummary(const TImportOutcome &outcome)
 {
     if (outcome.seriesExpanded == 0)
         return {};
-    return QStringLiteral("%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
-        .arg(outcome.seriesExpanded)
-        .arg(outcome.occurrencesExpanded)
-        .arg(outcome.firstYear)
-        .arg(outcome.lastYear);
+    QString text =
+        QStringLiteral("%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
+            .arg(outcome.seriesExpanded)
+            .arg(outcome.occurrencesExpanded)
+            .arg(outcome.firstYear)
+            .arg(outcome.lastYear);
+    if (outcome.seriesCut == 0)
+        return text;
+    QStringList cut;
+    for (const TImportOutcome::TCutSeries &c : outcome.cutSeries) {
+        const QString where =
+            c.lastStart == 0 ? QStringLiteral("none within the years")
+                             : QStringLiteral("%1 notes, the last on %2")
+                                   .arg(QString::number(c.written),
+                                        ToQDateTime(c.lastStart).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        cut.append(QStringLiteral("%1 (%2)").arg(quoted(c.subject), where));
+    }
+    const QString list = joinedList(cut, outcome.seriesCut);
+    const QString limit = QString::number(outcome.maxOccurrences);
+    text += outcome.seriesCut == 1
+                ? QStringLiteral("\nOne of them was cut at %1 occurrences: %2.").arg(limit, list)
+                : QStringLiteral("\n%1 of them were cut at %2 occurrences: %3.")
+                      .arg(QString::number(outcome.seriesCut), limit, list);
+    return text;
 }
 
 QString LeftOverText(const CsvFormat::LeftOver &leftOver)
@@ -304,6 +347,21 @@ QString LeftOutReport(const TImportOutcome &outcome)
     }
     if (outcome.leftOver)
         parts.append(LeftOverText(outcome.leftOver));
+    if (outcome.notesEmpty == 1)
+        parts.append(QStringLiteral("1 empty record (no subject, no text and no date) was not imported."));
+    else if (outcome.notesEmpty > 1)
+        parts.append(QStringLiteral("%1 empty records (no subject, no text and no date) were not imported.")
+                         .arg(outcome.notesEmpty));
+    if (outcome.seriesRefused > 0) {
+        QStringList names;
+        for (const QString &name : outcome.refusedSubjects)
+            names.append(quoted(name));
+        const QString list = joinedList(names, outcome.seriesRefused);
+        parts.append(outcome.seriesRefused == 1
+                         ? QStringLiteral("1 event repeating hourly or more often was not imported: %1.").arg(list)
+                         : QStringLiteral("%1 events repeating hourly or more often were not imported: %2.")
+                               .arg(QString::number(outcome.seriesRefused), list));
+    }
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -462,23 +520,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
     const bool csv = content.kind == TImportContent::Csv;
     const bool ical = content.kind == TImportContent::Ical;
-    // iCalendar series become their occurrences within the chosen years.
-    std::vector<TExchangeNote> expanded;
-    if (ical && options.notes && !content.series.empty()) {
-        outcome.firstYear = options.firstYear;
-        outcome.lastYear = options.lastYear;
-        if (outcome.firstYear == 0 && outcome.lastYear == 0)
-            DefaultExpansionYears(QDate::currentDate().year(), outcome.firstYear, outcome.lastYear);
-        for (const IcalFormat::TExpandableSeries &series : content.series) {
-            std::vector<TExchangeNote> notes = IcalFormat::Expand(series, outcome.firstYear, outcome.lastYear);
-            ++outcome.seriesExpanded;
-            outcome.occurrencesExpanded += static_cast<int>(notes.size());
-            std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
-        }
-    }
     const int maximum = csv ? content.csvLines
-                            : (options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0) +
-                                  (options.tasks ? content.taskCount() : 0);
+                            : (options.notes ? content.noteCount() : 0) + (options.tasks ? content.taskCount() : 0);
     int position = 0;
     auto advance = [&](int by) {
         position += by;
@@ -597,6 +640,11 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         w.FlushPlainNotes();
         if (w.failed())
             return failure(w.error());
+    } else if (ical) {
+        if (const TResult read =
+                IcalImport::Run(w, db, layerId, newLayer, content.ical, options, outcome, progress, cancel);
+            !read)
+            return read;
     } else if (!csv) {
         auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
             for (const TExchangeNote &n : notes) {
@@ -621,11 +669,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
                 if (existing < 0) {
                     ++outcome.notesSkipped;
                 } else {
-                    // iCalendar times are taken as they are; exchange files' as they were written.
-                    const TImportedTimes t =
-                        ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end,
-                                              n.allDay}
-                             : ImportNoteTimes(n.start, n.end, n.allDay);
+                    // Exchange files' times as they were written.
+                    const TImportedTimes t = ImportNoteTimes(n.start, n.end, n.allDay);
                     const int noteId =
                         w.WriteNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
                     int ruleId = 0, alarmId = 0;
@@ -644,7 +689,7 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
             }
             return true;
         };
-        if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
+        if (options.notes && !importNotes(content.doc.notes))
             return stopped(w.error());
         if (options.tasks && !content.doc.tasks.empty()) {
             const std::optional<int> next = w.NextTaskNumber();
@@ -664,7 +709,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
         }
     }
     if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
-        && (newLayer || outcome.notesUnreadable > 0 || outcome.leftOver)) {
+        && (newLayer || outcome.notesUnreadable > 0 || outcome.leftOver || outcome.seriesRefused > 0
+            || outcome.notesEmpty > 0)) {
         w.Rollback();
         const QString remarks = Remarks(outcome);
         outcome.layerId = newLayer ? 0 : layerId;
