@@ -1070,20 +1070,32 @@ public:
 private:
     static constexpr int ValuesPerLine = 400;
 
+    // One line of the file without its line end; a line is read in pieces
+    // into a buffer of its own, so an endless one fails at the bound.
     bool physical(QByteArray &out)
     {
-        if (failed() || m_in.atEnd())
+        out.clear();
+        if (failed())
             return false;
-        out = m_in.readLine(m_maxChars + 2);
+        bool any = false;
+        while (!m_in.atEnd()) {
+            const qint64 n = m_in.readLine(m_piece.data(), m_piece.size());
+            if (n <= 0)
+                break;
+            any = true;
+            out.append(m_piece.constData(), n);
+            if (out.endsWith('\n'))
+                break;
+            if (out.size() > m_maxChars) {
+                m_error = QStringLiteral("the line %1 is longer than %2 characters.").arg(m_lineNumber + 1).arg(m_maxChars);
+                return false;
+            }
+        }
+        if (!any)
+            return false;
         ++m_lineNumber;
-        if (out.isEmpty() && m_in.atEnd())
-            return false;
         if (out.endsWith('\n'))
             out.chop(1);
-        else if (!m_in.atEnd()) {
-            m_error = QStringLiteral("the line %1 is longer than %2 characters.").arg(m_lineNumber).arg(m_maxChars);
-            return false;
-        }
         if (out.endsWith('\r'))
             out.chop(1);
         return true;
@@ -1123,6 +1135,7 @@ private:
 
     QIODevice &m_in;
     qsizetype m_maxChars;
+    QByteArray m_piece = QByteArray(64 * 1024, Qt::Uninitialized);
     qsizetype m_lineNumber = 0;
     QByteArray m_pending;
     bool m_havePending = false;
@@ -1425,6 +1438,8 @@ bool ReadStream(QIODevice &in, const QTimeZone &zone, const TReadOptions &option
         return false;
     };
     while (lines.next(line)) {
+        if (line.trimmed().isEmpty())
+            continue;
         const QByteArray name = propertyName(line);
         if (depth == 0) {
             if (name == "BEGIN" && componentName(line) == "VCALENDAR") {

@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,7 +184,8 @@ TEST(IcalImport, EmptyEventsAreSkippedAndCounted)
     EXPECT_FALSE(none.result.ok());
     EXPECT_TRUE(none.result.error().contains(QStringLiteral("2 empty records"))) << qPrintable(none.result.error());
     EXPECT_EQ(other.count("NOTES"), 0);
-    EXPECT_EQ(other.count("LAYERS"), 1); // the new layer went with the rest
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM LAYERS WHERE Name = 'Imported'").toInt(), 0)
+        << "the new layer went with the rest";
 }
 
 // An override takes its occurrence out of the series wherever it stands in
@@ -231,7 +231,7 @@ TEST(IcalImport, AStreamedExportOfManyNotesReadsBackEqual)
 {
     StoreTestDb src;
     const int layer = src.addLayer(QStringLiteral("Many"));
-    constexpr int Count = 3000;
+    constexpr int Count = 4000;
     for (int i = 0; i < Count; ++i) {
         const TDateTime start = D(2030, 1 + i % 12, 1 + i % 28, 8 + i % 10, i % 60);
         const int id = src.addNote(QStringLiteral("Note %1 \u00e9").arg(i), start, start + EncodeTime(1, 15), layer,
@@ -294,7 +294,6 @@ TEST(IcalImport, AFileChangedAfterItsPreviewIsRefused)
                                    calendar(event("a", "DTSTART:20300101T100000\r\nSUMMARY:One\r\n")));
     TImportContent content;
     ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, Berlin).ok());
-    QThread::msleep(20);
     writeFile(file, calendar(event("a", "DTSTART:20300101T100000\r\nSUMMARY:One\r\n") +
                              event("b", "DTSTART:20300102T100000\r\nSUMMARY:Two\r\n")));
     TImportOptions o;
