@@ -22,7 +22,7 @@ namespace {
 // Longest agenda: a hundred years of days.
 constexpr int MaxAgendaDays = 36600;
 // Most occurrences one repeating iCalendar event may bring.
-constexpr int MaxOccurrences = 1000000;
+constexpr int MaxOccurrences = 100000;
 
 struct Failure
 {
