@@ -38,9 +38,9 @@ grep -q 'Imported 10000 notes' "$home/out" || fail "daily: $(cat "$home/out")"
 grep -q '(1 to 2052)\.' "$home/out" || fail "daily years: $(cat "$home/out")"
 grep -q '"Day" (10000 notes, the last on 2052-05-18 09:00)' "$home/out" || fail "daily cut: $(cat "$home/out")"
 
-for bad in 0 -3 many 1000001; do
+for bad in 0 -3 many 100001; do
     run import "$home/day.ics" --max-occurrences "$bad" && fail "--max-occurrences $bad was taken"
-    grep -q -- "--max-occurrences wants a number from 1 to 1000000, not \"$bad\"" "$home/err" \
+    grep -q -- "--max-occurrences wants a number from 1 to 100000, not \"$bad\"" "$home/err" \
         || fail "--max-occurrences $bad: $(cat "$home/err")"
 done
 echo "ok"

@@ -21,7 +21,8 @@ namespace {
 
 // Longest agenda: a hundred years of days.
 constexpr int MaxAgendaDays = 36600;
-// Most occurrences one repeating iCalendar event may bring.
+// Most occurrences one repeating iCalendar event may bring: its notes are
+// made at once, so this bounds what the import holds.
 constexpr int MaxOccurrences = 100000;
 
 struct Failure

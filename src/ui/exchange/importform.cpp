@@ -59,7 +59,7 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     // this many, and those repeating hourly or more often only when asked.
     spinMaxOccurrences = new QSpinBox(pnlExpansion);
     spinMaxOccurrences->setObjectName(QStringLiteral("spinMaxOccurrences"));
-    spinMaxOccurrences->setRange(1, 1000000);
+    spinMaxOccurrences->setRange(1, 100000);
     spinMaxOccurrences->setValue(IcalFormat::DefaultMaxOccurrences);
     spinMaxOccurrences->setAccessibleName(QStringLiteral("Notes of one repeating event at most"));
     auto *maxLabel = new QLabel(QStringLiteral("&up to"), pnlExpansion);
