@@ -1186,11 +1186,24 @@ public:
     {
         switch (icalcomponent_isa(c)) {
         case ICAL_VTIMEZONE_COMPONENT:
-            // Kept for the times that name it; held series point into it.
+            // Kept for the times that name it. libical sorts a calendar's
+            // zones in place at the first lookup after one was added, and
+            // the series read so far point into them: a zone after them
+            // goes into a new calendar (with copies of the earlier zones),
+            // and the old one stays as it is for them.
+            if (m_lookedUp) {
+                std::shared_ptr<icalcomponent> fresh(icalcomponent_new(ICAL_VCALENDAR_COMPONENT), ComponentFree());
+                for (icalcomponent *z = icalcomponent_get_first_component(m_root.get(), ICAL_VTIMEZONE_COMPONENT); z;
+                     z = icalcomponent_get_next_component(m_root.get(), ICAL_VTIMEZONE_COMPONENT))
+                    icalcomponent_add_component(fresh.get(), icalcomponent_new_clone(z));
+                m_root = std::move(fresh);
+                m_lookedUp = false;
+            }
             icalcomponent_add_component(m_root.get(), c);
             return true;
         case ICAL_VEVENT_COMPONENT: {
             ++m_report.components;
+            m_lookedUp = true;
             // Attached while it is read, so its TZIDs find the file's zones.
             icalcomponent_add_component(m_root.get(), c);
             const bool ok = event(c);
@@ -1200,6 +1213,7 @@ public:
         }
         case ICAL_VTODO_COMPONENT: {
             ++m_report.components;
+            m_lookedUp = true;
             icalcomponent_add_component(m_root.get(), c);
             TExchangeTask t = task(c);
             icalcomponent_remove_component(m_root.get(), c);
@@ -1416,6 +1430,7 @@ private:
     const TReadSink &m_sink;
     TReadReport &m_report;
     std::shared_ptr<icalcomponent> m_root; // the file's zones; held series point into them
+    bool m_lookedUp = false;               // a time was read against m_root's zones
     std::vector<Held> m_held;
     int m_heldValues = 0;
     QHash<QString, std::vector<std::pair<TDateTime, bool>>> m_overridden; // UID -> replaced occurrences (time, is a DATE)

@@ -304,3 +304,28 @@ TEST(IcalImport, AFileChangedAfterItsPreviewIsRefused)
     EXPECT_TRUE(result.error().contains(QStringLiteral("changed after it was read"))) << qPrintable(result.error());
     EXPECT_EQ(db.count("NOTES"), 0);
 }
+
+// A zone defined after a repeating event that waits for the end of the file
+// leaves that event's zone as it was (libical sorts a calendar's zones in
+// place when one is added).
+TEST(IcalImport, AZoneDefinedLaterLeavesAnEarlierSeriesInItsZone)
+{
+    auto zone = [](const QByteArray &id, const QByteArray &offset) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + id + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" +
+               offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
+    const QByteArray file = calendar(
+        zone("Zz/Three", "+0300") +
+        event("three", "DTSTART;TZID=Zz/Three:20300101T120000\r\nRRULE:FREQ=DAILY;COUNT=3;BYMONTH=1\r\nSUMMARY:Three\r\n") +
+        zone("Aa/Five", "+0500") + event("five", "DTSTART;TZID=Aa/Five:20300101T120000\r\nSUMMARY:Five\r\n"));
+    IcalFormat::TIcalContent content;
+    QString error;
+    ASSERT_TRUE(IcalFormat::Read(file, Berlin, content, error)) << qPrintable(error);
+    ASSERT_EQ(content.series.size(), 1u);
+    const std::vector<TExchangeNote> days = IcalFormat::Expand(content.series.front(), 2030, 2030);
+    ASSERT_EQ(days.size(), 3u);
+    for (const TExchangeNote &n : days)
+        EXPECT_EQ(ToQDateTime(n.start).time(), QTime(10, 0)) << qPrintable(ToQDateTime(n.start).toString(Qt::ISODate));
+    ASSERT_EQ(content.doc.notes.size(), 1u);
+    EXPECT_EQ(ToQDateTime(content.doc.notes.front().start).time(), QTime(8, 0));
+}
