@@ -2,6 +2,7 @@
 // expansion that says where it stopped, sub-daily rules only on request,
 // whole RDATE lists, empty events left out, overrides before their master.
 #include "core/datetime/datetime.h"
+#include "core/db/sqlitedb.h"
 #include "core/exchange/exportjob.h"
 #include "core/exchange/icalformat.h"
 #include "core/exchange/importjob.h"
@@ -232,6 +233,7 @@ TEST(IcalImport, AStreamedExportOfManyNotesReadsBackEqual)
     StoreTestDb src;
     const int layer = src.addLayer(QStringLiteral("Many"));
     constexpr int Count = 4000;
+    SqliteTransaction filling(src.db(), SqliteTransaction::Kind::Immediate);
     for (int i = 0; i < Count; ++i) {
         const TDateTime start = D(2030, 1 + i % 12, 1 + i % 28, 8 + i % 10, i % 60);
         const int id = src.addNote(QStringLiteral("Note %1 \u00e9").arg(i), start, start + EncodeTime(1, 15), layer,
@@ -243,6 +245,7 @@ TEST(IcalImport, AStreamedExportOfManyNotesReadsBackEqual)
             src.linkAlarm(id, src.addAlarm(QStringLiteral("Note %1 \u00e9").arg(i), start - EncodeTime(0, 30), layer, id));
     }
     src.addTask(QStringLiteral("A task"), layer, 1);
+    ASSERT_TRUE(filling.commit());
     const QString file = src.folder() + QStringLiteral("/many.ics");
     writeFile(file, "an earlier file");
     TExportJob job(src.db(), TFormatSettings::us(), 0);
