@@ -30,12 +30,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <time.h>
 
 extern char **environ;
@@ -162,8 +162,8 @@ double peakMb()
 struct Sized
 {
     QTemporaryDir dir;
-    QString ics;              // the generated file
-    QString exported;         // written by BM_IcsExport
+    QString ics;                  // the generated file
+    QString exported;             // written by BM_IcsExport
     std::unique_ptr<ZodiacDB> db; // the calendar BM_IcsImport made
     int layerId = 0;
 };
@@ -320,10 +320,15 @@ void BM_CalcurseImport(benchmark::State &state)
         QTemporaryDir data;
         const QByteArray program = calcurse.toLocal8Bit(), folder = data.path().toLocal8Bit(),
                          file = s.ics.toLocal8Bit();
-        char *args[] = {const_cast<char *>(program.constData()), const_cast<char *>("-q"),
-                        const_cast<char *>("-D"), const_cast<char *>(folder.constData()),
-                        const_cast<char *>("-C"), const_cast<char *>(folder.constData()),
-                        const_cast<char *>("-i"), const_cast<char *>(file.constData()), nullptr};
+        char *args[] = {const_cast<char *>(program.constData()),
+                        const_cast<char *>("-q"),
+                        const_cast<char *>("-D"),
+                        const_cast<char *>(folder.constData()),
+                        const_cast<char *>("-C"),
+                        const_cast<char *>(folder.constData()),
+                        const_cast<char *>("-i"),
+                        const_cast<char *>(file.constData()),
+                        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -343,8 +348,8 @@ void BM_CalcurseImport(benchmark::State &state)
             break;
         }
         state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        state.counters["child_cpu_ms"] = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        state.counters["child_cpu_ms"] = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                                         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         state.ResumeTiming();
     }
 }

@@ -253,7 +253,8 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
     if (o.format == TExportOptions::Ical) {
         stream.emplace(o.fileName);
         if (!stream->Open())
-            return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
+            return TResult::Failure(
+                QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
     }
     if (!o.layerIds.isEmpty()) {
         SqliteTransaction snapshot(m_db); // one consistent reading of every table
@@ -275,7 +276,8 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
     QString reason;
     if (stream) {
         if (!stream->Commit())
-            return TResult::Failure(QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
+            return TResult::Failure(
+                QStringLiteral("The file %1 cannot be written: %2").arg(o.fileName, stream->reason()));
         return {};
     }
     if (!WriteWholeFile(o.fileName, bytes, reason))

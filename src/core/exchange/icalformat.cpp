@@ -955,8 +955,7 @@ struct TWriter::State
 
 TWriter::TWriter(QIODevice &out, const QTimeZone &zone, const QDateTime &stamp)
     : m_out(out), m_state(std::make_unique<State>(State{zoneModeFor(zone), icalUtc(stamp.toUTC())}))
-{
-}
+{}
 
 TWriter::~TWriter() = default;
 
@@ -1005,7 +1004,10 @@ bool TWriter::WriteTask(const TExchangeTask &task)
     return put(takeString(icalcomponent_as_ical_string_r(todo.get())));
 }
 
-bool TWriter::End() { return put("END:VCALENDAR\r\n"); }
+bool TWriter::End()
+{
+    return put("END:VCALENDAR\r\n");
+}
 
 QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp)
 {
@@ -1087,7 +1089,8 @@ private:
             if (out.endsWith('\n'))
                 break;
             if (out.size() > m_maxChars) {
-                m_error = QStringLiteral("the line %1 is longer than %2 characters.").arg(m_lineNumber + 1).arg(m_maxChars);
+                m_error =
+                    QStringLiteral("the line %1 is longer than %2 characters.").arg(m_lineNumber + 1).arg(m_maxChars);
                 return false;
             }
         }
@@ -1164,11 +1167,13 @@ struct ParserFree
 
 bool isSubDaily(const icalrecurrencetype &r)
 {
-    return r.freq == ICAL_HOURLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE
-           || r.freq == ICAL_SECONDLY_RECURRENCE;
+    return r.freq == ICAL_HOURLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_SECONDLY_RECURRENCE;
 }
 
-bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 // The reading of one stream: its components as they come, the repeating
 // events held until the end, and the overrides' occurrences by UID.
@@ -1178,8 +1183,7 @@ public:
     StreamReading(const QTimeZone &zone, const TReadOptions &options, const TReadSink &sink, TReadReport &report)
         : m_zone(zone), m_options(options), m_sink(sink), m_report(report),
           m_root(icalcomponent_new(ICAL_VCALENDAR_COMPONENT), ComponentFree())
-    {
-    }
+    {}
 
     // One component of a calendar, parsed alone. False stops the reading.
     bool take(icalcomponent *c)
@@ -1277,9 +1281,9 @@ private:
             created = componentTime(todo, ICAL_DTSTART_PROPERTY, m_zone);
         t.created = created ? *created : fromQDateTime(QDateTime::currentDateTime().toTimeZone(m_zone));
         icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
-        t.done = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ||
-                 icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr ||
-                 (percent && icalproperty_get_percentcomplete(percent) >= 100);
+        t.done = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED
+                 || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr
+                 || (percent && icalproperty_get_percentcomplete(percent) >= 100);
         return t;
     }
 
@@ -1381,7 +1385,8 @@ private:
                         .arg(m_options.maxHeldSeries);
             return false;
         }
-        if (!hold(static_cast<int>(h.source->rdates.size() + h.source->excluded.size() + h.source->excludedDays.size())))
+        if (!hold(
+                static_cast<int>(h.source->rdates.size() + h.source->excluded.size() + h.source->excludedDays.size())))
             return false;
         m_held.push_back(std::move(h));
         return true;
@@ -1433,7 +1438,8 @@ private:
     bool m_lookedUp = false;               // a time was read against m_root's zones
     std::vector<Held> m_held;
     int m_heldValues = 0;
-    QHash<QString, std::vector<std::pair<TDateTime, bool>>> m_overridden; // UID -> replaced occurrences (time, is a DATE)
+    QHash<QString, std::vector<std::pair<TDateTime, bool>>>
+        m_overridden; // UID -> replaced occurrences (time, is a DATE)
 };
 
 } // namespace
@@ -1540,7 +1546,8 @@ std::vector<TExchangeNote> Expand(const TExpandableSeries &series, int firstYear
     const TDateTime from = EncodeDate(firstYear, 1, 1);
     const TDateTime to = lastYear == MaxYear ? EncodeDate(MaxYear, 12, 31) + 1 : EncodeDate(lastYear + 1, 1, 1);
     bool capped = false;
-    const std::vector<TDateTime> starts = series.starts(from, to, static_cast<size_t>(std::max(maxOccurrences, 0)), &capped);
+    const std::vector<TDateTime> starts =
+        series.starts(from, to, static_cast<size_t>(std::max(maxOccurrences, 0)), &capped);
     notes.reserve(starts.size());
     for (TDateTime at : starts)
         notes.push_back(occurrenceNote(series.model, series.uid, at));

@@ -18,7 +18,10 @@ namespace {
 // Cut and refused events named one by one in the report; the rest are counted.
 constexpr size_t MaxNamedEvents = 10;
 
-QString previewText(const TExchangeNote &n) { return n.subject.trimmed().isEmpty() ? n.body : n.subject; }
+QString previewText(const TExchangeNote &n)
+{
+    return n.subject.trimmed().isEmpty() ? n.body : n.subject;
+}
 
 TResult unreadable(const QString &fileName, const QString &error)
 {
@@ -109,7 +112,8 @@ QStringList NotePreview(const TScan &scan, const TFormatSettings &fs)
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(scan.notePreview.size()) + 1);
     for (const TPreviewNote &n : scan.notePreview) {
-        QString line = QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) + QStringLiteral(" -  ") + n.text;
+        QString line =
+            QStringLiteral("  ") + FormatDateTime(fs.shortDateFormat, n.start, fs) + QStringLiteral(" -  ") + n.text;
         if (n.repeats)
             line += QStringLiteral("  (repeats)");
         lines.append(line);
@@ -128,8 +132,8 @@ QStringList TaskPreview(const TScan &scan)
 }
 
 TResult Run(TImportBatch &w, SqliteDatabase &db, int layerId, bool newLayer, const TScan &scan,
-            const TImportOptions &options, TImportOutcome &outcome,
-            const std::function<void(int, int)> &progress, const std::atomic_bool *cancel)
+            const TImportOptions &options, TImportOutcome &outcome, const std::function<void(int, int)> &progress,
+            const std::atomic_bool *cancel)
 {
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     const QFileInfo info(scan.file);

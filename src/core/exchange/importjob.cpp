@@ -280,7 +280,10 @@ QString joinedList(QStringList items, int count)
     return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 } // namespace
 
@@ -289,7 +292,8 @@ QString ExpansionSummary(const TImportOutcome &outcome)
     if (outcome.seriesExpanded == 0)
         return {};
     QString text =
-        QStringLiteral("%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
+        QStringLiteral(
+            "%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
             .arg(outcome.seriesExpanded)
             .arg(outcome.occurrencesExpanded)
             .arg(outcome.firstYear)
@@ -298,19 +302,18 @@ QString ExpansionSummary(const TImportOutcome &outcome)
         return text;
     QStringList cut;
     for (const TImportOutcome::TCutSeries &c : outcome.cutSeries) {
-        const QString where =
-            c.lastStart == 0 ? QStringLiteral("none within the years")
-                             : QStringLiteral("%1 notes, the last on %2")
-                                   .arg(QString::number(c.written),
-                                        ToQDateTime(c.lastStart).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        const QString where = c.lastStart == 0
+                                  ? QStringLiteral("none within the years")
+                                  : QStringLiteral("%1 notes, the last on %2")
+                                        .arg(QString::number(c.written),
+                                             ToQDateTime(c.lastStart).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         cut.append(QStringLiteral("%1 (%2)").arg(quoted(c.subject), where));
     }
     const QString list = joinedList(cut, outcome.seriesCut);
     const QString limit = QString::number(outcome.maxOccurrences);
-    text += outcome.seriesCut == 1
-                ? QStringLiteral("\nOne of them was cut at %1 occurrences: %2.").arg(limit, list)
-                : QStringLiteral("\n%1 of them were cut at %2 occurrences: %3.")
-                      .arg(QString::number(outcome.seriesCut), limit, list);
+    text += outcome.seriesCut == 1 ? QStringLiteral("\nOne of them was cut at %1 occurrences: %2.").arg(limit, list)
+                                   : QStringLiteral("\n%1 of them were cut at %2 occurrences: %3.")
+                                         .arg(QString::number(outcome.seriesCut), limit, list);
     return text;
 }
 
@@ -520,8 +523,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
     const bool csv = content.kind == TImportContent::Csv;
     const bool ical = content.kind == TImportContent::Ical;
-    const int maximum = csv ? content.csvLines
-                            : (options.notes ? content.noteCount() : 0) + (options.tasks ? content.taskCount() : 0);
+    const int maximum =
+        csv ? content.csvLines : (options.notes ? content.noteCount() : 0) + (options.tasks ? content.taskCount() : 0);
     int position = 0;
     auto advance = [&](int by) {
         position += by;

@@ -22,7 +22,7 @@ struct TImportContent
 {
     enum Kind { None, Exchange, Csv, Ical };
     Kind kind = None;
-    TExchangeDocument doc;                   // Exchange
+    TExchangeDocument doc; // Exchange
     // Ical: what the first reading found; the import reads the file again.
     IcalImport::TScan ical;
     // Csv: the file is read again, record by record, when it is imported,

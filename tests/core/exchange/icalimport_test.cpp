@@ -61,10 +61,11 @@ Imported import(StoreTestDb &db, const QString &file, TImportOptions o)
 QStringList noteLines(StoreTestDb &db)
 {
     QStringList lines;
-    SqliteStatement q = db.db().prepare(
-        QStringLiteral("SELECT Subject, StartDateTime, EndDateTime, AllDay FROM NOTES ORDER BY StartDateTime, Subject"));
+    SqliteStatement q = db.db().prepare(QStringLiteral(
+        "SELECT Subject, StartDateTime, EndDateTime, AllDay FROM NOTES ORDER BY StartDateTime, Subject"));
     while (q.step() == SqliteStatement::Step::Row)
-        lines.append(QStringList{q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3)}.join(QLatin1Char('|')));
+        lines.append(
+            QStringList{q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3)}.join(QLatin1Char('|')));
     return lines;
 }
 
@@ -80,8 +81,8 @@ TEST(IcalImport, FloodingRulesAreBoundedAndTheCutIsReported)
         calendar(event("tick", "DTSTART:20250101T000000\r\nRRULE:FREQ=MINUTELY\r\nSUMMARY:Tick\r\n"));
     ASSERT_LT(minutely.size(), 250);
     // Daily in every month: no rule of ours says it that way, so it is expanded.
-    const QByteArray daily = calendar(
-        event("day", "DTSTART:20250101T090000\r\nRRULE:FREQ=DAILY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12\r\nSUMMARY:Day\r\n"));
+    const QByteArray daily = calendar(event(
+        "day", "DTSTART:20250101T090000\r\nRRULE:FREQ=DAILY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12\r\nSUMMARY:Day\r\n"));
     const QString lastDay = QDate(2025, 1, 1).addDays(9999).toString(Qt::ISODate);
     struct Case
     {
@@ -95,19 +96,49 @@ TEST(IcalImport, FloodingRulesAreBoundedAndTheCutIsReported)
         QString leftOut;
     };
     const Case cases[] = {
-        {"minutely, not asked for", minutely, 2031, false, 10000, 0, {},
+        {"minutely, not asked for",
+         minutely,
+         2031,
+         false,
+         10000,
+         0,
+         {},
          QStringLiteral("1 event repeating hourly or more often was not imported: \"Tick\".")},
-        {"minutely, asked for", minutely, 2031, true, 10000, 10000,
+        {"minutely, asked for",
+         minutely,
+         2031,
+         true,
+         10000,
+         10000,
          QStringLiteral("as 10000 single notes (2025 to 2025).\nOne of them was cut at 10000 occurrences: \"Tick\" "
                         "(10000 notes, the last on 2025-01-07 22:39)."),
          {}},
-        {"minutely, fewer asked for", minutely, 2031, true, 30, 30,
-         QStringLiteral("\"Tick\" (30 notes, the last on 2025-01-01 00:29)"), {}},
-        {"daily over the years to 9999", daily, 9999, false, 10000, 10000,
-         QStringLiteral("(2025 to 2052).\nOne of them was cut at 10000 occurrences: \"Day\" (10000 notes, the last on %1 09:00).")
+        {"minutely, fewer asked for",
+         minutely,
+         2031,
+         true,
+         30,
+         30,
+         QStringLiteral("\"Tick\" (30 notes, the last on 2025-01-01 00:29)"),
+         {}},
+        {"daily over the years to 9999",
+         daily,
+         9999,
+         false,
+         10000,
+         10000,
+         QStringLiteral(
+             "(2025 to 2052).\nOne of them was cut at 10000 occurrences: \"Day\" (10000 notes, the last on %1 09:00).")
              .arg(lastDay),
          {}},
-        {"daily within its years", daily, 2025, false, 10000, 365, QStringLiteral("as 365 single notes (2025 to 2025)."), {}},
+        {"daily within its years",
+         daily,
+         2025,
+         false,
+         10000,
+         365,
+         QStringLiteral("as 365 single notes (2025 to 2025)."),
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +155,8 @@ TEST(IcalImport, FloodingRulesAreBoundedAndTheCutIsReported)
         EXPECT_EQ(db.count("NOTES"), c.notes);
         if (c.summary.isEmpty()) {
             ASSERT_FALSE(i.result.ok());
-            EXPECT_TRUE(i.result.error().startsWith(QStringLiteral("Nothing was imported."))) << qPrintable(i.result.error());
+            EXPECT_TRUE(i.result.error().startsWith(QStringLiteral("Nothing was imported.")))
+                << qPrintable(i.result.error());
             EXPECT_TRUE(i.result.error().contains(c.leftOut)) << qPrintable(i.result.error());
             continue;
         }
@@ -142,8 +174,8 @@ TEST(IcalImport, LongRdateListsAreReadWhole)
     QByteArray rdates = "RDATE:20300101T100000";
     for (int i = 1; i < 600; ++i)
         rdates += "," + QDate(2030, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T100000";
-    const QByteArray file =
-        calendar(event("many", "DTSTART:20300101T100000\r\nDTEND:20300101T110000\r\nSUMMARY:Many\r\n" + rdates + "\r\n"));
+    const QByteArray file = calendar(
+        event("many", "DTSTART:20300101T100000\r\nDTEND:20300101T110000\r\nSUMMARY:Many\r\n" + rdates + "\r\n"));
     struct Case
     {
         int maxOccurrences, notes;
@@ -242,7 +274,8 @@ TEST(IcalImport, AStreamedExportOfManyNotesReadsBackEqual)
             src.addRule(id, true, Recurrence::Weekly, 0, 1 + i % 3, Recurrence::WeekdayBit(start), 0, Recurrence::NoEnd,
                         start, start + EncodeTime(1, 15));
         if (i % 4 == 0)
-            src.linkAlarm(id, src.addAlarm(QStringLiteral("Note %1 \u00e9").arg(i), start - EncodeTime(0, 30), layer, id));
+            src.linkAlarm(id,
+                          src.addAlarm(QStringLiteral("Note %1 \u00e9").arg(i), start - EncodeTime(0, 30), layer, id));
     }
     src.addTask(QStringLiteral("A task"), layer, 1);
     ASSERT_TRUE(filling.commit());
@@ -280,8 +313,9 @@ TEST(IcalImport, AStreamedExportOfManyNotesReadsBackEqual)
         QStringList lines;
         SqliteStatement q = db.db().prepare(QString::fromLatin1(rows));
         while (q.step() == SqliteStatement::Step::Row)
-            lines.append(QStringList{q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3), q.columnText(4)}
-                             .join(QLatin1Char('|')));
+            lines.append(
+                QStringList{q.columnText(0), q.columnText(1), q.columnText(2), q.columnText(3), q.columnText(4)}.join(
+                    QLatin1Char('|')));
         return lines;
     };
     EXPECT_EQ(table(dest), table(src));
@@ -297,8 +331,8 @@ TEST(IcalImport, AFileChangedAfterItsPreviewIsRefused)
                                    calendar(event("a", "DTSTART:20300101T100000\r\nSUMMARY:One\r\n")));
     TImportContent content;
     ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, Berlin).ok());
-    writeFile(file, calendar(event("a", "DTSTART:20300101T100000\r\nSUMMARY:One\r\n") +
-                             event("b", "DTSTART:20300102T100000\r\nSUMMARY:Two\r\n")));
+    writeFile(file, calendar(event("a", "DTSTART:20300101T100000\r\nSUMMARY:One\r\n")
+                             + event("b", "DTSTART:20300102T100000\r\nSUMMARY:Two\r\n")));
     TImportOptions o;
     o.newLayerName = QStringLiteral("One");
     TImportOutcome outcome;
@@ -314,13 +348,14 @@ TEST(IcalImport, AFileChangedAfterItsPreviewIsRefused)
 TEST(IcalImport, AZoneDefinedLaterLeavesAnEarlierSeriesInItsZone)
 {
     auto zone = [](const QByteArray &id, const QByteArray &offset) {
-        return "BEGIN:VTIMEZONE\r\nTZID:" + id + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" +
-               offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+        return "BEGIN:VTIMEZONE\r\nTZID:" + id + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:"
+               + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     };
     const QByteArray file = calendar(
-        zone("Zz/Three", "+0300") +
-        event("three", "DTSTART;TZID=Zz/Three:20300101T120000\r\nRRULE:FREQ=DAILY;COUNT=3;BYMONTH=1\r\nSUMMARY:Three\r\n") +
-        zone("Aa/Five", "+0500") + event("five", "DTSTART;TZID=Aa/Five:20300101T120000\r\nSUMMARY:Five\r\n"));
+        zone("Zz/Three", "+0300")
+        + event("three",
+                "DTSTART;TZID=Zz/Three:20300101T120000\r\nRRULE:FREQ=DAILY;COUNT=3;BYMONTH=1\r\nSUMMARY:Three\r\n")
+        + zone("Aa/Five", "+0500") + event("five", "DTSTART;TZID=Aa/Five:20300101T120000\r\nSUMMARY:Five\r\n"));
     IcalFormat::TIcalContent content;
     QString error;
     ASSERT_TRUE(IcalFormat::Read(file, Berlin, content, error)) << qPrintable(error);
