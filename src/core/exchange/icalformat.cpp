@@ -3,7 +3,9 @@
 #include "core/datetime/guid.h"
 #include "core/recurrence/ruleseries.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QIODevice>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
@@ -566,12 +568,15 @@ struct SeriesSource
     qint64 key(TDateTime v) const { return allDay ? dayKey(v) : minuteKey(v); }
 
     // Starts within [from, to), at most `cap`; `complete` when the series
-    // has no further start at all.
-    std::vector<TDateTime> starts(TDateTime from, TDateTime to, size_t cap, bool *complete = nullptr) const
+    // has no further start at all; `capped` when the cap or the step limit
+    // stopped the walk before `to`.
+    std::vector<TDateTime> starts(TDateTime from, TDateTime to, size_t cap, bool *complete = nullptr,
+                                  bool *capped = nullptr) const
     {
         std::vector<TDateTime> out;
         QSet<qint64> seen;
         bool endless = false;
+        bool stoppedShort = false;
         auto take = [&](TDateTime v) {
             const qint64 k = key(v);
             if (earlier(v, from) || !earlier(v, to) || excluded.contains(k) || seen.contains(k)
@@ -595,6 +600,7 @@ struct SeriesSource
                     break;
                 if (++steps > MaxWalkSteps || out.size() > cap) {
                     endless = true;
+                    stoppedShort = true;
                     break;
                 }
                 if (!validTime(t))
@@ -620,9 +626,12 @@ struct SeriesSource
         if (out.size() > cap) {
             out.resize(cap);
             endless = true;
+            stoppedShort = true;
         }
         if (complete)
             *complete = !endless;
+        if (capped)
+            *capped = stoppedShort;
         return out;
     }
 };
@@ -938,16 +947,32 @@ QString GuidForUid(const QString &uid, const QString &detail)
     return QUuid::createUuidV5(UidNamespace, uid + QLatin1Char('\n') + detail).toString(QUuid::WithBraces).toUpper();
 }
 
-QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp)
+struct TWriter::State
 {
-    const ZoneMode m = zoneModeFor(zone);
-    const icaltimetype dtstamp = icalUtc(stamp.toUTC());
+    ZoneMode m;
+    icaltimetype dtstamp;
+};
+
+TWriter::TWriter(QIODevice &out, const QTimeZone &zone, const QDateTime &stamp)
+    : m_out(out), m_state(std::make_unique<State>(State{zoneModeFor(zone), icalUtc(stamp.toUTC())}))
+{}
+
+TWriter::~TWriter() = default;
+
+bool TWriter::put(const QByteArray &bytes)
+{
+    m_ok = m_ok && m_out.write(bytes) == bytes.size();
+    return m_ok;
+}
+
+bool TWriter::Begin(bool timed)
+{
+    const ZoneMode &m = m_state->m;
     ComponentPtr cal(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Quillmark//Selvane 1.0//EN"));
     icalcomponent_add_property(cal.get(), icalproperty_new_calscale("GREGORIAN"));
     icalcomponent_add_property(cal.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
-    const bool timed = std::any_of(doc.notes.begin(), doc.notes.end(), [](const TExchangeNote &n) { return !n.allDay; });
     if (timed && m.kind == ZoneMode::Tzid) {
         icalcomponent *tz = icalcomponent_new_clone(icaltimezone_get_component(m.ical));
         // libical names its own definitions with a prefix; the file uses the zone's plain name.
@@ -955,99 +980,365 @@ QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDat
             icalproperty_set_tzid(id, m.tzid.constData());
         icalcomponent_add_component(cal.get(), tz);
     }
-    for (const TExchangeNote &n : doc.notes)
-        icalcomponent_add_component(cal.get(), eventComponent(n, m, dtstamp));
-    for (const TExchangeTask &t : doc.tasks)
-        icalcomponent_add_component(cal.get(), todoComponent(t, m, dtstamp));
-    return takeString(icalcomponent_as_ical_string_r(cal.get()));
+    // The calendar's own text without its end, which End writes.
+    QByteArray head = takeString(icalcomponent_as_ical_string_r(cal.get()));
+    const QByteArray end = "END:VCALENDAR\r\n";
+    if (head.endsWith(end))
+        head.chop(end.size());
+    return put(head);
 }
 
-bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content, QString &error)
+bool TWriter::WriteNote(const TExchangeNote &note)
 {
-    content = {};
-    if (!bytes.contains("BEGIN:VCALENDAR")) {
-        error = QStringLiteral("it holds no calendar (BEGIN:VCALENDAR is missing).");
+    if (!m_ok)
         return false;
-    }
-    std::shared_ptr<icalcomponent> root(icalparser_parse_string(bytes.constData()), ComponentFree());
-    std::vector<icalcomponent *> calendars;
-    if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(root.get());
-    } else if (root) {
-        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            calendars.push_back(c);
-    }
-    if (calendars.empty()) {
-        error = QStringLiteral("libical finds no calendar in it.");
-        return false;
-    }
+    ComponentPtr ev(eventComponent(note, m_state->m, m_state->dtstamp));
+    return put(takeString(icalcomponent_as_ical_string_r(ev.get())));
+}
 
-    struct Event
+bool TWriter::WriteTask(const TExchangeTask &task)
+{
+    if (!m_ok)
+        return false;
+    ComponentPtr todo(todoComponent(task, m_state->m, m_state->dtstamp));
+    return put(takeString(icalcomponent_as_ical_string_r(todo.get())));
+}
+
+bool TWriter::End()
+{
+    return put("END:VCALENDAR\r\n");
+}
+
+QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TWriter writer(buffer, zone, stamp);
+    writer.Begin(std::any_of(doc.notes.begin(), doc.notes.end(), [](const TExchangeNote &n) { return !n.allDay; }));
+    for (const TExchangeNote &n : doc.notes)
+        writer.WriteNote(n);
+    for (const TExchangeTask &t : doc.tasks)
+        writer.WriteTask(t);
+    writer.End();
+    return bytes;
+}
+
+namespace {
+
+// Unfolded content lines of a stream, one at a time. RDATE and EXDATE lines
+// with more values than libical's parser keeps of one line (it drops the
+// rest) come as several lines of the same property.
+class LineReader
+{
+public:
+    LineReader(QIODevice &in, qsizetype maxChars) : m_in(in), m_maxChars(maxChars) {}
+
+    // False at the end, or when a line is too long (failed()).
+    bool next(QByteArray &line)
     {
-        icalcomponent *component;
-        TExchangeNote note;
-        QString uid;
-    };
-    std::vector<Event> masters;
-    std::vector<Event> overrides;
-    QHash<QString, std::vector<std::pair<TDateTime, bool>>> overridden; // UID -> replaced occurrences (time, is a DATE)
-    for (icalcomponent *cal : calendars) {
-        for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
-             ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
-            Event e{ev, {}, text(icalcomponent_get_uid(ev))};
-            if (!readEvent(ev, zone, e.note)) {
-                const QString name = text(icalcomponent_get_summary(ev));
-                error = name.isEmpty() ? QStringLiteral("an event has no valid start (DTSTART).")
-                                       : QStringLiteral("the event \"%1\" has no valid start (DTSTART).").arg(name);
+        if (!m_split.empty()) {
+            line = std::move(m_split.back());
+            m_split.pop_back();
+            return true;
+        }
+        if (!m_havePending && !physical(m_pending))
+            return false;
+        m_havePending = false;
+        line = std::move(m_pending);
+        const qsizetype firstLine = m_lineNumber;
+        QByteArray more;
+        while (physical(more)) {
+            if (more.isEmpty() || (more[0] != ' ' && more[0] != '\t')) {
+                m_pending = std::move(more);
+                m_havePending = true;
+                break;
+            }
+            if (line.size() + more.size() > m_maxChars) {
+                m_error = QStringLiteral("the line %1 is longer than %2 characters.").arg(firstLine).arg(m_maxChars);
                 return false;
             }
-            const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
-            bool recurrenceIdIsDate = false;
-            const std::optional<TDateTime> recurrenceId =
-                componentTime(ev, ICAL_RECURRENCEID_PROPERTY, zone, &recurrenceIdIsDate);
-            if (recurrenceId) {
-                overridden[e.uid].emplace_back(*recurrenceId, recurrenceIdIsDate);
-                if (!cancelled) {
-                    icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
-                    e.note.guid = GuidForUid(e.uid, QStringLiteral("RECURRENCE-ID:") +
-                                                        text(icalproperty_get_value_as_string(p)));
-                    overrides.push_back(std::move(e));
-                }
-            } else if (!cancelled) {
-                masters.push_back(std::move(e));
+            line.append(more.constData() + 1, more.size() - 1);
+        }
+        if (failed())
+            return false;
+        splitValues(line);
+        return true;
+    }
+
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+private:
+    static constexpr int ValuesPerLine = 400;
+
+    // One line of the file without its line end; a line is read in pieces
+    // into a buffer of its own, so an endless one fails at the bound.
+    bool physical(QByteArray &out)
+    {
+        out.clear();
+        if (failed())
+            return false;
+        bool any = false;
+        while (!m_in.atEnd()) {
+            const qint64 n = m_in.readLine(m_piece.data(), m_piece.size());
+            if (n <= 0)
+                break;
+            any = true;
+            out.append(m_piece.constData(), n);
+            if (out.endsWith('\n'))
+                break;
+            if (out.size() > m_maxChars) {
+                m_error =
+                    QStringLiteral("the line %1 is longer than %2 characters.").arg(m_lineNumber + 1).arg(m_maxChars);
+                return false;
             }
         }
-        for (icalcomponent *todo = icalcomponent_get_first_component(cal, ICAL_VTODO_COMPONENT); todo;
-             todo = icalcomponent_get_next_component(cal, ICAL_VTODO_COMPONENT)) {
-            TExchangeTask t;
-            t.subject = text(icalcomponent_get_summary(todo));
-            std::optional<TDateTime> created = componentTime(todo, ICAL_CREATED_PROPERTY, zone);
-            if (!created)
-                created = componentTime(todo, ICAL_DTSTAMP_PROPERTY, zone);
-            if (!created)
-                created = componentTime(todo, ICAL_DTSTART_PROPERTY, zone);
-            t.created = created ? *created : fromQDateTime(QDateTime::currentDateTime().toTimeZone(zone));
-            icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
-            t.done = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED ||
-                     icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr ||
-                     (percent && icalproperty_get_percentcomplete(percent) >= 100);
-            content.doc.tasks.push_back(std::move(t));
+        if (!any)
+            return false;
+        ++m_lineNumber;
+        if (out.endsWith('\n'))
+            out.chop(1);
+        if (out.endsWith('\r'))
+            out.chop(1);
+        return true;
+    }
+
+    void splitValues(QByteArray &line)
+    {
+        if (!(line.startsWith("RDATE") || line.startsWith("EXDATE") || line.startsWith("rdate")
+              || line.startsWith("exdate")))
+            return;
+        // The value starts after the first colon outside quotes.
+        qsizetype colon = -1;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ':' && !quoted) {
+                colon = i;
+                break;
+            }
+        }
+        if (colon < 0 || line.count(',') < ValuesPerLine)
+            return;
+        const QByteArray head = line.left(colon + 1);
+        const QList<QByteArray> values = line.mid(colon + 1).split(',');
+        std::vector<QByteArray> parts;
+        for (qsizetype i = 0; i < values.size(); i += ValuesPerLine) {
+            QByteArray part = head;
+            part += values.mid(i, ValuesPerLine).join(',');
+            parts.push_back(std::move(part));
+        }
+        std::reverse(parts.begin(), parts.end());
+        line = std::move(parts.back());
+        parts.pop_back();
+        m_split = std::move(parts);
+    }
+
+    QIODevice &m_in;
+    qsizetype m_maxChars;
+    QByteArray m_piece = QByteArray(64 * 1024, Qt::Uninitialized);
+    qsizetype m_lineNumber = 0;
+    QByteArray m_pending;
+    bool m_havePending = false;
+    std::vector<QByteArray> m_split; // the rest of a split line, last first
+    QString m_error;
+};
+
+QByteArray propertyName(const QByteArray &line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ':' && line[end] != ';')
+        ++end;
+    return line.left(end).trimmed().toUpper();
+}
+
+QByteArray componentName(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    return colon < 0 ? QByteArray() : line.mid(colon + 1).trimmed().toUpper();
+}
+
+struct ParserFree
+{
+    void operator()(icalparser *p) const { icalparser_free(p); }
+};
+
+bool isSubDaily(const icalrecurrencetype &r)
+{
+    return r.freq == ICAL_HOURLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_SECONDLY_RECURRENCE;
+}
+
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The reading of one stream: its components as they come, the repeating
+// events held until the end, and the overrides' occurrences by UID.
+class StreamReading
+{
+public:
+    StreamReading(const QTimeZone &zone, const TReadOptions &options, const TReadSink &sink, TReadReport &report)
+        : m_zone(zone), m_options(options), m_sink(sink), m_report(report),
+          m_root(icalcomponent_new(ICAL_VCALENDAR_COMPONENT), ComponentFree())
+    {}
+
+    // One component of a calendar, parsed alone. False stops the reading.
+    bool take(icalcomponent *c)
+    {
+        switch (icalcomponent_isa(c)) {
+        case ICAL_VTIMEZONE_COMPONENT:
+            // Kept for the times that name it. libical sorts a calendar's
+            // zones in place at the first lookup after one was added, and
+            // the series read so far point into them: a zone after them
+            // goes into a new calendar (with copies of the earlier zones),
+            // and the old one stays as it is for them.
+            if (m_lookedUp) {
+                std::shared_ptr<icalcomponent> fresh(icalcomponent_new(ICAL_VCALENDAR_COMPONENT), ComponentFree());
+                for (icalcomponent *z = icalcomponent_get_first_component(m_root.get(), ICAL_VTIMEZONE_COMPONENT); z;
+                     z = icalcomponent_get_next_component(m_root.get(), ICAL_VTIMEZONE_COMPONENT))
+                    icalcomponent_add_component(fresh.get(), icalcomponent_new_clone(z));
+                m_root = std::move(fresh);
+                m_lookedUp = false;
+            }
+            icalcomponent_add_component(m_root.get(), c);
+            return true;
+        case ICAL_VEVENT_COMPONENT: {
+            ++m_report.components;
+            m_lookedUp = true;
+            // Attached while it is read, so its TZIDs find the file's zones.
+            icalcomponent_add_component(m_root.get(), c);
+            const bool ok = event(c);
+            icalcomponent_remove_component(m_root.get(), c);
+            icalcomponent_free(c);
+            return ok;
+        }
+        case ICAL_VTODO_COMPONENT: {
+            ++m_report.components;
+            m_lookedUp = true;
+            icalcomponent_add_component(m_root.get(), c);
+            TExchangeTask t = task(c);
+            icalcomponent_remove_component(m_root.get(), c);
+            icalcomponent_free(c);
+            return deliver(m_sink.task, std::move(t));
+        }
+        default: icalcomponent_free(c); return true;
         }
     }
 
-    for (Event &e : masters) {
-        TExchangeNote &note = e.note;
-        icalcomponent *ev = e.component;
+    // The held series, now that every override is known.
+    bool finish()
+    {
+        std::vector<Held> held = std::move(m_held);
+        for (Held &h : held) {
+            if (!master(h, h.rdatesCut))
+                return false;
+        }
+        return true;
+    }
+
+    QString error;
+
+private:
+    struct Held
+    {
+        TExchangeNote note;
+        QString uid;
+        std::shared_ptr<SeriesSource> source;
+        bool rdatesCut = false;
+    };
+
+    template <class F, class T> bool deliver(const F &f, T &&value)
+    {
+        if (f && !f(std::move(value))) {
+            m_report.stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool hold(int values)
+    {
+        m_heldValues += values;
+        if (m_heldValues <= m_options.maxHeldValues)
+            return true;
+        error = QStringLiteral("it holds more dates of repeating events and their changed occurrences than can be "
+                               "kept at once (%1).")
+                    .arg(m_options.maxHeldValues);
+        return false;
+    }
+
+    TExchangeTask task(icalcomponent *todo)
+    {
+        TExchangeTask t;
+        t.subject = text(icalcomponent_get_summary(todo));
+        std::optional<TDateTime> created = componentTime(todo, ICAL_CREATED_PROPERTY, m_zone);
+        if (!created)
+            created = componentTime(todo, ICAL_DTSTAMP_PROPERTY, m_zone);
+        if (!created)
+            created = componentTime(todo, ICAL_DTSTART_PROPERTY, m_zone);
+        t.created = created ? *created : fromQDateTime(QDateTime::currentDateTime().toTimeZone(m_zone));
+        icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+        t.done = icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED
+                 || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr
+                 || (percent && icalproperty_get_percentcomplete(percent) >= 100);
+        return t;
+    }
+
+    bool event(icalcomponent *ev)
+    {
+        TExchangeNote note;
+        const QString uid = text(icalcomponent_get_uid(ev));
+        if (!readEvent(ev, m_zone, note)) {
+            const QString name = text(icalcomponent_get_summary(ev));
+            // Nothing to show and no day to show it on: left out, counted.
+            // (A start that cannot be read is an error, as for any event.)
+            if (blank(name) && blank(text(icalcomponent_get_description(ev)))
+                && !icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY)) {
+                ++m_report.emptyEvents;
+                return true;
+            }
+            error = name.isEmpty() ? QStringLiteral("an event has no valid start (DTSTART).")
+                                   : QStringLiteral("the event \"%1\" has no valid start (DTSTART).").arg(name);
+            return false;
+        }
+        const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
+        bool recurrenceIdIsDate = false;
+        const std::optional<TDateTime> recurrenceId =
+            componentTime(ev, ICAL_RECURRENCEID_PROPERTY, m_zone, &recurrenceIdIsDate);
+        if (recurrenceId) {
+            // An earlier pass has the UIDs already; only the held series'
+            // overrides are kept then.
+            const bool known = m_options.holding == TReadOptions::HoldKnown;
+            if (!known && !m_report.overrideUids.contains(uid)) {
+                if (!hold(1))
+                    return false;
+                m_report.overrideUids.insert(uid);
+            }
+            if (!known || (m_options.overrideUids && m_options.overrideUids->contains(uid))) {
+                if (!hold(1))
+                    return false;
+                m_overridden[uid].emplace_back(*recurrenceId, recurrenceIdIsDate);
+            }
+            if (cancelled)
+                return true;
+            icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
+            note.guid = GuidForUid(uid, QStringLiteral("RECURRENCE-ID:") + text(icalproperty_get_value_as_string(p)));
+            return deliver(m_sink.note, std::move(note));
+        }
+        if (cancelled)
+            return true;
+
         auto source = std::make_shared<SeriesSource>();
-        source->root = root;
-        source->event = ev;
-        source->user = zone;
+        source->root = m_root;
+        source->user = m_zone;
         source->allDay = note.allDay;
         source->start = note.start;
         icalproperty *dtstartProperty = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
         source->dtstart = icalproperty_get_datetime_with_component(dtstartProperty, ev);
-        source->zone = sourceZoneOf(dtstartProperty, source->dtstart, zone);
+        source->zone = sourceZoneOf(dtstartProperty, source->dtstart, m_zone);
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
             // An RRULE libical cannot read adds nothing.
@@ -1055,18 +1346,23 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
             if (rule.freq != ICAL_NO_RECURRENCE)
                 source->rules.push_back(rule);
         }
+        bool rdatesCut = false;
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+            if (source->rdates.size() >= static_cast<size_t>(std::max(m_options.maxRdates, 0))) {
+                rdatesCut = true;
+                break;
+            }
             // A period's start stands for it; an RDATE without a usable
             // time still keeps the series from being mapped.
             const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
             const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t, zone), zone) : 0);
+            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t, m_zone), m_zone) : 0);
         }
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
             bool isDate = false;
-            if (const std::optional<TDateTime> ex = propertyTime(ev, p, zone, &isDate)) {
+            if (const std::optional<TDateTime> ex = propertyTime(ev, p, m_zone, &isDate)) {
                 // A DATE exclusion of a timed series takes out its whole day.
                 if (isDate && !note.allDay)
                     source->excludedDays.insert(dayKey(*ex));
@@ -1074,53 +1370,189 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
                     source->excluded.insert(source->key(*ex));
             }
         }
-        for (const auto &[at, isDate] : overridden.value(e.uid)) {
+        Held h{std::move(note), uid, std::move(source), rdatesCut};
+        h.note.guid = GuidForUid(uid);
+        if (h.source->rules.empty() && h.source->rdates.empty())
+            return deliver(m_sink.note, std::move(h.note));
+        const bool wait = m_options.holding == TReadOptions::HoldAll
+                          || (m_options.holding == TReadOptions::HoldKnown && m_options.overrideUids
+                              && m_options.overrideUids->contains(uid));
+        if (!wait)
+            return master(h, rdatesCut);
+        if (static_cast<int>(m_held.size()) >= m_options.maxHeldSeries) {
+            error = QStringLiteral("it holds more repeating events that have to be read together than can be kept at "
+                                   "once (%1).")
+                        .arg(m_options.maxHeldSeries);
+            return false;
+        }
+        if (!hold(
+                static_cast<int>(h.source->rdates.size() + h.source->excluded.size() + h.source->excludedDays.size())))
+            return false;
+        m_held.push_back(std::move(h));
+        return true;
+    }
+
+    // A repeating event with the overrides known now: our rule, or a series.
+    bool master(Held &h, bool rdatesCut)
+    {
+        TExchangeNote &note = h.note;
+        SeriesSource &source = *h.source;
+        for (const auto &[at, isDate] : m_overridden.value(h.uid)) {
             if (isDate && !note.allDay)
-                source->excludedDays.insert(dayKey(at));
+                source.excludedDays.insert(dayKey(at));
             else
-                source->excluded.insert(source->key(at));
+                source.excluded.insert(source.key(at));
         }
-        note.guid = GuidForUid(e.uid);
-        if (source->rules.empty() && source->rdates.empty()) {
-            content.doc.notes.push_back(std::move(note));
-            continue;
-        }
-        const Mapping mapping = mapSeries(*source, note);
+        const QString uid = h.uid.isEmpty() ? note.guid : h.uid;
+        const bool subDaily = std::any_of(source.rules.begin(), source.rules.end(), isSubDaily);
+        // A rule by the hour or shorter never equals ours; its walk over the
+        // mapping's check is spared.
+        const Mapping mapping = subDaily ? Mapping{std::nullopt, {}, true} : mapSeries(source, note);
         if (mapping.expand) {
             TExpandableSeries series;
             series.model = note;
-            series.uid = e.uid.isEmpty() ? note.guid : e.uid;
-            series.starts = [source](TDateTime from, TDateTime to) {
-                return source->starts(from, to, std::numeric_limits<size_t>::max());
+            series.uid = uid;
+            series.subDaily = subDaily;
+            series.rdatesCut = rdatesCut;
+            series.starts = [source = h.source](TDateTime from, TDateTime to, size_t cap, bool *capped) {
+                return source->starts(from, to, cap, nullptr, capped);
             };
-            content.series.push_back(std::move(series));
-            continue;
+            return deliver(m_sink.series, std::move(series));
         }
-        const QString uid = e.uid.isEmpty() ? note.guid : e.uid;
-        for (TDateTime at : mapping.separateStarts)
-            content.doc.notes.push_back(occurrenceNote(note, uid, at));
+        for (TDateTime at : mapping.separateStarts) {
+            if (!deliver(m_sink.note, occurrenceNote(note, uid, at)))
+                return false;
+        }
         if (mapping.rule) {
             note.rule = mapping.rule;
             note.hasPattern = true;
         }
-        content.doc.notes.push_back(std::move(note));
+        return deliver(m_sink.note, std::move(note));
     }
-    for (Event &e : overrides)
-        content.doc.notes.push_back(std::move(e.note));
+
+    QTimeZone m_zone;
+    const TReadOptions &m_options;
+    const TReadSink &m_sink;
+    TReadReport &m_report;
+    std::shared_ptr<icalcomponent> m_root; // the file's zones; held series point into them
+    bool m_lookedUp = false;               // a time was read against m_root's zones
+    std::vector<Held> m_held;
+    int m_heldValues = 0;
+    QHash<QString, std::vector<std::pair<TDateTime, bool>>>
+        m_overridden; // UID -> replaced occurrences (time, is a DATE)
+};
+
+} // namespace
+
+bool ReadStream(QIODevice &in, const QTimeZone &zone, const TReadOptions &options, const TReadSink &sink,
+                TReadReport &report, QString &error)
+{
+    report = {};
+    StreamReading reading(zone, options, sink, report);
+    std::unique_ptr<icalparser, ParserFree> parser(icalparser_new());
+    LineReader lines(in, options.maxLineChars);
+    bool sawCalendar = false, inCalendar = false;
+    int depth = 0; // inside a component of a calendar
+    QByteArray line;
+    auto fail = [&](const QString &why) {
+        error = why;
+        return false;
+    };
+    while (lines.next(line)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QByteArray name = propertyName(line);
+        if (depth == 0) {
+            if (name == "BEGIN" && componentName(line) == "VCALENDAR") {
+                sawCalendar = inCalendar = true;
+            } else if (name == "END" && componentName(line) == "VCALENDAR") {
+                inCalendar = false;
+            } else if (inCalendar && name == "BEGIN") {
+                // A component of the calendar goes to the parser alone, so
+                // it comes back whole without the rest of the file.
+                depth = 1;
+                icalparser_add_line(parser.get(), line.data());
+            }
+            continue;
+        }
+        if (name == "BEGIN" && ++depth > options.maxDepth)
+            return fail(QStringLiteral("its components are nested deeper than %1.").arg(options.maxDepth));
+        if (name == "END")
+            --depth;
+        icalcomponent *done = icalparser_add_line(parser.get(), line.data());
+        if (depth == 0 && !done)
+            done = icalparser_clean(parser.get());
+        if (done) {
+            depth = 0;
+            if (!reading.take(done))
+                return report.stopped ? false : fail(reading.error);
+        }
+    }
+    if (lines.failed())
+        return fail(lines.error());
+    if (depth > 0) {
+        // The file ends inside a component: what was read of it counts.
+        if (icalcomponent *rest = icalparser_clean(parser.get()); rest && !reading.take(rest))
+            return report.stopped ? false : fail(reading.error);
+    }
+    if (!sawCalendar)
+        return fail(QStringLiteral("it holds no calendar (BEGIN:VCALENDAR is missing)."));
+    if (!reading.finish())
+        return report.stopped ? false : fail(reading.error);
     return true;
 }
 
-std::vector<TExchangeNote> Expand(const TExpandableSeries &series, int firstYear, int lastYear)
+bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content, QString &error)
+{
+    content = {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TIcalContent read;
+    TReadSink sink;
+    sink.note = [&](TExchangeNote &&n) {
+        read.doc.notes.push_back(std::move(n));
+        return true;
+    };
+    sink.series = [&](TExpandableSeries &&s) {
+        read.series.push_back(std::move(s));
+        return true;
+    };
+    sink.task = [&](TExchangeTask &&t) {
+        read.doc.tasks.push_back(std::move(t));
+        return true;
+    };
+    TReadOptions options;
+    // A document of its own is read whole: no bound but the memory it takes.
+    options.maxHeldSeries = std::numeric_limits<int>::max();
+    options.maxHeldValues = std::numeric_limits<int>::max();
+    TReadReport report;
+    if (!ReadStream(buffer, zone, options, sink, report, error))
+        return false;
+    content = std::move(read);
+    return true;
+}
+
+std::vector<TExchangeNote> Expand(const TExpandableSeries &series, int firstYear, int lastYear, int maxOccurrences,
+                                  bool *cut)
 {
     std::vector<TExchangeNote> notes;
+    if (cut)
+        *cut = false;
     if (!series.starts || firstYear > lastYear)
         return notes;
     firstYear = std::clamp(firstYear, MinYear, MaxYear);
     lastYear = std::clamp(lastYear, MinYear, MaxYear);
     const TDateTime from = EncodeDate(firstYear, 1, 1);
     const TDateTime to = lastYear == MaxYear ? EncodeDate(MaxYear, 12, 31) + 1 : EncodeDate(lastYear + 1, 1, 1);
-    for (TDateTime at : series.starts(from, to))
+    bool capped = false;
+    const std::vector<TDateTime> starts =
+        series.starts(from, to, static_cast<size_t>(std::max(maxOccurrences, 0)), &capped);
+    notes.reserve(starts.size());
+    for (TDateTime at : starts)
         notes.push_back(occurrenceNote(series.model, series.uid, at));
+    if (cut)
+        *cut = capped || series.rdatesCut;
     return notes;
 }
 
