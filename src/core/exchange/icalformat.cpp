@@ -312,10 +312,41 @@ QByteArray uidOfGuid(const QString &guid)
     return QUuid::fromString(uid).toString(QUuid::WithoutBraces).toUpper().toLatin1();
 }
 
-icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltimetype stamp)
+QString guidKey(const QString &guid) { return QUuid::fromString(guid).toString(QUuid::WithBraces).toUpper(); }
+
+// The document's notes by GUID: a note that replaces an occurrence is
+// written with its series' UID and the occurrence's start, and a replaced
+// occurrence whose note is not written leaves its series as an EXDATE.
+using NotesByGuid = QHash<QString, const TExchangeNote *>;
+
+NotesByGuid notesByGuid(const std::vector<TExchangeNote> &notes)
+{
+    NotesByGuid byGuid;
+    for (const TExchangeNote &n : notes) {
+        if (!n.guid.isEmpty())
+            byGuid.insert(guidKey(n.guid), &n);
+    }
+    return byGuid;
+}
+
+// The original start of the occurrence a note replaces: the series' time of
+// day on that day.
+TDateTime replacedStart(const TExchangeNote &series, TDateTime day)
+{
+    return series.allDay ? DateOf(day) : CombineDateTime(DateOf(day), series.start);
+}
+
+icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltimetype stamp, const NotesByGuid &notes)
 {
     icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-    icalcomponent_add_property(ev, icalproperty_new_uid(uidOfGuid(n.guid).constData()));
+    const TExchangeNote *series = n.replaces ? notes.value(guidKey(n.replaces->seriesGuid)) : nullptr;
+    icalcomponent_add_property(ev, icalproperty_new_uid(uidOfGuid(series ? series->guid : n.guid).constData()));
+    if (series) {
+        icalcomponent_add_property(ev, timeProperty(icalproperty_new_recurrenceid, replacedStart(*series, n.replaces->day),
+                                                    series->allDay, m));
+        // The note keeps its own GUID when the file comes back.
+        addX(ev, "X-SELVANE-GUID", guidKey(n.guid));
+    }
     icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
     if (!n.subject.isEmpty())
         icalcomponent_add_property(ev, icalproperty_new_summary(n.subject.toUtf8().constData()));
@@ -338,6 +369,10 @@ icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltim
             icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.toLatin1().constData())));
             for (TDateTime day : leftOut)
                 icalcomponent_add_property(ev, timeProperty(icalproperty_new_exdate, day, n.allDay, m));
+            for (const TExchangeException &x : n.exceptions) {
+                if (x.replacementGuid.isEmpty() || !notes.contains(guidKey(x.replacementGuid)))
+                    icalcomponent_add_property(ev, timeProperty(icalproperty_new_exdate, replacedStart(n, x.day), n.allDay, m));
+            }
         }
     }
     if (n.alarm)
@@ -503,6 +538,195 @@ std::optional<TExchangeAlarm> alarmOf(icalcomponent *ev, TDateTime start, TDateT
     return a;
 }
 
+// libical drops the blanks at either end of every value, but a SUMMARY is
+// kept as written. Before parsing, those blanks of a SUMMARY value become
+// noncharacters (which Unicode sets aside for a program's internal use) and
+// summaryOf turns them back.
+constexpr char16_t KeptSpace = u'\uFDD0';
+constexpr char16_t KeptTab = u'\uFDD1';
+
+// One unfolded content line without its line break.
+QByteArray keepSummaryLineBlanks(const QByteArray &line)
+{
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon < 0)
+        return line;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype first = colon + 1, last = line.size();
+    while (first < last && blank(line[first]))
+        ++first;
+    while (last > first && blank(line[last - 1]))
+        --last;
+    if (first == colon + 1 && last == line.size())
+        return line;
+    auto kept = [](const QByteArray &blanks) {
+        QString out;
+        for (char c : blanks)
+            out.append(c == '\t' ? QChar(KeptTab) : QChar(KeptSpace));
+        return out.toUtf8();
+    };
+    return line.left(colon + 1) + kept(line.mid(colon + 1, first - colon - 1)) + line.mid(first, last - first) +
+           kept(line.mid(last));
+}
+
+bool isSummaryLine(const QByteArray &bytes, qsizetype at)
+{
+    static const QByteArray Name("SUMMARY");
+    if (bytes.size() - at <= Name.size())
+        return false;
+    if (qstrnicmp(bytes.constData() + at, Name.constData(), Name.size()) != 0)
+        return false;
+    const char next = bytes[at + Name.size()];
+    return next == ':' || next == ';';
+}
+
+QByteArray keepSummaryBlanks(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    auto lineEnd = [&](qsizetype from) {
+        const qsizetype nl = bytes.indexOf('\n', from);
+        return nl < 0 ? n : nl + 1;
+    };
+    auto withoutBreak = [&](qsizetype from, qsizetype to) {
+        while (to > from && (bytes[to - 1] == '\n' || bytes[to - 1] == '\r'))
+            --to;
+        return bytes.mid(from, to - from);
+    };
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype end = lineEnd(pos);
+        if (!isSummaryLine(bytes, pos)) {
+            out.append(bytes.constData() + pos, end - pos);
+            pos = end;
+            continue;
+        }
+        // The whole value, unfolded: its last blanks may sit on a continuation line.
+        QByteArray line = withoutBreak(pos, end);
+        while (end < n && (bytes[end] == ' ' || bytes[end] == '\t')) {
+            const qsizetype next = lineEnd(end);
+            line += withoutBreak(end + 1, next);
+            end = next;
+        }
+        out += keepSummaryLineBlanks(line);
+        out += "\r\n";
+        pos = end;
+    }
+    return out;
+}
+
+// A SUMMARY as the file has it, with its blanks.
+QString summaryOf(icalcomponent *c)
+{
+    QString s = text(icalcomponent_get_summary(c));
+    auto restore = [](QChar &ch) {
+        if (ch == QChar(KeptSpace))
+            ch = QLatin1Char(' ');
+        else if (ch == QChar(KeptTab))
+            ch = QLatin1Char('\t');
+        else
+            return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < s.size() && restore(s[i]); ++i) {
+    }
+    for (qsizetype i = s.size() - 1; i >= 0 && restore(s[i]); --i) {
+    }
+    return s;
+}
+
+// The RRULEs of an event that libical could not read: it reports each as
+// an X-LIC-ERROR naming the property and drops it. Their texts as written.
+QStringList unreadableRulesOf(icalcomponent *ev)
+{
+    static const QByteArray Marker("RRULE property. Removing entire property: ");
+    QStringList rules;
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_XLICERROR_PROPERTY)) {
+        const QByteArray message(icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "");
+        const qsizetype at = message.indexOf(Marker);
+        if (at >= 0)
+            rules.append(QString::fromUtf8(message.mid(at + Marker.size())));
+    }
+    // A rule of readable parts that names no frequency is no rule either.
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        if (icalproperty_get_rrule(p).freq == ICAL_NO_RECURRENCE)
+            rules.append(text(icalproperty_get_value_as_string(p)));
+    }
+    return rules;
+}
+
+// An EXDATE or RECURRENCE-ID value: the user's time of the occurrence it
+// names, and its date as written in the value's own zone. An all-day series
+// is named by that date: Exchange writes its exceptions as midnight UTC (or
+// a bare date-time), which is another day in the user's zone west or east of it.
+struct OccurrenceId
+{
+    TDateTime at = 0;
+    TDateTime writtenDay = 0;
+    bool isDate = false;
+};
+
+std::optional<OccurrenceId> occurrenceIdOf(icalcomponent *owner, icalproperty *p, const QTimeZone &user)
+{
+    if (!p)
+        return std::nullopt;
+    const icaltimetype t = icalproperty_get_datetime_with_component(p, owner);
+    if (!validTime(t))
+        return std::nullopt;
+    OccurrenceId id;
+    id.isDate = t.is_date != 0;
+    id.at = toUserTime(t, sourceZoneOf(p, t, user), user);
+    id.writtenDay = wallClock(t.year, t.month, t.day, 0, 0, 0);
+    return id;
+}
+
+// The day of the series' occurrence an id names.
+TDateTime occurrenceDay(const OccurrenceId &id, bool allDaySeries)
+{
+    return allDaySeries ? id.writtenDay : DateOf(id.at);
+}
+
+bool isThisAndFuture(icalproperty *recurrenceId)
+{
+    icalparameter *range = recurrenceId ? icalproperty_get_first_parameter(recurrenceId, ICAL_RANGE_PARAMETER) : nullptr;
+    return range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
+}
+
+// An RDATE: its start, and its end when it is a period (start/end or
+// start/duration), as the user's times; a zero start when unusable.
+std::pair<TDateTime, std::optional<TDateTime>> rdateOf(icalproperty *p, const QTimeZone &user)
+{
+    const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+    if (!icaltime_is_null_time(rdate.time))
+        return {validTime(rdate.time) ? toUserTime(rdate.time, sourceZoneOf(p, rdate.time, user), user) : 0, std::nullopt};
+    const icalperiodtype &period = rdate.period;
+    if (!validTime(period.start))
+        return {0, std::nullopt};
+    const TDateTime start = toUserTime(period.start, sourceZoneOf(p, period.start, user), user);
+    std::optional<TDateTime> end;
+    if (!icaltime_is_null_time(period.end)) {
+        if (validTime(period.end))
+            end = toUserTime(period.end, sourceZoneOf(p, period.end, user), user);
+    } else {
+        end = addDuration(start, period.duration);
+    }
+    if (end && earlier(*end, start))
+        end = start;
+    return {start, end};
+}
+
 // One VEVENT read as a note; false when it has no valid start.
 bool readEvent(icalcomponent *ev, const QTimeZone &user, TExchangeNote &n)
 {
@@ -510,7 +734,7 @@ bool readEvent(icalcomponent *ev, const QTimeZone &user, TExchangeNote &n)
     const std::optional<TDateTime> start = componentTime(ev, ICAL_DTSTART_PROPERTY, user, &isDate);
     if (!start)
         return false;
-    n.subject = text(icalcomponent_get_summary(ev));
+    n.subject = summaryOf(ev);
     n.body = text(icalcomponent_get_description(ev));
     n.allDay = isDate;
     n.start = *start;
@@ -920,8 +1144,226 @@ TExchangeNote occurrenceNote(const TExchangeNote &model, const QString &uid, TDa
         n.alarm->alarmTime = ShiftDateTime(n.alarm->alarmTime, shift);
     n.rule.reset();
     n.hasPattern = false;
+    n.exceptions.clear();
+    n.replaces.reset();
     n.guid = GuidForUid(uid, userTimeKeyText(at));
     return n;
+}
+
+// An occurrence the file takes out of a series: an EXDATE, or the
+// RECURRENCE-ID of an override (`override` indexes the overriding notes;
+// -1 when the occurrence is only removed, as a cancelled override does).
+struct Exclusion
+{
+    OccurrenceId id;
+    int override = -1;
+    bool thisAndFuture = false;
+};
+
+// A series' part from a "this and all following" override on: the
+// override's note with the series' rule, its occurrences those of the
+// series from `fromDay` on, each moved by `offsetDays`. Days of its first
+// week that a weekly rule of ours leaves out are notes of their own.
+struct SeriesPart
+{
+    TExchangeNote *note = nullptr;
+    TRuleSeries::Day fromDay = 0;
+    TRuleSeries::Day offsetDays = 0;
+    std::vector<TRuleSeries::Day> separateDays;
+};
+
+// The rule of ours for a part starting with `note`: the file's rule read
+// from the part's start, whose occurrences (with the part's separate days)
+// are the series' from `fromDay` on, moved by the same days, checked over
+// years. False when no rule of ours is.
+bool carryRule(const icalrecurrencetype &rrule, const TRuleSeries &series, int span, SeriesPart &part)
+{
+    const TExchangeNote &note = *part.note;
+    std::optional<TRepeatRule> rule = patternOf(rrule, note.start);
+    if (!rule)
+        return false;
+    rule->startDateTime = note.start;
+    rule->endDateTime = note.end;
+    rule->endOccurences = Recurrence::NoEnd;
+    const TRuleSeries::Day offset = static_cast<TRuleSeries::Day>(DateOf(note.start)) - part.fromDay;
+    const std::vector<TRuleSeries::Day> original = series.Starts(part.fromDay, part.fromDay + 8 * 366);
+    if (original.empty() || original.front() != part.fromDay)
+        return false;
+    const TRuleSeries::Day first = part.fromDay + offset;
+    const TRuleSeries::Day nextSunday = first + (7 - DayOfWeek(static_cast<TDateTime>(first)) % 7);
+    std::vector<TRuleSeries::Day> expected, separate;
+    for (TRuleSeries::Day d : original) {
+        const TRuleSeries::Day moved = d + offset;
+        if (rule->recType == Recurrence::Weekly && moved > first && moved < nextSunday)
+            separate.push_back(moved);
+        else
+            expected.push_back(moved);
+    }
+    if (TRuleSeries(*rule, span).Starts(first, expected.back() + 1) != expected)
+        return false;
+    part.note->rule = rule;
+    part.note->hasPattern = true;
+    part.offsetDays = offset;
+    part.separateDays = std::move(separate);
+    return true;
+}
+
+// Turns what the file takes out of a series mapped to a rule of ours into
+// the series' exceptions: removed occurrences, overrides that replace one
+// (linked both ways), and "this and all following" overrides, each of which
+// ends the series (or the part before it) the day before and carries the
+// rule on from its own start. Days the rule of ours leaves to notes of
+// their own (`separateStarts`) are taken out of those instead. An override
+// of no occurrence stays a note of its own. False when the series itself
+// keeps no occurrence.
+bool takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrencetype &rrule, const QString &uid,
+                    std::vector<Exclusion> exclusions, const std::function<TExchangeNote *(int)> &overrideNote,
+                    std::vector<TExchangeNote> &separateNotes)
+{
+    const int span = static_cast<int>(DateOf(series.end) - DateOf(series.start)) + 1;
+    std::optional<TRuleSeries> rule;
+    if (mapping.rule)
+        rule.emplace(*mapping.rule, span);
+    auto dayOf = [&](const Exclusion &x) { return static_cast<TRuleSeries::Day>(occurrenceDay(x.id, series.allDay)); };
+    std::stable_sort(exclusions.begin(), exclusions.end(),
+                     [&](const Exclusion &a, const Exclusion &b) { return dayOf(a) < dayOf(b); });
+    // Whether an exclusion names the rule's occurrence on its day.
+    auto namesOccurrence = [&](const Exclusion &x) {
+        const TRuleSeries::Day day = dayOf(x);
+        if (!rule || !rule->StartsOn(day))
+            return false;
+        if (series.allDay || x.id.isDate)
+            return true;
+        return minuteKey(x.id.at) == minuteKey(CombineDateTime(static_cast<TDateTime>(day), series.start));
+    };
+
+    // The parts: the series, then each "this and following" override that
+    // a rule of ours can carry on; a cancelled one ends the last part.
+    std::vector<SeriesPart> parts{{&series, rule ? rule->firstDay() : 0, 0, {}}};
+    std::optional<TRuleSeries::Day> endedAt;
+    std::vector<bool> taken(exclusions.size(), false);
+    for (size_t i = 0; i < exclusions.size() && rule && !endedAt; ++i) {
+        const Exclusion &x = exclusions[i];
+        if (!x.thisAndFuture || !namesOccurrence(x) || (parts.size() > 1 && dayOf(x) <= parts.back().fromDay))
+            continue;
+        if (!mapping.separateStarts.empty() && dayOf(x) <= DateOf(mapping.separateStarts.back()))
+            continue; // within the first week's days of their own
+        if (x.override < 0) {
+            endedAt = dayOf(x);
+            taken[i] = true;
+            continue;
+        }
+        SeriesPart part{overrideNote(x.override), dayOf(x), 0, {}};
+        if (carryRule(rrule, *rule, span, part)) {
+            parts.push_back(std::move(part));
+            taken[i] = true;
+        }
+    }
+    // Each part's end: a counted series shares its count out, a series by
+    // date or without end ends each part before the next one begins.
+    const TRepeatRule whole = rule ? *mapping.rule : TRepeatRule{};
+    auto startsBefore = [&](TRuleSeries::Day day) { return static_cast<int>(rule->Starts(rule->firstDay(), day).size()); };
+    for (size_t p = 0; p < parts.size() && rule; ++p) {
+        TRepeatRule &r = p == 0 ? *mapping.rule : *parts[p].note->rule;
+        const bool last = p + 1 == parts.size();
+        const std::optional<TRuleSeries::Day> next = last ? endedAt : std::optional(parts[p + 1].fromDay);
+        if (!next && p == 0)
+            break; // the series as it is
+        const int before = startsBefore(parts[p].fromDay);
+        if (whole.endOccurences > 0) {
+            const int upTo = next ? startsBefore(*next) : std::min(whole.endOccurences, TRuleSeries::MaxCount);
+            r.endOccurences = upTo - before - static_cast<int>(parts[p].separateDays.size());
+            continue;
+        }
+        const bool weeklyFromMidnight = r.recType == Recurrence::Weekly && TimeOf(r.startDateTime) == 0;
+        std::optional<TRuleSeries::Day> endBy; // the first day the part no longer has
+        if (next)
+            endBy = *next + parts[p].offsetDays;
+        else if (std::optional<TRuleSeries::Day> lastStart = rule->LastStart())
+            endBy = *lastStart + parts[p].offsetDays + 1;
+        if (endBy) {
+            r.endOccurences = Recurrence::EndByDate;
+            r.endDateTime = static_cast<TDateTime>(weeklyFromMidnight ? *endBy - 1 : *endBy);
+        }
+    }
+    // Split at its first occurrence, or that one cancelled with all after it, the series keeps nothing.
+    const TRuleSeries::Day seriesEnd =
+        parts.size() > 1 ? parts[1].fromDay : endedAt.value_or(std::numeric_limits<TRuleSeries::Day>::max());
+    const bool seriesKept = !rule || seriesEnd > rule->firstDay();
+
+    // The remaining exclusions, each in the part its day falls into.
+    for (size_t i = 0; i < exclusions.size(); ++i) {
+        if (taken[i])
+            continue;
+        const Exclusion &x = exclusions[i];
+        TExchangeNote *replacement = x.override >= 0 ? overrideNote(x.override) : nullptr;
+        if (namesOccurrence(x)) {
+            const TRuleSeries::Day day = dayOf(x);
+            if (endedAt && day >= *endedAt)
+                continue;
+            SeriesPart *part = &parts.front();
+            for (SeriesPart &candidate : parts) {
+                if (candidate.fromDay <= day)
+                    part = &candidate;
+            }
+            if (part != &parts.front() && day == part->fromDay)
+                continue; // the part's own start: its override says what it is
+            const TDateTime partDay = static_cast<TDateTime>(day + part->offsetDays);
+            if (std::erase(part->separateDays, day + part->offsetDays) > 0)
+                continue; // a note of its own, now taken out or replaced
+            std::vector<TExchangeException> &list = part->note->exceptions;
+            auto same = std::find_if(list.begin(), list.end(), [&](const TExchangeException &e) { return e.day == partDay; });
+            const QString guid = replacement ? replacement->guid : QString();
+            if (same == list.end())
+                list.push_back({partDay, guid});
+            else if (same->replacementGuid.isEmpty() && replacement)
+                same->replacementGuid = guid; // an override wins over an EXDATE of its day
+            else
+                continue;
+            if (replacement)
+                replacement->replaces = TExchangeNote::Replaced{part->note->guid, partDay};
+            continue;
+        }
+        // A day of the first week that is a note of its own.
+        std::erase_if(mapping.separateStarts, [&](TDateTime v) {
+            if (series.allDay || x.id.isDate)
+                return dayKey(v) == dayKey(occurrenceDay(x.id, series.allDay));
+            return minuteKey(v) == minuteKey(x.id.at);
+        });
+        // Without a rule of ours the series' start may be all there is.
+        if (!rule && (series.allDay || x.id.isDate ? dayKey(occurrenceDay(x.id, series.allDay)) == dayKey(series.start)
+                                                   : minuteKey(x.id.at) == minuteKey(series.start)))
+            return false;
+    }
+    for (const SeriesPart &part : parts) {
+        std::sort(part.note->exceptions.begin(), part.note->exceptions.end(),
+                  [](const TExchangeException &a, const TExchangeException &b) { return a.day < b.day; });
+        for (TRuleSeries::Day day : part.separateDays)
+            separateNotes.push_back(
+                occurrenceNote(*part.note, uid, CombineDateTime(static_cast<TDateTime>(day), part.note->start)));
+    }
+    return seriesKept;
+}
+
+// An occurrence of an expanded series; a period keeps its own length.
+TExchangeNote occurrenceNote(const TExpandableSeries &series, TDateTime at)
+{
+    TExchangeNote n = occurrenceNote(series.model, series.uid, at);
+    const auto period = std::lower_bound(series.periods.begin(), series.periods.end(), std::pair(at, TDateTime(0)),
+                                         [](const auto &a, const auto &b) { return minuteKey(a.first) < minuteKey(b.first); });
+    if (period != series.periods.end() && minuteKey(period->first) == minuteKey(at) && !n.allDay)
+        n.end = period->second;
+    return n;
+}
+
+// An override's note GUID: the one our own export wrote, else one made
+// from its UID and RECURRENCE-ID, so importing the file again finds it.
+QString overrideGuid(icalcomponent *ev, const QString &uid, icalproperty *recurrenceId)
+{
+    const QUuid written = QUuid::fromString(xValue(ev, "X-SELVANE-GUID").trimmed());
+    if (!written.isNull())
+        return written.toString(QUuid::WithBraces).toUpper();
+    return GuidForUid(uid, QStringLiteral("RECURRENCE-ID:") + text(icalproperty_get_value_as_string(recurrenceId)));
 }
 
 } // namespace
@@ -955,8 +1397,9 @@ QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDat
             icalproperty_set_tzid(id, m.tzid.constData());
         icalcomponent_add_component(cal.get(), tz);
     }
+    const NotesByGuid notes = notesByGuid(doc.notes);
     for (const TExchangeNote &n : doc.notes)
-        icalcomponent_add_component(cal.get(), eventComponent(n, m, dtstamp));
+        icalcomponent_add_component(cal.get(), eventComponent(n, m, dtstamp, notes));
     for (const TExchangeTask &t : doc.tasks)
         icalcomponent_add_component(cal.get(), todoComponent(t, m, dtstamp));
     return takeString(icalcomponent_as_ical_string_r(cal.get()));
@@ -969,7 +1412,7 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         error = QStringLiteral("it holds no calendar (BEGIN:VCALENDAR is missing).");
         return false;
     }
-    std::shared_ptr<icalcomponent> root(icalparser_parse_string(bytes.constData()), ComponentFree());
+    std::shared_ptr<icalcomponent> root(icalparser_parse_string(keepSummaryBlanks(bytes).constData()), ComponentFree());
     std::vector<icalcomponent *> calendars;
     if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         calendars.push_back(root.get());
@@ -991,37 +1434,37 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
     };
     std::vector<Event> masters;
     std::vector<Event> overrides;
-    QHash<QString, std::vector<std::pair<TDateTime, bool>>> overridden; // UID -> replaced occurrences (time, is a DATE)
+    QHash<QString, std::vector<Exclusion>> overridden; // UID -> overridden occurrences
     for (icalcomponent *cal : calendars) {
         for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
             Event e{ev, {}, text(icalcomponent_get_uid(ev))};
             if (!readEvent(ev, zone, e.note)) {
-                const QString name = text(icalcomponent_get_summary(ev));
+                const QString name = summaryOf(ev);
                 error = name.isEmpty() ? QStringLiteral("an event has no valid start (DTSTART).")
                                        : QStringLiteral("the event \"%1\" has no valid start (DTSTART).").arg(name);
                 return false;
             }
             const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
-            bool recurrenceIdIsDate = false;
-            const std::optional<TDateTime> recurrenceId =
-                componentTime(ev, ICAL_RECURRENCEID_PROPERTY, zone, &recurrenceIdIsDate);
+            icalproperty *recurrenceIdProperty = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
+            const std::optional<OccurrenceId> recurrenceId = occurrenceIdOf(ev, recurrenceIdProperty, zone);
             if (recurrenceId) {
-                overridden[e.uid].emplace_back(*recurrenceId, recurrenceIdIsDate);
+                overridden[e.uid].push_back(
+                    {*recurrenceId, cancelled ? -1 : static_cast<int>(overrides.size()), isThisAndFuture(recurrenceIdProperty)});
                 if (!cancelled) {
-                    icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
-                    e.note.guid = GuidForUid(e.uid, QStringLiteral("RECURRENCE-ID:") +
-                                                        text(icalproperty_get_value_as_string(p)));
+                    e.note.guid = overrideGuid(ev, e.uid, recurrenceIdProperty);
                     overrides.push_back(std::move(e));
                 }
             } else if (!cancelled) {
+                for (const QString &rule : unreadableRulesOf(ev))
+                    content.unreadableRules.push_back({e.note.subject, rule});
                 masters.push_back(std::move(e));
             }
         }
         for (icalcomponent *todo = icalcomponent_get_first_component(cal, ICAL_VTODO_COMPONENT); todo;
              todo = icalcomponent_get_next_component(cal, ICAL_VTODO_COMPONENT)) {
             TExchangeTask t;
-            t.subject = text(icalcomponent_get_summary(todo));
+            t.subject = summaryOf(todo);
             std::optional<TDateTime> created = componentTime(todo, ICAL_CREATED_PROPERTY, zone);
             if (!created)
                 created = componentTime(todo, ICAL_DTSTAMP_PROPERTY, zone);
@@ -1055,41 +1498,56 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
             if (rule.freq != ICAL_NO_RECURRENCE)
                 source->rules.push_back(rule);
         }
+        std::vector<std::pair<TDateTime, TDateTime>> periods;
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
-            // A period's start stands for it; an RDATE without a usable
-            // time still keeps the series from being mapped.
-            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            source->rdates.push_back(validTime(t) ? toUserTime(t, sourceZoneOf(p, t, zone), zone) : 0);
+            // An RDATE without a usable time still keeps the series from
+            // being mapped; a period keeps its own length.
+            const auto [at, end] = rdateOf(p, zone);
+            source->rdates.push_back(at);
+            if (at != 0 && end && !note.allDay)
+                periods.emplace_back(at, *end);
         }
+        std::vector<Exclusion> exclusions;
         for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
-            bool isDate = false;
-            if (const std::optional<TDateTime> ex = propertyTime(ev, p, zone, &isDate)) {
-                // A DATE exclusion of a timed series takes out its whole day.
-                if (isDate && !note.allDay)
-                    source->excludedDays.insert(dayKey(*ex));
-                else
-                    source->excluded.insert(source->key(*ex));
-            }
+            if (const std::optional<OccurrenceId> id = occurrenceIdOf(ev, p, zone))
+                exclusions.push_back({*id});
         }
-        for (const auto &[at, isDate] : overridden.value(e.uid)) {
-            if (isDate && !note.allDay)
-                source->excludedDays.insert(dayKey(at));
-            else
-                source->excluded.insert(source->key(at));
-        }
+        for (const Exclusion &x : overridden.value(e.uid))
+            exclusions.push_back(x);
         note.guid = GuidForUid(e.uid);
         if (source->rules.empty() && source->rdates.empty()) {
             content.doc.notes.push_back(std::move(note));
             continue;
         }
-        const Mapping mapping = mapSeries(*source, note);
+        // The rule is compared without what the file takes out of it: those
+        // become exceptions of a rule of ours.
+        Mapping mapping = mapSeries(*source, note);
+        for (const Exclusion &x : exclusions) {
+            // A DATE exclusion of a timed series takes out its whole day.
+            if (x.id.isDate && !note.allDay)
+                source->excludedDays.insert(dayKey(x.id.at));
+            else
+                source->excluded.insert(note.allDay ? dayKey(x.id.writtenDay) : source->key(x.id.at));
+        }
+        if (!mapping.expand && !exclusions.empty()) {
+            auto overrideNote = [&overrides](int i) { return &overrides[static_cast<size_t>(i)].note; };
+            std::vector<TExchangeNote> separateNotes;
+            const bool kept = takeExceptions(note, mapping, source->rules.front(), e.uid.isEmpty() ? note.guid : e.uid,
+                                             exclusions, overrideNote, separateNotes);
+            for (TExchangeNote &n : separateNotes)
+                content.doc.notes.push_back(std::move(n));
+            if (!kept)
+                continue;
+        }
         if (mapping.expand) {
             TExpandableSeries series;
             series.model = note;
             series.uid = e.uid.isEmpty() ? note.guid : e.uid;
+            std::sort(periods.begin(), periods.end(),
+                      [](const auto &a, const auto &b) { return minuteKey(a.first) < minuteKey(b.first); });
+            series.periods = std::move(periods);
             series.starts = [source](TDateTime from, TDateTime to) {
                 return source->starts(from, to, std::numeric_limits<size_t>::max());
             };
@@ -1120,7 +1578,7 @@ std::vector<TExchangeNote> Expand(const TExpandableSeries &series, int firstYear
     const TDateTime from = EncodeDate(firstYear, 1, 1);
     const TDateTime to = lastYear == MaxYear ? EncodeDate(MaxYear, 12, 31) + 1 : EncodeDate(lastYear + 1, 1, 1);
     for (TDateTime at : series.starts(from, to))
-        notes.push_back(occurrenceNote(series.model, series.uid, at));
+        notes.push_back(occurrenceNote(series, at));
     return notes;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // iCalendar files (RFC 5545), the format every other organiser speaks.
@@ -21,8 +22,15 @@
 // only when ours produces exactly the same occurrences (checked by walking
 // both); otherwise the event is kept as a series whose occurrences the import
 // writes as notes of their own within the years the user chooses. An
-// overridden occurrence (RECURRENCE-ID) is a note of its own and leaves a gap
-// in its series; a cancelled one only leaves the gap.
+// overridden occurrence (RECURRENCE-ID) is a note of its own: of a series
+// with a rule of ours it is an exception of that series (the note replaces
+// the occurrence), and so is an EXDATE or a cancelled override (the
+// occurrence removed); a "this and all following" override
+// (RANGE=THISANDFUTURE) ends the series the day before and starts a new one.
+// Of an expanded series an override leaves a gap in it.
+//
+// Writing back: a series' removed occurrences are EXDATEs, a note that
+// replaces an occurrence a VEVENT with the series' UID and RECURRENCE-ID.
 namespace IcalFormat {
 
 QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp);
@@ -36,12 +44,24 @@ struct TExpandableSeries
     QString uid;
     // The starts (the user's wall-clock times) within [from, to), ascending.
     std::function<std::vector<TDateTime>(TDateTime from, TDateTime to)> starts;
+    // Occurrences given as periods (RDATE start/end or start/duration):
+    // each keeps its own length instead of the model's. By start.
+    std::vector<std::pair<TDateTime, TDateTime>> periods; // start, end
+};
+
+// An event whose repeat rule cannot be read: it is imported without it.
+struct TUnreadableRule
+{
+    QString subject;
+    QString rule; // the rule's text as the file has it
+    friend bool operator==(const TUnreadableRule &, const TUnreadableRule &) = default;
 };
 
 struct TIcalContent
 {
     TExchangeDocument doc;                 // notes and tasks as they are
     std::vector<TExpandableSeries> series; // expanded by the import
+    std::vector<TUnreadableRule> unreadableRules;
 };
 
 // Reads the file's bytes. Fails with a reason when they hold no calendar or

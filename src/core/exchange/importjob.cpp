@@ -249,6 +249,7 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
             return TResult::Failure(QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
         content.doc = std::move(ical.doc);
         content.series = std::move(ical.series);
+        content.unreadableRules = std::move(ical.unreadableRules);
     }
     content.kind = kind;
     return {};
@@ -307,11 +308,21 @@ QString LeftOutReport(const TImportOutcome &outcome)
     return parts.join(QLatin1Char('\n'));
 }
 
+QString UnreadableRulesReport(const TImportOutcome &outcome)
+{
+    QStringList lines;
+    for (const IcalFormat::TUnreadableRule &r : outcome.unreadableRules)
+        lines.append(QStringLiteral("The repeat rule of \"%1\" cannot be read, so it was imported once: %2").arg(r.subject, r.rule));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString Remarks(const TImportOutcome &outcome)
 {
     QStringList parts;
     if (const QString leftOut = LeftOutReport(outcome); !leftOut.isEmpty())
         parts.append(leftOut);
+    if (const QString rules = UnreadableRulesReport(outcome); !rules.isEmpty())
+        parts.append(rules);
     const QString expansion = ExpansionSummary(outcome);
     if (!expansion.isEmpty())
         parts.append(expansion);
@@ -462,6 +473,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
     const bool csv = content.kind == TImportContent::Csv;
     const bool ical = content.kind == TImportContent::Ical;
+    if (ical && options.notes)
+        outcome.unreadableRules = content.unreadableRules;
     // iCalendar series become their occurrences within the chosen years.
     std::vector<TExchangeNote> expanded;
     if (ical && options.notes && !content.series.empty()) {

@@ -24,6 +24,8 @@ struct TImportContent
     TExchangeDocument doc;                   // Exchange, Ical
     // Ical: repeating events written as their single occurrences.
     std::vector<IcalFormat::TExpandableSeries> series;
+    // Ical: events whose repeat rule could not be read (imported without it).
+    std::vector<IcalFormat::TUnreadableRule> unreadableRules;
     // Csv: the file is read again, record by record, when it is imported,
     // with the encoding and formats it was previewed with.
     QString csvFile;
@@ -109,6 +111,8 @@ struct TImportOutcome
     std::vector<int> unreadableLines;
     // CSV: the record the file ended inside, left out.
     CsvFormat::LeftOver leftOver;
+    // Ical: events imported without their repeat rule, which could not be read.
+    std::vector<IcalFormat::TUnreadableRule> unreadableRules;
 };
 
 namespace ImportJob {
@@ -130,8 +134,11 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
 
 // The closing words on expanded events ("" when none was expanded).
 QString ExpansionSummary(const TImportOutcome &outcome);
+// The events imported without their unreadable repeat rules, one line
+// each ("" when none).
+QString UnreadableRulesReport(const TImportOutcome &outcome);
 // What the user is told after an import beyond its success: expanded
-// events and records left out ("" when neither).
+// events, unreadable repeat rules and records left out ("" when none).
 QString Remarks(const TImportOutcome &outcome);
 // The records left out, with their file lines: those with unreadable dates
 // and the one the file ended inside ("" when none).
