@@ -1214,9 +1214,12 @@ bool carryRule(const icalrecurrencetype &rrule, const TRuleSeries &series, int s
 // ends the series (or the part before it) the day before and carries the
 // rule on from its own start. Days the rule of ours leaves to notes of
 // their own (`separateStarts`) are taken out of those instead. An override
-// of no occurrence stays a note of its own. False when the series itself
-// keeps no occurrence.
-bool takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrencetype &rrule, const QString &uid,
+// of no occurrence stays a note of its own. Dropped when the series itself
+// keeps no occurrence; Expand (and nothing changed) when a "this and all
+// following" override has no rule of ours to carry it on.
+enum class Taken { Kept, Dropped, Expand };
+
+Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrencetype &rrule, const QString &uid,
                     std::vector<Exclusion> exclusions, const std::function<TExchangeNote *(int)> &overrideNote,
                     std::vector<TExchangeNote> &separateNotes)
 {
@@ -1246,18 +1249,23 @@ bool takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrenc
         const Exclusion &x = exclusions[i];
         if (!x.thisAndFuture || !namesOccurrence(x) || (parts.size() > 1 && dayOf(x) <= parts.back().fromDay))
             continue;
-        if (!mapping.separateStarts.empty() && dayOf(x) <= DateOf(mapping.separateStarts.back()))
-            continue; // within the first week's days of their own
         if (x.override < 0) {
             endedAt = dayOf(x);
             taken[i] = true;
             continue;
         }
         SeriesPart part{overrideNote(x.override), dayOf(x), 0, {}};
-        if (carryRule(rrule, *rule, span, part)) {
-            parts.push_back(std::move(part));
-            taken[i] = true;
+        // Not within the first week's days of their own, and carried on by a rule of ours.
+        const bool inFirstWeek = !mapping.separateStarts.empty() && dayOf(x) <= DateOf(mapping.separateStarts.back());
+        if (inFirstWeek || !carryRule(rrule, *rule, span, part)) {
+            for (size_t p = 1; p < parts.size(); ++p) {
+                parts[p].note->rule.reset();
+                parts[p].note->hasPattern = false;
+            }
+            return Taken::Expand;
         }
+        parts.push_back(std::move(part));
+        taken[i] = true;
     }
     // Each part's end: a counted series shares its count out, a series by
     // date or without end ends each part before the next one begins.
@@ -1333,7 +1341,7 @@ bool takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrenc
         // Without a rule of ours the series' start may be all there is.
         if (!rule && (series.allDay || x.id.isDate ? dayKey(occurrenceDay(x.id, series.allDay)) == dayKey(series.start)
                                                    : minuteKey(x.id.at) == minuteKey(series.start)))
-            return false;
+            return Taken::Dropped;
     }
     for (const SeriesPart &part : parts) {
         std::sort(part.note->exceptions.begin(), part.note->exceptions.end(),
@@ -1342,7 +1350,68 @@ bool takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrenc
             separateNotes.push_back(
                 occurrenceNote(*part.note, uid, CombineDateTime(static_cast<TDateTime>(day), part.note->start)));
     }
-    return seriesKept;
+    return seriesKept ? Taken::Kept : Taken::Dropped;
+}
+
+// The expanded series of a repeating event: the series up to its first
+// "this and all following" override, then each such override's part, the
+// later occurrences moved as the override moves its own and with its
+// fields (a cancelled one ends the series). The overrides that begin a part
+// are added to `consumed`.
+std::vector<TExpandableSeries> expandedParts(const std::shared_ptr<SeriesSource> &source, const TExchangeNote &note,
+                                             const QString &uid, const std::vector<Exclusion> &exclusions,
+                                             const std::function<TExchangeNote *(int)> &overrideNote, QSet<int> &consumed)
+{
+    struct Split
+    {
+        TDateTime at;
+        const Exclusion *x;
+    };
+    std::vector<Split> splits;
+    for (const Exclusion &x : exclusions) {
+        if (x.thisAndFuture)
+            splits.push_back({note.allDay ? x.id.writtenDay : x.id.at, &x});
+    }
+    std::sort(splits.begin(), splits.end(), [](const Split &a, const Split &b) { return earlier(a.at, b.at); });
+    // Occurrences of the file's series within [lo, hi), moved by `shift` days.
+    auto window = [source](std::optional<TDateTime> lo, std::optional<TDateTime> hi, double shift) {
+        return [source, lo, hi, shift](TDateTime from, TDateTime to) {
+            TDateTime first = ShiftDateTime(from, -shift), last = ShiftDateTime(to, -shift);
+            if (lo && earlier(first, *lo))
+                first = *lo;
+            if (hi && earlier(*hi, last))
+                last = *hi;
+            std::vector<TDateTime> out;
+            if (!earlier(first, last))
+                return out;
+            for (TDateTime v : source->starts(first, last, std::numeric_limits<size_t>::max()))
+                out.push_back(ShiftDateTime(v, shift));
+            return out;
+        };
+    };
+    std::vector<TExpandableSeries> parts;
+    TExpandableSeries series;
+    series.model = note;
+    series.uid = uid;
+    series.starts = window(std::nullopt, splits.empty() ? std::nullopt : std::optional(splits.front().at), 0);
+    parts.push_back(std::move(series));
+    for (size_t i = 0; i < splits.size(); ++i) {
+        const Exclusion &x = *splits[i].x;
+        if (x.override < 0)
+            break; // cancelled: nothing follows
+        const TExchangeNote &model = *overrideNote(x.override);
+        const double shift = note.allDay ? DateOf(model.start) - DateOf(splits[i].at) : DaysBetween(splits[i].at, model.start);
+        TExpandableSeries part;
+        part.model = model;
+        part.model.rule.reset();
+        part.model.hasPattern = false;
+        part.uid = uid;
+        const std::optional<TDateTime> until = i + 1 < splits.size() ? std::optional(splits[i + 1].at) : std::nullopt;
+        part.starts = window(splits[i].at, until, shift);
+        parts.push_back(std::move(part));
+        consumed.insert(x.override);
+    }
+    return parts;
 }
 
 // An occurrence of an expanded series; a period keeps its own length.
@@ -1479,6 +1548,7 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         }
     }
 
+    QSet<int> consumedOverrides; // overrides that became the model of an expanded part
     for (Event &e : masters) {
         TExchangeNote &note = e.note;
         icalcomponent *ev = e.component;
@@ -1525,6 +1595,8 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         // become exceptions of a rule of ours.
         Mapping mapping = mapSeries(*source, note);
         for (const Exclusion &x : exclusions) {
+            if (x.thisAndFuture && x.override >= 0)
+                continue; // the first occurrence of the part it begins
             // A DATE exclusion of a timed series takes out its whole day.
             if (x.id.isDate && !note.allDay)
                 source->excludedDays.insert(dayKey(x.id.at));
@@ -1534,24 +1606,23 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         if (!mapping.expand && !exclusions.empty()) {
             auto overrideNote = [&overrides](int i) { return &overrides[static_cast<size_t>(i)].note; };
             std::vector<TExchangeNote> separateNotes;
-            const bool kept = takeExceptions(note, mapping, source->rules.front(), e.uid.isEmpty() ? note.guid : e.uid,
-                                             exclusions, overrideNote, separateNotes);
+            const Taken taken = takeExceptions(note, mapping, source->rules.front(), e.uid.isEmpty() ? note.guid : e.uid,
+                                               exclusions, overrideNote, separateNotes);
             for (TExchangeNote &n : separateNotes)
                 content.doc.notes.push_back(std::move(n));
-            if (!kept)
+            if (taken == Taken::Dropped)
                 continue;
+            mapping.expand = taken == Taken::Expand;
         }
         if (mapping.expand) {
-            TExpandableSeries series;
-            series.model = note;
-            series.uid = e.uid.isEmpty() ? note.guid : e.uid;
             std::sort(periods.begin(), periods.end(),
                       [](const auto &a, const auto &b) { return minuteKey(a.first) < minuteKey(b.first); });
-            series.periods = std::move(periods);
-            series.starts = [source](TDateTime from, TDateTime to) {
-                return source->starts(from, to, std::numeric_limits<size_t>::max());
-            };
-            content.series.push_back(std::move(series));
+            auto overrideNote = [&overrides](int i) { return &overrides[static_cast<size_t>(i)].note; };
+            for (TExpandableSeries &part : expandedParts(source, note, e.uid.isEmpty() ? note.guid : e.uid, exclusions,
+                                                         overrideNote, consumedOverrides)) {
+                part.periods = periods;
+                content.series.push_back(std::move(part));
+            }
             continue;
         }
         const QString uid = e.uid.isEmpty() ? note.guid : e.uid;
@@ -1563,8 +1634,10 @@ bool Read(const QByteArray &bytes, const QTimeZone &zone, TIcalContent &content,
         }
         content.doc.notes.push_back(std::move(note));
     }
-    for (Event &e : overrides)
-        content.doc.notes.push_back(std::move(e.note));
+    for (size_t i = 0; i < overrides.size(); ++i) {
+        if (!consumedOverrides.contains(static_cast<int>(i)))
+            content.doc.notes.push_back(std::move(overrides[i].note));
+    }
     return true;
 }
 

@@ -325,6 +325,15 @@ TEST(IcalExceptions, ThisAndFollowingSplitsTheSeries)
     const IcalFormat::TIcalContent whole = read(atStart, QTimeZone::utc());
     EXPECT_EQ(noteNamed(whole, QStringLiteral("Saturday session")), nullptr);
     EXPECT_EQ(occurrences(whole, 1996, 1996).filter(QStringLiteral("Saturday")).size(), 6);
+
+    // Moved to other weekdays, no rule of ours carries it on: expanded, in two parts.
+    const IcalFormat::TIcalContent moved = read(fixture(QStringLiteral("cases/thisandfuture-expanded.ics")), QTimeZone::utc());
+    EXPECT_TRUE(moved.doc.notes.empty());
+    EXPECT_EQ(occurrences(moved, 2030, 2030),
+              (QStringList{"2030-01-08 10:00 Class (60)", "2030-01-10 10:00 Class (60)", "2030-01-15 10:00 Class (60)",
+                           "2030-01-17 10:00 Class (60)", "2030-01-23 11:00 Class (moved) (60)",
+                           "2030-01-25 11:00 Class (moved) (60)", "2030-01-30 11:00 Class (moved) (60)",
+                           "2030-02-01 11:00 Class (moved) (60)"}));
 }
 
 // Writing: removed occurrences are EXDATEs of the start's kind; a
