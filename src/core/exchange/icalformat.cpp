@@ -1287,8 +1287,11 @@ Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurren
         std::optional<TRuleSeries::Day> endBy; // the first day the part no longer has
         if (next)
             endBy = *next + parts[p].offsetDays;
-        else if (std::optional<TRuleSeries::Day> lastStart = rule->LastStart())
-            endBy = *lastStart + parts[p].offsetDays + 1;
+        else if (whole.endOccurences == Recurrence::EndByDate) {
+            const TRuleSeries::Day endByDay = static_cast<TRuleSeries::Day>(DateOf(whole.endDateTime));
+            if (const std::optional<TRuleSeries::Day> lastStart = rule->LastStartBefore(endByDay + 1))
+                endBy = *lastStart + parts[p].offsetDays + 1;
+        }
         if (endBy) {
             r.endOccurences = Recurrence::EndByDate;
             r.endDateTime = static_cast<TDateTime>(weeklyFromMidnight ? *endBy - 1 : *endBy);
