@@ -669,8 +669,8 @@ QStringList unreadableRulesOf(icalcomponent *ev)
 
 // An EXDATE or RECURRENCE-ID value: the user's time of the occurrence it
 // names, and its date as written in the value's own zone. An all-day series
-// is named by that date: Exchange writes its exceptions as midnight UTC (or
-// a bare date-time), which is another day in the user's zone west or east of it.
+// is named by that date: some servers write its exceptions as midnight UTC
+// (or a bare date-time), which is another day in a user's zone west of UTC.
 struct OccurrenceId
 {
     TDateTime at = 0;
