@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -25,8 +26,15 @@ class QIODevice;
 // only when ours produces exactly the same occurrences (checked by walking
 // both); otherwise the event is kept as a series whose occurrences the import
 // writes as notes of their own within the years the user chooses. An
-// overridden occurrence (RECURRENCE-ID) is a note of its own and leaves a gap
-// in its series; a cancelled one only leaves the gap.
+// overridden occurrence (RECURRENCE-ID) is a note of its own: of a series
+// with a rule of ours it is an exception of that series (the note replaces
+// the occurrence), and so is an EXDATE or a cancelled override (the
+// occurrence removed); a "this and all following" override
+// (RANGE=THISANDFUTURE) ends the series the day before and starts a new one.
+// Of an expanded series an override leaves a gap in it.
+//
+// Writing back: a series' removed occurrences are EXDATEs, a note that
+// replaces an occurrence a VEVENT with the series' UID and RECURRENCE-ID.
 namespace IcalFormat {
 
 // Occurrences of one event written at most, unless the caller asks otherwise.
@@ -38,7 +46,11 @@ QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDat
 // Writes a calendar component by component, so a file of any size costs
 // the memory of one note: the header and the zone's VTIMEZONE (Begin), then
 // one VEVENT or VTODO at a time, then the end. Each call is false once the
-// device refused a write.
+// device refused a write. A note that replaces an occurrence is written with
+// its series' UID and RECURRENCE-ID when the series came before it, else as
+// a note of its own (the series, when it follows, then takes the occurrence
+// out with an EXDATE); a replaced occurrence whose note never comes is the
+// caller's to leave out of `exceptions` (or to write as removed).
 class TWriter
 {
 public:
@@ -54,6 +66,7 @@ public:
     bool End();
 
 private:
+    friend QByteArray Write(const TExchangeDocument &doc, const QTimeZone &zone, const QDateTime &stamp);
     struct State;
     bool put(const QByteArray &bytes);
     QIODevice &m_out;
@@ -76,12 +89,24 @@ struct TExpandableSeries
     bool subDaily = false;
     // More RDATE values than were kept (TReadOptions::maxRdates).
     bool rdatesCut = false;
+    // Occurrences given as periods (RDATE start/end or start/duration):
+    // each keeps its own length instead of the model's. By start.
+    std::vector<std::pair<TDateTime, TDateTime>> periods; // start, end
+};
+
+// An event whose repeat rule cannot be read: it is imported without it.
+struct TUnreadableRule
+{
+    QString subject;
+    QString rule; // the rule's text as the file has it
+    friend bool operator==(const TUnreadableRule &, const TUnreadableRule &) = default;
 };
 
 struct TIcalContent
 {
     TExchangeDocument doc;                 // notes and tasks as they are
     std::vector<TExpandableSeries> series; // expanded by the import
+    std::vector<TUnreadableRule> unreadableRules;
 };
 
 // How a stream is read. Components are read one at a time: an event
@@ -128,6 +153,10 @@ struct TReadReport
     int components = 0;
     // The sink stopped the reading.
     bool stopped = false;
+    // Events whose repeat rule could not be read (imported without it), the
+    // first MaxUnreadableRules of them.
+    std::vector<TUnreadableRule> unreadableRules;
+    static constexpr size_t MaxUnreadableRules = 1000;
 };
 
 // Reads a calendar from `in`, component by component. Fails with a reason

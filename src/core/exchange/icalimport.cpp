@@ -104,6 +104,7 @@ TResult Load(const QString &fileName, const QTimeZone &zone, TScan &scan)
     }
     scan.emptyEvents = report.emptyEvents;
     scan.overrideUids = std::move(report.overrideUids);
+    scan.unreadableRules = std::move(report.unreadableRules);
     return {};
 }
 
@@ -276,6 +277,8 @@ TResult Run(TImportBatch &w, SqliteDatabase &db, int layerId, bool newLayer, con
         return failure(lookupError.isEmpty() ? w.error() : lookupError);
     }
     outcome.notesEmpty = report.emptyEvents;
+    if (options.notes)
+        outcome.unreadableRules = std::move(report.unreadableRules);
     // The summary claims only the years a series reached.
     if (outcome.seriesExpanded > 0 && !anyWhole)
         outcome.lastYear = std::min(outcome.lastYear, lastYearReached);

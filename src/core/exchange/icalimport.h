@@ -3,6 +3,7 @@
 #include "core/datetime/datetime.h"
 #include "core/datetime/formatsettings.h"
 #include "core/db/result.h"
+#include "core/exchange/icalformat.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -51,6 +52,8 @@ struct TScan
     std::vector<TPreviewNote> notePreview;
     QStringList taskPreview;
     QSet<QString> overrideUids;
+    // Events whose repeat rule cannot be read: imported without it.
+    std::vector<IcalFormat::TUnreadableRule> unreadableRules;
 };
 
 // Reads the file once. Fails with a message for the user when it cannot be

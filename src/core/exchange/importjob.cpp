@@ -78,8 +78,6 @@ QStringList TImportContent::TaskPreview() const
     if (kind == Exchange) {
         lines = exchange.taskPreview;
         appendMore(lines, exchange.taskPreview.size(), exchange.tasks);
-        for (const TExchangeTask &t : doc.tasks)
-            lines.append(t.subject);
     }
     return lines;
 }
@@ -433,11 +431,21 @@ QString LeftOutReport(const TImportOutcome &outcome)
     return parts.join(QLatin1Char('\n'));
 }
 
+QString UnreadableRulesReport(const TImportOutcome &outcome)
+{
+    QStringList lines;
+    for (const IcalFormat::TUnreadableRule &r : outcome.unreadableRules)
+        lines.append(QStringLiteral("The repeat rule of \"%1\" cannot be read, so it was imported once: %2").arg(r.subject, r.rule));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString Remarks(const TImportOutcome &outcome)
 {
     QStringList parts;
     if (const QString leftOut = LeftOutReport(outcome); !leftOut.isEmpty())
         parts.append(leftOut);
+    if (const QString rules = UnreadableRulesReport(outcome); !rules.isEmpty())
+        parts.append(rules);
     const QString expansion = ExpansionSummary(outcome);
     if (!expansion.isEmpty())
         parts.append(expansion);

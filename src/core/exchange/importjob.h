@@ -156,8 +156,8 @@ struct TImportOutcome
     std::vector<int> unreadableLines;
     // CSV: the record the file ended inside, left out.
     CsvFormat::LeftOver leftOver;
-    // Exchange and CSV: records with no subject, no text and no date, left out.
-    int notesEmpty = 0;
+    // Ical: events imported without their repeat rule, which could not be read.
+    std::vector<IcalFormat::TUnreadableRule> unreadableRules;
 };
 
 namespace ImportJob {
@@ -181,8 +181,11 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
 // The closing words on expanded events, with the ones cut short and where
 // they stopped ("" when none was expanded).
 QString ExpansionSummary(const TImportOutcome &outcome);
+// The events imported without their unreadable repeat rules, one line
+// each ("" when none).
+QString UnreadableRulesReport(const TImportOutcome &outcome);
 // What the user is told after an import beyond its success: expanded
-// events and records left out ("" when neither).
+// events, unreadable repeat rules and records left out ("" when none).
 QString Remarks(const TImportOutcome &outcome);
 // The records left out, with their file lines: those with unreadable dates
 // and the one the file ended inside; empty records and events repeating

@@ -11,6 +11,7 @@
 #include "support/dates.h"
 #include "support/storetestdb.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -223,37 +224,87 @@ TEST(IcalImport, EmptyEventsAreSkippedAndCounted)
 
 // An override takes its occurrence out of the series wherever it stands in
 // the file: the master is held until the file is read, not written before
-// its override is known.
+// its override is known. Expanded, the occurrence leaves a gap; with a rule
+// of ours, it is the series' exception and the override replaces it.
 TEST(IcalImport, AnOverrideBeforeOrAfterItsMasterReplacesItsOccurrence)
 {
-    const QByteArray master = event("s", "DTSTART:20300101T090000\r\nDTEND:20300101T100000\r\n"
-                                         "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Weekly\r\n");
     const QByteArray moved = event("s", "RECURRENCE-ID:20300108T090000\r\nDTSTART:20300108T110000\r\n"
                                         "DTEND:20300108T120000\r\nSUMMARY:Moved\r\n");
-    const QStringList expected = {
-        "Weekly|2030-01-01 09:00:00.000|2030-01-01 10:00:00.000|False",
-        "Moved|2030-01-08 11:00:00.000|2030-01-08 12:00:00.000|False",
-        "Weekly|2030-01-15 09:00:00.000|2030-01-15 10:00:00.000|False",
-        "Weekly|2030-01-22 09:00:00.000|2030-01-22 10:00:00.000|False",
+    const QByteArray weekly = "DTSTART:20300101T090000\r\nDTEND:20300101T100000\r\n"
+                              "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Weekly\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray master;
+        QStringList expected; // subject|start of the notes stored
+        bool ours;            // the series keeps a rule of ours
     };
-    for (const bool overrideFirst : {true, false}) {
-        SCOPED_TRACE(overrideFirst ? "override first" : "master first");
-        StoreTestDb db;
-        const QByteArray file = calendar(overrideFirst ? moved + master : master + moved);
-        TImportOptions o;
-        o.firstYear = o.lastYear = 2030;
-        const Imported i = import(db, writeFile(db.folder() + QStringLiteral("/moved.ics"), file), o);
-        ASSERT_TRUE(i.result.ok()) << qPrintable(i.result.error());
-        const QStringList lines = noteLines(db);
-        ASSERT_EQ(lines.size(), expected.size()) << qPrintable(lines.join(QLatin1Char('\n')));
-        for (qsizetype k = 0; k < lines.size(); ++k)
-            EXPECT_TRUE(lines[k].startsWith(expected[k].section(QLatin1Char('|'), 0, 1))) << qPrintable(lines[k]);
+    const Case cases[] = {
+        {"expanded (an RDATE no rule of ours has)",
+         event("s", weekly + "RDATE:20300103T090000\r\n"),
+         {"Weekly|2030-01-01 09:00", "Weekly|2030-01-03 09:00", "Moved|2030-01-08 11:00", "Weekly|2030-01-15 09:00",
+          "Weekly|2030-01-22 09:00"},
+         false},
+        {"a rule of ours", event("s", weekly), {"Weekly|2030-01-01 09:00", "Moved|2030-01-08 11:00"}, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool overrideFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (overrideFirst ? ", override first" : ", master first"));
+            StoreTestDb db;
+            const QByteArray file = calendar(overrideFirst ? moved + c.master : c.master + moved);
+            TImportOptions o;
+            o.firstYear = o.lastYear = 2030;
+            const Imported i = import(db, writeFile(db.folder() + QStringLiteral("/moved.ics"), file), o);
+            ASSERT_TRUE(i.result.ok()) << qPrintable(i.result.error());
+            const QStringList lines = noteLines(db);
+            ASSERT_EQ(lines.size(), c.expected.size()) << qPrintable(lines.join(QLatin1Char('\n')));
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                EXPECT_TRUE(lines[k].startsWith(c.expected[k])) << qPrintable(lines[k]);
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NOTES N JOIN REPEAT R ON R.ID = N.Repeat_ID").toInt(), c.ours ? 1 : 0);
 
-        IcalFormat::TIcalContent whole;
-        QString error;
-        ASSERT_TRUE(IcalFormat::Read(file, Berlin, whole, error)) << qPrintable(error);
-        ASSERT_EQ(whole.series.size(), 1u);
-        EXPECT_EQ(IcalFormat::Expand(whole.series.front(), 2030, 2030).size(), 3u);
+            // Read as the import's second reading does: the series and its
+            // override come out together, linked both ways.
+            QBuffer first(const_cast<QByteArray *>(&file));
+            first.open(QIODevice::ReadOnly);
+            IcalFormat::TReadOptions counting;
+            counting.holding = IcalFormat::TReadOptions::HoldNone;
+            IcalFormat::TReadReport scan;
+            QString error;
+            ASSERT_TRUE(IcalFormat::ReadStream(first, Berlin, counting, {}, scan, error)) << qPrintable(error);
+            QBuffer second(const_cast<QByteArray *>(&file));
+            second.open(QIODevice::ReadOnly);
+            IcalFormat::TReadOptions known;
+            known.holding = IcalFormat::TReadOptions::HoldKnown;
+            known.overrideUids = &scan.overrideUids;
+            IcalFormat::TIcalContent read;
+            IcalFormat::TReadSink sink;
+            sink.note = [&](TExchangeNote &&n) {
+                read.doc.notes.push_back(std::move(n));
+                return true;
+            };
+            sink.series = [&](IcalFormat::TExpandableSeries &&s) {
+                read.series.push_back(std::move(s));
+                return true;
+            };
+            IcalFormat::TReadReport report;
+            ASSERT_TRUE(IcalFormat::ReadStream(second, Berlin, known, sink, report, error)) << qPrintable(error);
+            if (!c.ours) {
+                ASSERT_EQ(read.series.size(), 1u);
+                EXPECT_EQ(IcalFormat::Expand(read.series.front(), 2030, 2030).size(), 4u);
+                continue;
+            }
+            ASSERT_EQ(read.series.size(), 0u);
+            ASSERT_EQ(read.doc.notes.size(), 2u);
+            const TExchangeNote &series = read.doc.notes[0];
+            const TExchangeNote &replacement = read.doc.notes[1];
+            ASSERT_TRUE(series.rule.has_value());
+            ASSERT_EQ(series.exceptions.size(), 1u);
+            EXPECT_EQ(series.exceptions[0].day, EncodeDate(2030, 1, 8));
+            EXPECT_EQ(series.exceptions[0].replacementGuid, replacement.guid);
+            ASSERT_TRUE(replacement.replaces.has_value());
+            EXPECT_EQ(replacement.replaces->seriesGuid, series.guid);
+            EXPECT_EQ(replacement.replaces->day, EncodeDate(2030, 1, 8));
+        }
     }
 }
 
