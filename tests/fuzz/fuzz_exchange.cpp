@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The writer over whatever the reader accepted, read again.
     TExchangeDocument again;
-    if (!ExchangeXml::Read(ExchangeXml::Write(doc, QLatin1Char(',')), again, error) || again.notes.size() != doc.notes.size() ||
-        again.tasks.size() != doc.tasks.size()) {
+    if (!ExchangeXml::Read(ExchangeXml::Write(doc, QLatin1Char(',')), again, error)
+        || again.notes.size() != doc.notes.size() || again.tasks.size() != doc.tasks.size()) {
         std::fprintf(stderr, "written document does not read back: %s\n", qPrintable(error));
         std::abort();
     }

@@ -269,7 +269,8 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     const QString expanded = ImportJob::ExpansionSummary(outcome);
     if (!expanded.isEmpty())
         out << expanded << Qt::endl;
-    const QString leftOut = ImportJob::LeftOutReport(outcome) + QLatin1Char('\n') + ImportJob::UnreadableRulesReport(outcome);
+    const QString leftOut =
+        ImportJob::LeftOutReport(outcome) + QLatin1Char('\n') + ImportJob::UnreadableRulesReport(outcome);
     for (const QString &line : leftOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         err << QStringLiteral("selvane: ") << line << Qt::endl;
     if (outcome.seriesRefused > 0)

@@ -314,7 +314,10 @@ QByteArray uidOfGuid(const QString &guid)
     return QUuid::fromString(uid).toString(QUuid::WithoutBraces).toUpper().toLatin1();
 }
 
-QString guidKey(const QString &guid) { return QUuid::fromString(guid).toString(QUuid::WithBraces).toUpper(); }
+QString guidKey(const QString &guid)
+{
+    return QUuid::fromString(guid).toString(QUuid::WithBraces).toUpper();
+}
 
 // The document's notes by GUID: a note that replaces an occurrence is
 // written with its series' UID and the occurrence's start, and a replaced
@@ -340,14 +343,15 @@ TDateTime replacedStart(const TExchangeNote &series, TDateTime day)
 
 // `series`: the series whose occurrence the note replaces, when it is
 // written too; `replacementWritten`: whether a replacing note is.
-icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltimetype stamp, const TExchangeNote *series,
+icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltimetype stamp,
+                              const TExchangeNote *series,
                               const std::function<bool(const QString &)> &replacementWritten)
 {
     icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(ev, icalproperty_new_uid(uidOfGuid(series ? series->guid : n.guid).constData()));
     if (series) {
-        icalcomponent_add_property(ev, timeProperty(icalproperty_new_recurrenceid, replacedStart(*series, n.replaces->day),
-                                                    series->allDay, m));
+        icalcomponent_add_property(ev, timeProperty(icalproperty_new_recurrenceid,
+                                                    replacedStart(*series, n.replaces->day), series->allDay, m));
         // The note keeps its own GUID when the file comes back.
         addX(ev, "X-SELVANE-GUID", guidKey(n.guid));
     }
@@ -375,7 +379,8 @@ icalcomponent *eventComponent(const TExchangeNote &n, const ZoneMode &m, icaltim
                 icalcomponent_add_property(ev, timeProperty(icalproperty_new_exdate, day, n.allDay, m));
             for (const TExchangeException &x : n.exceptions) {
                 if (x.replacementGuid.isEmpty() || !replacementWritten(x.replacementGuid))
-                    icalcomponent_add_property(ev, timeProperty(icalproperty_new_exdate, replacedStart(n, x.day), n.allDay, m));
+                    icalcomponent_add_property(
+                        ev, timeProperty(icalproperty_new_exdate, replacedStart(n, x.day), n.allDay, m));
             }
         }
     }
@@ -578,8 +583,8 @@ QByteArray keepSummaryLineBlanks(const QByteArray &line)
             out.append(c == '\t' ? QChar(KeptTab) : QChar(KeptSpace));
         return out.toUtf8();
     };
-    return line.left(colon + 1) + kept(line.mid(colon + 1, first - colon - 1)) + line.mid(first, last - first) +
-           kept(line.mid(last));
+    return line.left(colon + 1) + kept(line.mid(colon + 1, first - colon - 1)) + line.mid(first, last - first)
+           + kept(line.mid(last));
 }
 
 bool isSummaryLine(const QByteArray &bytes, qsizetype at)
@@ -606,10 +611,8 @@ QString summaryOf(icalcomponent *c)
             return false;
         return true;
     };
-    for (qsizetype i = 0; i < s.size() && restore(s[i]); ++i) {
-    }
-    for (qsizetype i = s.size() - 1; i >= 0 && restore(s[i]); --i) {
-    }
+    for (qsizetype i = 0; i < s.size() && restore(s[i]); ++i) {}
+    for (qsizetype i = s.size() - 1; i >= 0 && restore(s[i]); --i) {}
     return s;
 }
 
@@ -668,7 +671,8 @@ TDateTime occurrenceDay(const OccurrenceId &id, bool allDaySeries)
 
 bool isThisAndFuture(icalproperty *recurrenceId)
 {
-    icalparameter *range = recurrenceId ? icalproperty_get_first_parameter(recurrenceId, ICAL_RANGE_PARAMETER) : nullptr;
+    icalparameter *range =
+        recurrenceId ? icalproperty_get_first_parameter(recurrenceId, ICAL_RANGE_PARAMETER) : nullptr;
     return range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
 }
 
@@ -678,7 +682,8 @@ std::pair<TDateTime, std::optional<TDateTime>> rdateOf(icalproperty *p, const QT
 {
     const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
     if (!icaltime_is_null_time(rdate.time))
-        return {validTime(rdate.time) ? toUserTime(rdate.time, sourceZoneOf(p, rdate.time, user), user) : 0, std::nullopt};
+        return {validTime(rdate.time) ? toUserTime(rdate.time, sourceZoneOf(p, rdate.time, user), user) : 0,
+                std::nullopt};
     const icalperiodtype &period = rdate.period;
     if (!validTime(period.start))
         return {0, std::nullopt};
@@ -1195,8 +1200,8 @@ bool carryRule(const icalrecurrencetype &rrule, const TRuleSeries &series, int s
 enum class Taken { Kept, Dropped, Expand };
 
 Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurrencetype &rrule, const QString &uid,
-                    std::vector<Exclusion> exclusions, const std::function<TExchangeNote *(int)> &overrideNote,
-                    std::vector<TExchangeNote> &separateNotes)
+                     std::vector<Exclusion> exclusions, const std::function<TExchangeNote *(int)> &overrideNote,
+                     std::vector<TExchangeNote> &separateNotes)
 {
     const int span = static_cast<int>(DateOf(series.end) - DateOf(series.start)) + 1;
     std::optional<TRuleSeries> rule;
@@ -1245,7 +1250,9 @@ Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurren
     // Each part's end: a counted series shares its count out, a series by
     // date or without end ends each part before the next one begins.
     const TRepeatRule whole = rule ? *mapping.rule : TRepeatRule{};
-    auto startsBefore = [&](TRuleSeries::Day day) { return static_cast<int>(rule->Starts(rule->firstDay(), day).size()); };
+    auto startsBefore = [&](TRuleSeries::Day day) {
+        return static_cast<int>(rule->Starts(rule->firstDay(), day).size());
+    };
     for (size_t p = 0; p < parts.size() && rule; ++p) {
         TRepeatRule &r = p == 0 ? *mapping.rule : *parts[p].note->rule;
         const bool last = p + 1 == parts.size();
@@ -1298,7 +1305,8 @@ Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurren
             if (std::erase(part->separateDays, day + part->offsetDays) > 0)
                 continue; // a note of its own, now taken out or replaced
             std::vector<TExchangeException> &list = part->note->exceptions;
-            auto same = std::find_if(list.begin(), list.end(), [&](const TExchangeException &e) { return e.day == partDay; });
+            auto same =
+                std::find_if(list.begin(), list.end(), [&](const TExchangeException &e) { return e.day == partDay; });
             const QString guid = replacement ? replacement->guid : QString();
             if (same == list.end())
                 list.push_back({partDay, guid});
@@ -1317,8 +1325,9 @@ Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurren
             return minuteKey(v) == minuteKey(x.id.at);
         });
         // Without a rule of ours the series' start may be all there is.
-        if (!rule && (series.allDay || x.id.isDate ? dayKey(occurrenceDay(x.id, series.allDay)) == dayKey(series.start)
-                                                   : minuteKey(x.id.at) == minuteKey(series.start)))
+        if (!rule
+            && (series.allDay || x.id.isDate ? dayKey(occurrenceDay(x.id, series.allDay)) == dayKey(series.start)
+                                             : minuteKey(x.id.at) == minuteKey(series.start)))
             return Taken::Dropped;
     }
     for (const SeriesPart &part : parts) {
@@ -1338,7 +1347,8 @@ Taken takeExceptions(TExchangeNote &series, Mapping &mapping, const icalrecurren
 // are added to `consumed`.
 std::vector<TExpandableSeries> expandedParts(const std::shared_ptr<SeriesSource> &source, const TExchangeNote &note,
                                              const QString &uid, const std::vector<Exclusion> &exclusions,
-                                             const std::function<TExchangeNote *(int)> &overrideNote, QSet<int> &consumed)
+                                             const std::function<TExchangeNote *(int)> &overrideNote,
+                                             QSet<int> &consumed)
 {
     struct Split
     {
@@ -1380,7 +1390,8 @@ std::vector<TExpandableSeries> expandedParts(const std::shared_ptr<SeriesSource>
         if (x.override < 0)
             break; // cancelled: nothing follows
         const TExchangeNote &model = *overrideNote(x.override);
-        const double shift = note.allDay ? DateOf(model.start) - DateOf(splits[i].at) : DaysBetween(splits[i].at, model.start);
+        const double shift =
+            note.allDay ? DateOf(model.start) - DateOf(splits[i].at) : DaysBetween(splits[i].at, model.start);
         TExpandableSeries part;
         part.model = model;
         part.model.rule.reset();
@@ -1398,8 +1409,9 @@ std::vector<TExpandableSeries> expandedParts(const std::shared_ptr<SeriesSource>
 TExchangeNote occurrenceNote(const TExpandableSeries &series, TDateTime at)
 {
     TExchangeNote n = occurrenceNote(series.model, series.uid, at);
-    const auto period = std::lower_bound(series.periods.begin(), series.periods.end(), std::pair(at, TDateTime(0)),
-                                         [](const auto &a, const auto &b) { return minuteKey(a.first) < minuteKey(b.first); });
+    const auto period =
+        std::lower_bound(series.periods.begin(), series.periods.end(), std::pair(at, TDateTime(0)),
+                         [](const auto &a, const auto &b) { return minuteKey(a.first) < minuteKey(b.first); });
     if (period != series.periods.end() && minuteKey(period->first) == minuteKey(at) && !n.allDay)
         n.end = period->second;
     return n;
@@ -1444,7 +1456,8 @@ struct TWriter::State
 };
 
 TWriter::TWriter(QIODevice &out, const QTimeZone &zone, const QDateTime &stamp)
-    : m_out(out), m_state(std::make_unique<State>(State{zoneModeFor(zone), icalUtc(stamp.toUTC()), std::nullopt, {}, {}}))
+    : m_out(out),
+      m_state(std::make_unique<State>(State{zoneModeFor(zone), icalUtc(stamp.toUTC()), std::nullopt, {}, {}}))
 {}
 
 TWriter::~TWriter() = default;
@@ -1501,8 +1514,9 @@ bool TWriter::WriteNote(const TExchangeNote &note)
         return st.document ? st.document->contains(key) : !st.writtenAlone.contains(key);
     };
     ComponentPtr ev(eventComponent(note, st.m, st.dtstamp, series, replacementWritten));
-    if (!st.document && std::any_of(note.exceptions.begin(), note.exceptions.end(),
-                                    [](const TExchangeException &x) { return !x.replacementGuid.isEmpty(); })) {
+    if (!st.document && std::any_of(note.exceptions.begin(), note.exceptions.end(), [](const TExchangeException &x) {
+            return !x.replacementGuid.isEmpty();
+        })) {
         TExchangeNote slim;
         slim.guid = note.guid;
         slim.allDay = note.allDay;

@@ -435,7 +435,8 @@ QString UnreadableRulesReport(const TImportOutcome &outcome)
 {
     QStringList lines;
     for (const IcalFormat::TUnreadableRule &r : outcome.unreadableRules)
-        lines.append(QStringLiteral("The repeat rule of \"%1\" cannot be read, so it was imported once: %2").arg(r.subject, r.rule));
+        lines.append(QStringLiteral("The repeat rule of \"%1\" cannot be read, so it was imported once: %2")
+                         .arg(r.subject, r.rule));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -48,7 +48,10 @@ const TExchangeNote *noteNamed(const IcalFormat::TIcalContent &c, const QString 
     return single;
 }
 
-QString dayText(TDateTime v) { return ToQDate(v).toString(Qt::ISODate); }
+QString dayText(TDateTime v)
+{
+    return ToQDate(v).toString(Qt::ISODate);
+}
 
 // Every occurrence the content gives from `firstYear` to `lastYear`: a rule's
 // less its exceptions, single notes (replacements among them) and expanded
@@ -72,7 +75,8 @@ QStringList occurrences(const IcalFormat::TIcalContent &c, int firstYear, int la
             taken.insert(std::llround(x.day));
         const int span = static_cast<int>(DateOf(n.end) - DateOf(n.start)) + 1;
         const TRuleSeries series(*n.rule, span);
-        for (TRuleSeries::Day day : series.Starts(static_cast<TRuleSeries::Day>(from), static_cast<TRuleSeries::Day>(to))) {
+        for (TRuleSeries::Day day :
+             series.Starts(static_cast<TRuleSeries::Day>(from), static_cast<TRuleSeries::Day>(to))) {
             if (!taken.contains(day))
                 add(n, CombineDateTime(static_cast<TDateTime>(day), n.start));
         }
@@ -113,7 +117,8 @@ QStringList exceptionTexts(const TExchangeNote &n)
 {
     QStringList out;
     for (const TExchangeException &x : n.exceptions)
-        out.append(dayText(x.day) + (x.replacementGuid.isEmpty() ? QStringLiteral(" removed") : QStringLiteral(" replaced")));
+        out.append(dayText(x.day)
+                   + (x.replacementGuid.isEmpty() ? QStringLiteral(" removed") : QStringLiteral(" replaced")));
     return out;
 }
 
@@ -139,12 +144,13 @@ TEST(IcalExceptions, AllDayExceptionsTakeTheDayAsWritten)
         expectLinked(c);
         // No rule of ours: the expansion leaves out the same days.
         ASSERT_EQ(c.series.size(), 1u);
-        EXPECT_EQ(occurrences(c, 2020, 2020),
-                  (QStringList{"2020-04-02 Bin day (1440)", "2020-04-02 Garden waste (1440)",
-                               "2020-04-17 Bin day (Friday) (1440)", "2020-04-17 Garden waste (Friday) (1440)",
-                               "2020-04-30 Bin day (1440)", "2020-04-30 Garden waste (1440)", "2020-05-07 Bin day (1440)",
-                               "2020-05-07 Garden waste (1440)", "2020-05-14 Garden waste (1440)",
-                               "2020-05-21 Garden waste (1440)", "2020-05-28 Garden waste (1440)"}));
+        EXPECT_EQ(
+            occurrences(c, 2020, 2020),
+            (QStringList{"2020-04-02 Bin day (1440)", "2020-04-02 Garden waste (1440)",
+                         "2020-04-17 Bin day (Friday) (1440)", "2020-04-17 Garden waste (Friday) (1440)",
+                         "2020-04-30 Bin day (1440)", "2020-04-30 Garden waste (1440)", "2020-05-07 Bin day (1440)",
+                         "2020-05-07 Garden waste (1440)", "2020-05-14 Garden waste (1440)",
+                         "2020-05-21 Garden waste (1440)", "2020-05-28 Garden waste (1440)"}));
     }
 }
 
@@ -168,8 +174,9 @@ TEST(IcalExceptions, UnreadableRulesAreReportedAndSummariesKeepTheirBlanks)
                                      {QStringLiteral("Choir"), QStringLiteral("FREQ=WEEKLY;UNTL=20240601T000000Z")},
                                      {QStringLiteral("  Odd one  "), QStringLiteral("INTERVAL=2")}}));
     EXPECT_TRUE(c.series.empty());
-    EXPECT_EQ(occurrences(c, 2024, 2024), (QStringList{"2024-01-09 19:00 Choir (120)", "2024-01-10 08:00   Odd one   (0)",
-                                                       "2024-01-11 08:00 \tTab first and a folded end   (0)"}));
+    EXPECT_EQ(occurrences(c, 2024, 2024),
+              (QStringList{"2024-01-09 19:00 Choir (120)", "2024-01-10 08:00   Odd one   (0)",
+                           "2024-01-11 08:00 \tTab first and a folded end   (0)"}));
     ASSERT_EQ(c.doc.tasks.size(), 1u);
     EXPECT_EQ(c.doc.tasks[0].subject, QStringLiteral(" indented task"));
 
@@ -177,7 +184,8 @@ TEST(IcalExceptions, UnreadableRulesAreReportedAndSummariesKeepTheirBlanks)
     TExchangeDocument doc;
     doc.notes.push_back(*noteNamed(c, QStringLiteral("  Odd one  ")));
     doc.tasks = c.doc.tasks;
-    const IcalFormat::TIcalContent back = read(IcalFormat::Write(doc, QTimeZone("Europe/Berlin"), Stamp), QTimeZone("Europe/Berlin"));
+    const IcalFormat::TIcalContent back =
+        read(IcalFormat::Write(doc, QTimeZone("Europe/Berlin"), Stamp), QTimeZone("Europe/Berlin"));
     ASSERT_EQ(back.doc.notes.size(), 1u);
     EXPECT_EQ(back.doc.notes[0].subject, QStringLiteral("  Odd one  "));
     EXPECT_EQ(back.doc.tasks[0].subject, QStringLiteral(" indented task"));
@@ -198,11 +206,13 @@ TEST(IcalExceptions, UnreadableRulesAreReportedAndSummariesKeepTheirBlanks)
 
     TempEnv env;
     FixedClock clock(D(2030, 1, 1));
-    const CommandLine::Environment cli{env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"), &clock, {}};
+    const CommandLine::Environment cli{
+        env.dataHome() + QStringLiteral("/Quillmark/Selvane"), env.filePath("res"), &clock, {}};
     QString out, err;
     QTextStream os(&out), es(&err);
     ASSERT_EQ(CommandLine::Run({"agenda"}, cli, os, es), 0) << qPrintable(err);
-    EXPECT_EQ(CommandLine::Run({"import", testDataPath(QStringLiteral("ical/cases/unreadable-rules.ics"))}, cli, os, es), 0)
+    EXPECT_EQ(
+        CommandLine::Run({"import", testDataPath(QStringLiteral("ical/cases/unreadable-rules.ics"))}, cli, os, es), 0)
         << qPrintable(err);
     es.flush();
     EXPECT_TRUE(err.contains(QStringLiteral("selvane: ") + line)) << qPrintable(err);
@@ -228,34 +238,49 @@ TEST(IcalExceptions, ExceptionsOfOurRulesRoundTrip)
         QStringList written; // lines of the file we write
     };
     const Case cases[] = {
-        {"google.ics", "America/New_York", 2030, "Design review",
+        {"google.ics",
+         "America/New_York",
+         2030,
+         "Design review",
          {"2030-01-14 removed", "2030-01-23 replaced", "2030-01-28 removed", "2030-02-13 removed"},
-         {"2030-01-07 10:00 Design review (60)", "2030-01-09 10:00 Design review (60)", "2030-01-16 10:00 Design review (60)",
-          "2030-01-21 10:00 Design review (60)", "2030-01-24 14:00 Design review (moved) (60)",
-          "2030-01-30 10:00 Design review (60)", "2030-02-11 10:00 Design review (60)", "2030-03-13 10:00 Design review (60)"},
-         {"2030-01-14 10:00 Design review (60)", "2030-01-23 10:00 Design review (60)", "2030-01-28 10:00 Design review (60)",
-          "2030-03-18 10:00 Design review (60)", "2030-01-19 Gym closed (1440)"},
+         {"2030-01-07 10:00 Design review (60)", "2030-01-09 10:00 Design review (60)",
+          "2030-01-16 10:00 Design review (60)", "2030-01-21 10:00 Design review (60)",
+          "2030-01-24 14:00 Design review (moved) (60)", "2030-01-30 10:00 Design review (60)",
+          "2030-02-11 10:00 Design review (60)", "2030-03-13 10:00 Design review (60)"},
+         {"2030-01-14 10:00 Design review (60)", "2030-01-23 10:00 Design review (60)",
+          "2030-01-28 10:00 Design review (60)", "2030-03-18 10:00 Design review (60)", "2030-01-19 Gym closed (1440)"},
          {"EXDATE;TZID=America/New_York:20300114T100000", "RECURRENCE-ID;TZID=America/New_York:20300123T100000",
           "EXDATE;VALUE=DATE:20300119"}},
-        {"thunderbird.ics", "Europe/Berlin", 2030, "Book club",
+        {"thunderbird.ics",
+         "Europe/Berlin",
+         2030,
+         "Book club",
          {"2030-03-12 removed", "2030-04-09 replaced"},
-         {"2030-02-12 19:30 Book club (90)", "2030-04-10 19:00 Book club at Mia's (90)", "2030-05-14 19:30 Book club (90)",
-          "2030-01-25 Market day (1440)", "2030-02-02 Market day (Saturday) (1440)", "2030-02-22 Market day (1440)"},
+         {"2030-02-12 19:30 Book club (90)", "2030-04-10 19:00 Book club at Mia's (90)",
+          "2030-05-14 19:30 Book club (90)", "2030-01-25 Market day (1440)", "2030-02-02 Market day (Saturday) (1440)",
+          "2030-02-22 Market day (1440)"},
          {"2030-03-12 19:30 Book club (90)", "2030-04-09 19:30 Book club (90)", "2030-01-18 Market day (1440)",
           "2030-02-01 Market day (1440)", "2030-03-01 Market day (1440)"},
          {"EXDATE;TZID=Europe/Berlin:20300312T193000", "RECURRENCE-ID;TZID=Europe/Berlin:20300409T193000",
           "RECURRENCE-ID;VALUE=DATE:20300201"}},
-        {"evolution.ics", "Europe/London", 2030, "Train to work",
+        {"evolution.ics",
+         "Europe/London",
+         2030,
+         "Train to work",
          {"2030-08-05 removed", "2030-08-12 removed"},
-         {"2030-07-01 07:30 Train to work (60)", "2030-07-02 07:30 Train to work (60)", "2030-08-30 07:30 Train to work (60)",
-          "2030-09-02 08:00 Later train to work (60)", "2030-09-03 08:00 Later train to work (60)",
-          "2030-12-31 08:00 Later train to work (60)"},
+         {"2030-07-01 07:30 Train to work (60)", "2030-07-02 07:30 Train to work (60)",
+          "2030-08-30 07:30 Train to work (60)", "2030-09-02 08:00 Later train to work (60)",
+          "2030-09-03 08:00 Later train to work (60)", "2030-12-31 08:00 Later train to work (60)"},
          {"2030-08-05 07:30 Train to work (60)", "2030-09-02 07:30 Train to work (60)",
           "2030-09-03 07:30 Train to work (60)"},
          {"EXDATE;TZID=Europe/London:20300805T073000"}},
-        {"rfc5545.ics", "UTC", 1996, "Daily with three days taken out",
+        {"rfc5545.ics",
+         "UTC",
+         1996,
+         "Daily with three days taken out",
          {"1996-04-02 removed", "1996-04-03 removed", "1996-04-04 removed"},
-         {"1996-04-01 01:00 Daily with three days taken out (60)", "1996-04-05 01:00 Daily with three days taken out (60)",
+         {"1996-04-01 01:00 Daily with three days taken out (60)",
+          "1996-04-05 01:00 Daily with three days taken out (60)",
           "1996-04-10 01:00 Daily with three days taken out (60)", "1996-04-02 Weekly day moved to Tuesday (1440)",
           "1996-01-13 12:00 Saturday session (60)", "1996-01-20 13:00 Saturday session, an hour later (60)",
           "1996-02-10 13:00 Saturday session, an hour later (60)"},
@@ -267,7 +292,8 @@ TEST(IcalExceptions, ExceptionsOfOurRulesRoundTrip)
         SCOPED_TRACE(k.file);
         const QTimeZone zone(k.zone);
         const IcalFormat::TIcalContent c = read(fixture(QStringLiteral("exceptions/") + QLatin1String(k.file)), zone);
-        EXPECT_TRUE(c.series.empty()) << "expanded: " << qPrintable(c.series.empty() ? QString() : c.series[0].model.subject);
+        EXPECT_TRUE(c.series.empty()) << "expanded: "
+                                      << qPrintable(c.series.empty() ? QString() : c.series[0].model.subject);
         const TExchangeNote *series = noteNamed(c, QString::fromUtf8(k.series));
         ASSERT_NE(series, nullptr);
         ASSERT_TRUE(series->rule.has_value());
@@ -322,13 +348,15 @@ TEST(IcalExceptions, ThisAndFollowingSplitsTheSeries)
     // At the first occurrence the override is the whole series.
     QByteArray atStart = fixture(QStringLiteral("exceptions/rfc5545.ics"));
     atStart.replace("RANGE=THISANDFUTURE:19960120T120000Z", "RANGE=THISANDFUTURE:19960106T120000Z");
-    atStart.replace("DTSTART:19960120T130000Z\r\nDTEND:19960120T140000Z", "DTSTART:19960106T130000Z\r\nDTEND:19960106T140000Z");
+    atStart.replace("DTSTART:19960120T130000Z\r\nDTEND:19960120T140000Z",
+                    "DTSTART:19960106T130000Z\r\nDTEND:19960106T140000Z");
     const IcalFormat::TIcalContent whole = read(atStart, QTimeZone::utc());
     EXPECT_EQ(noteNamed(whole, QStringLiteral("Saturday session")), nullptr);
     EXPECT_EQ(occurrences(whole, 1996, 1996).filter(QStringLiteral("Saturday")).size(), 6);
 
     // Moved to other weekdays, no rule of ours carries it on: expanded, in two parts.
-    const IcalFormat::TIcalContent moved = read(fixture(QStringLiteral("cases/thisandfuture-expanded.ics")), QTimeZone::utc());
+    const IcalFormat::TIcalContent moved =
+        read(fixture(QStringLiteral("cases/thisandfuture-expanded.ics")), QTimeZone::utc());
     EXPECT_TRUE(moved.doc.notes.empty());
     EXPECT_EQ(occurrences(moved, 2030, 2030),
               (QStringList{"2030-01-08 10:00 Class (60)", "2030-01-10 10:00 Class (60)", "2030-01-15 10:00 Class (60)",
@@ -401,8 +429,7 @@ TEST(IcalExceptions, WritingExceptions)
         out.open(QIODevice::WriteOnly);
         IcalFormat::TWriter writer(out, berlin, Stamp);
         ASSERT_TRUE(writer.Begin(true));
-        for (const TExchangeNote *n :
-             seriesFirst ? std::vector{&only, &replacement} : std::vector{&replacement, &only})
+        for (const TExchangeNote *n : seriesFirst ? std::vector{&only, &replacement} : std::vector{&replacement, &only})
             ASSERT_TRUE(writer.WriteNote(*n));
         ASSERT_TRUE(writer.End());
         EXPECT_EQ(streamed.contains("RECURRENCE-ID;TZID=Europe/Berlin:20300122T180000\r\n"), seriesFirst)
@@ -412,8 +439,8 @@ TEST(IcalExceptions, WritingExceptions)
         const IcalFormat::TIcalContent again = read(streamed, berlin);
         const TExchangeNote *yogaAgain = noteNamed(again, QStringLiteral("Yoga"));
         ASSERT_NE(yogaAgain, nullptr);
-        EXPECT_EQ(exceptionTexts(*yogaAgain),
-                  QStringList{seriesFirst ? QStringLiteral("2030-01-22 replaced") : QStringLiteral("2030-01-22 removed")});
+        EXPECT_EQ(exceptionTexts(*yogaAgain), QStringList{seriesFirst ? QStringLiteral("2030-01-22 replaced")
+                                                                      : QStringLiteral("2030-01-22 removed")});
         EXPECT_NE(noteNamed(again, QStringLiteral("Yoga (Wednesday)")), nullptr);
     }
 }

@@ -260,7 +260,8 @@ TEST(IcalImport, AnOverrideBeforeOrAfterItsMasterReplacesItsOccurrence)
             ASSERT_EQ(lines.size(), c.expected.size()) << qPrintable(lines.join(QLatin1Char('\n')));
             for (qsizetype k = 0; k < lines.size(); ++k)
                 EXPECT_TRUE(lines[k].startsWith(c.expected[k])) << qPrintable(lines[k]);
-            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NOTES N JOIN REPEAT R ON R.ID = N.Repeat_ID").toInt(), c.ours ? 1 : 0);
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NOTES N JOIN REPEAT R ON R.ID = N.Repeat_ID").toInt(),
+                      c.ours ? 1 : 0);
 
             // Read as the import's second reading does: the series and its
             // override come out together, linked both ways.
