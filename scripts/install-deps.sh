@@ -9,6 +9,8 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
+  # the .ics import benchmark compares with it (bench/ical.cpp); nothing else uses it
+  calcurse
   libswe-dev
   libical-dev radicale qtkeychain-qt6-dev
   libcups2-dev poppler-utils cups printer-driver-cups-pdf

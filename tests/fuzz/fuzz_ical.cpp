@@ -3,7 +3,6 @@
 // default span of years.
 #include "fuzz_support.h"
 
-#include "core/datetime/formatsettings.h"
 #include "core/exchange/icalformat.h"
 #include "core/exchange/importjob.h"
 
@@ -18,15 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (!IcalFormat::Read(bytes, zone, ical, error))
         return 0;
-    TImportContent content;
-    content.kind = TImportContent::Ical;
-    content.doc = std::move(ical.doc);
-    content.series = std::move(ical.series);
-    content.NotePreview(TFormatSettings::german());
-    content.TaskPreview();
     int firstYear = 0, lastYear = 0;
     ImportJob::DefaultExpansionYears(2026, firstYear, lastYear);
-    for (const IcalFormat::TExpandableSeries &series : content.series)
+    for (const IcalFormat::TExpandableSeries &series : ical.series)
         IcalFormat::Expand(series, firstYear, lastYear);
     return 0;
 }

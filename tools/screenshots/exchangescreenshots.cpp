@@ -61,7 +61,7 @@ void SaveExchangeScreenshots(TMainForm &form, const std::function<void(QWidget *
     TImportForm *importForm = exchange->importForm();
     auto preview = [&](const TImportContent &content) {
         importForm->SetPreview(content.NotePreview(formats), content.TaskPreview());
-        importForm->SetExpansion(static_cast<int>(content.series.size()), 0, 0);
+        importForm->SetExpansion(content.ical.series, 0, 0, content.ical.subDaily);
         importForm->SetLayers(layers->LayerComboItems());
     };
     TImportContent exchangeFile;

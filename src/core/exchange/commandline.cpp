@@ -21,6 +21,9 @@ namespace {
 
 // Longest agenda: a hundred years of days.
 constexpr int MaxAgendaDays = 36600;
+// Most occurrences one repeating iCalendar event may bring: its notes are
+// made at once, so this bounds what the import holds.
+constexpr int MaxOccurrences = 100000;
 
 struct Failure
 {
@@ -210,6 +213,17 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
                 throw Failure{QStringLiteral("--years wants two years written FROM-TO, not \"%1\".").arg(range)};
             o.firstYear = first;
             o.lastYear = last;
+        } else if (a == QLatin1String("--max-occurrences")) {
+            const QString text = args.value(a);
+            bool ok = false;
+            const int count = text.toInt(&ok);
+            if (!ok || count < 1 || count > MaxOccurrences)
+                throw Failure{QStringLiteral("--max-occurrences wants a number from 1 to %1, not \"%2\".")
+                                  .arg(MaxOccurrences)
+                                  .arg(text)};
+            o.maxOccurrences = count;
+        } else if (a == QLatin1String("--sub-daily")) {
+            o.subDaily = true;
         } else if (a.startsWith(QLatin1String("--")) || !fileName.isEmpty()) {
             throw Failure{QStringLiteral("Unknown argument \"%1\" for import.").arg(a)};
         } else {
@@ -239,7 +253,9 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     request.options = o;
     const TImportServiceResult done = ImportService::Run(request, content);
     if (!done.result)
-        throw Failure{done.result.error()};
+        throw Failure{
+            done.result.error()
+            + (done.outcome.seriesRefused > 0 ? QStringLiteral("\n--sub-daily imports them too.") : QString())};
     const TImportOutcome &outcome = done.outcome;
     if (env.notifyReload)
         env.notifyReload();
@@ -253,9 +269,12 @@ int runImport(Args &args, const Environment &env, QTextStream &out, QTextStream 
     const QString expanded = ImportJob::ExpansionSummary(outcome);
     if (!expanded.isEmpty())
         out << expanded << Qt::endl;
-    const QString leftOut = ImportJob::LeftOutReport(outcome);
+    const QString leftOut =
+        ImportJob::LeftOutReport(outcome) + QLatin1Char('\n') + ImportJob::UnreadableRulesReport(outcome);
     for (const QString &line : leftOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         err << QStringLiteral("selvane: ") << line << Qt::endl;
+    if (outcome.seriesRefused > 0)
+        err << QStringLiteral("selvane: --sub-daily imports them too.") << Qt::endl;
     return 0;
 }
 
@@ -349,10 +368,12 @@ QString HelpText()
         "      the format follows the extension: .slv (exchange file), .csv (notes only,\n"
         "      a line for each occurrence within the dates) or .ics (iCalendar)\n"
         "  selvane import FILE [--layer NAME] [--duplicates skip|allow|replace] [--years FROM-TO]\n"
+        "                [--max-occurrences N] [--sub-daily]\n"
         "      read an exchange, CSV or iCalendar file into the named layer, or into a new\n"
         "      layer named after the file; duplicates are skipped unless told otherwise;\n"
         "      a repeating iCalendar event without a matching rule becomes its occurrences\n"
-        "      within the years (last year to five years ahead)\n"
+        "      within the years (last year to five years ahead), at most N of them (10000);\n"
+        "      events repeating hourly or more often are left out unless --sub-daily\n"
         "  selvane agenda [--from YYYY-MM-DD] [--days N]\n"
         "      list the notes and alarms of the shown layers from the date (today) for N days (7),\n"
         "      each day by time, one tab-separated line each: date, start or all-day, end,\n"

@@ -12,6 +12,7 @@
 #include "core/store/exportrows.h"
 #include "core/store/repeattablelist.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -132,23 +133,6 @@ void TExportJob::forEachRow(const TExportOptions &o, const NoteSink &onNote, con
     m_readFailed |= rows.failed();
 }
 
-TExchangeDocument TExportJob::collect(const TExportOptions &o, const Progress &progress, int &position)
-{
-    TExchangeDocument doc;
-    doc.layerGuid = layerGuid(o);
-    forEachRow(
-        o,
-        [&](const TExchangeNote &note, const TRepeatRule *) {
-            doc.notes.push_back(note);
-            advance(progress, position);
-        },
-        [&](const TExchangeTask &task) {
-            doc.tasks.push_back(task);
-            advance(progress, position);
-        });
-    return doc;
-}
-
 TResult TExportJob::complete(const TExportOptions &o) const
 {
     // A file made of what could be read is no copy: the earlier file stays.
@@ -232,10 +216,49 @@ TResult TExportJob::writeExchange(const TExportOptions &o, const Progress &progr
     return {};
 }
 
-QByteArray TExportJob::icalBytes(const TExportOptions &o, const Progress &progress, int &position)
+// iCalendar goes to the file component by component, as the rows are read.
+TResult TExportJob::writeIcal(const TExportOptions &o, const Progress &progress, int &position)
 {
-    const TExchangeDocument doc = collect(o, progress, position);
-    return IcalFormat::Write(doc, o.zone, QDateTime::currentDateTimeUtc());
+    // Pieces of about this size go to the file as the rows are read.
+    constexpr qsizetype PieceBytes = 1 << 20;
+    TSaveFile out(o.fileName);
+    if (!out.open())
+        return writeFailure(o.fileName, out.errorString());
+    QBuffer piece;
+    piece.open(QIODevice::WriteOnly);
+    bool written = true;
+    auto pass = [&](bool all) {
+        if (!written || piece.size() < (all ? 1 : PieceBytes))
+            return;
+        written = out.write(piece.buffer());
+        piece.buffer().clear();
+        piece.seek(0);
+    };
+    IcalFormat::TWriter writer(piece, o.zone, QDateTime::currentDateTimeUtc());
+    writer.Begin(o.notes);
+    forEachRow(
+        o,
+        [&](const TExchangeNote &note, const TRepeatRule *) {
+            if (!written)
+                return;
+            writer.WriteNote(note);
+            pass(false);
+            advance(progress, position);
+        },
+        [&](const TExchangeTask &task) {
+            if (!written)
+                return;
+            writer.WriteTask(task);
+            pass(false);
+            advance(progress, position);
+        });
+    writer.End();
+    pass(true);
+    if (const TResult done = complete(o); !done)
+        return done;
+    if (!written || !out.commit())
+        return writeFailure(o.fileName, out.errorString());
+    return {};
 }
 
 // Records go to the target's replacement as they are made: an endless
@@ -306,11 +329,7 @@ TResult TExportJob::Run(const TExportOptions &o, const TRepeatDatesTableList *ru
         } else if (o.format == TExportOptions::Exchange) {
             result = writeExchange(o, progress, position);
         } else {
-            const QByteArray bytes = icalBytes(o, progress, position);
-            result = complete(o);
-            QString reason;
-            if (result && !WriteWholeFile(o.fileName, bytes, reason))
-                result = writeFailure(o.fileName, reason);
+            result = writeIcal(o, progress, position);
         }
     }
     m_cancel = nullptr;

@@ -97,13 +97,11 @@ private:
     using NoteSink = std::function<void(const TExchangeNote &note, const TRepeatRule *rule)>;
     using TaskSink = std::function<void(const TExchangeTask &task)>;
     void forEachRow(const TExportOptions &options, const NoteSink &onNote, const TaskSink &onTask);
-    // The chosen rows as an exchange document.
-    TExchangeDocument collect(const TExportOptions &options, const Progress &progress, int &position);
-    // The exchange file and the CSV file, written as the rows are read.
+    // The exchange, CSV and iCalendar files, written as the rows are read.
     TResult writeExchange(const TExportOptions &options, const Progress &progress, int &position);
     TResult writeCsv(const TExportOptions &options, const TRepeatDatesTableList *ruleDates, const Progress &progress,
                      int &position);
-    QByteArray icalBytes(const TExportOptions &options, const Progress &progress, int &position);
+    TResult writeIcal(const TExportOptions &options, const Progress &progress, int &position);
     // Whether the file may replace its target: nothing failed to read and no
     // cancel came. The failure to report otherwise.
     TResult complete(const TExportOptions &options) const;

@@ -4,6 +4,7 @@
 #include "core/db/storedrow.h"
 #include "core/exchange/exchangecontainer.h"
 #include "core/exchange/exchangexml.h"
+#include "core/exchange/icalimport.h"
 #include "core/store/importbatch.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ int TImportContent::noteCount() const
     switch (kind) {
     case Csv: return csvRecords;
     case Exchange: return exchange.notes;
-    case Ical: return static_cast<int>(doc.notes.size() + series.size());
+    case Ical: return ical.notes;
     case None: break;
     }
     return 0;
@@ -29,7 +30,7 @@ int TImportContent::taskCount() const
 {
     switch (kind) {
     case Exchange: return exchange.tasks;
-    case Ical: return static_cast<int>(doc.tasks.size());
+    case Ical: return ical.tasks;
     case Csv:
     case None: break;
     }
@@ -56,15 +57,12 @@ void appendMore(QStringList &lines, qsizetype shown, int all)
 QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 {
     QStringList lines;
+    if (kind == Ical)
+        return IcalImport::NotePreview(ical, fs);
     if (kind == Exchange) {
         for (const ExchangeFile::Line &line : exchange.notePreview)
             lines.append(previewLine(fs, line.start, line.text, QString()));
         appendMore(lines, static_cast<qsizetype>(exchange.notePreview.size()), exchange.notes);
-    } else if (kind == Ical) {
-        for (const TExchangeNote &n : doc.notes)
-            lines.append(previewLine(fs, n.start, n.subject, n.body));
-        for (const IcalFormat::TExpandableSeries &s : series)
-            lines.append(previewLine(fs, s.model.start, s.model.subject, s.model.body) + QStringLiteral("  (repeats)"));
     } else if (kind == Csv) {
         lines = csvPreview;
         appendMore(lines, csvPreview.size(), csvRecords);
@@ -75,12 +73,11 @@ QStringList TImportContent::NotePreview(const TFormatSettings &fs) const
 QStringList TImportContent::TaskPreview() const
 {
     QStringList lines;
+    if (kind == Ical)
+        return IcalImport::TaskPreview(ical);
     if (kind == Exchange) {
         lines = exchange.taskPreview;
         appendMore(lines, exchange.taskPreview.size(), exchange.tasks);
-    } else if (kind == Ical) {
-        for (const TExchangeTask &t : doc.tasks)
-            lines.append(t.subject);
     }
     return lines;
 }
@@ -310,24 +307,9 @@ TResult loadExchange(const QString &fileName, const TImportLimits &limits, TImpo
     }
 }
 
-TResult loadIcal(const QString &fileName, const QTimeZone &zone, const TImportLimits &limits, TImportContent &content)
+TResult loadIcal(const QString &fileName, const QTimeZone &zone, TImportContent &content)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return TResult::Failure(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, file.errorString()));
-    if (file.size() > limits.maxWholeFile)
-        return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
-    const QByteArray bytes = file.read(limits.maxWholeFile + 1);
-    if (bytes.size() > limits.maxWholeFile)
-        return TResult::Failure(QStringLiteral("The file %1 is too large to import.").arg(fileName));
-    IcalFormat::TIcalContent ical;
-    QString error;
-    if (!IcalFormat::Read(bytes, zone, ical, error))
-        return TResult::Failure(
-            QStringLiteral("The file %1 is not a readable iCalendar file: %2").arg(fileName, error));
-    content.doc = std::move(ical.doc);
-    content.series = std::move(ical.series);
-    return {};
+    return IcalImport::Load(fileName, zone, content.ical);
 }
 
 } // namespace
@@ -345,7 +327,7 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
                 .arg(fileName));
     case TImportContent::Csv: read = loadCsv(fileName, fs, limits, content); break;
     case TImportContent::Exchange: read = loadExchange(fileName, limits, content); break;
-    case TImportContent::Ical: read = loadIcal(fileName, zone, limits, content); break;
+    case TImportContent::Ical: read = loadIcal(fileName, zone, content); break;
     }
     if (!read) {
         content = {};
@@ -361,15 +343,54 @@ void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear)
     lastYear = currentYear + 5;
 }
 
+namespace {
+
+// "a, b and c", with "N more" for the `count` beyond the items.
+QString joinedList(QStringList items, int count)
+{
+    if (count > items.size())
+        items.append(QStringLiteral("%1 more").arg(count - items.size()));
+    if (items.size() < 2)
+        return items.join(QString());
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
 QString ExpansionSummary(const TImportOutcome &outcome)
 {
     if (outcome.seriesExpanded == 0)
         return {};
-    return QStringLiteral("%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
-        .arg(outcome.seriesExpanded)
-        .arg(outcome.occurrencesExpanded)
-        .arg(outcome.firstYear)
-        .arg(outcome.lastYear);
+    QString text =
+        QStringLiteral(
+            "%1 repeating events had no matching repeat rule and were imported as %2 single notes (%3 to %4).")
+            .arg(outcome.seriesExpanded)
+            .arg(outcome.occurrencesExpanded)
+            .arg(outcome.firstYear)
+            .arg(outcome.lastYear);
+    if (outcome.seriesCut == 0)
+        return text;
+    QStringList cut;
+    for (const TImportOutcome::TCutSeries &c : outcome.cutSeries) {
+        const QString where = c.lastStart == 0
+                                  ? QStringLiteral("none within the years")
+                                  : QStringLiteral("%1 notes, the last on %2")
+                                        .arg(QString::number(c.written),
+                                             ToQDateTime(c.lastStart).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        cut.append(QStringLiteral("%1 (%2)").arg(quoted(c.subject), where));
+    }
+    const QString list = joinedList(cut, outcome.seriesCut);
+    const QString limit = QString::number(outcome.maxOccurrences);
+    text += outcome.seriesCut == 1 ? QStringLiteral("\nOne of them was cut at %1 occurrences: %2.").arg(limit, list)
+                                   : QStringLiteral("\n%1 of them were cut at %2 occurrences: %3.")
+                                         .arg(QString::number(outcome.seriesCut), limit, list);
+    return text;
 }
 
 QString LeftOverText(const CsvFormat::LeftOver &leftOver)
@@ -410,7 +431,26 @@ QString LeftOutReport(const TImportOutcome &outcome)
     else if (outcome.notesEmpty > 1)
         parts.append(
             QStringLiteral("%1 empty records (no subject, no text and no date) were skipped.").arg(outcome.notesEmpty));
+    if (outcome.seriesRefused > 0) {
+        QStringList names;
+        for (const QString &name : outcome.refusedSubjects)
+            names.append(quoted(name));
+        const QString list = joinedList(names, outcome.seriesRefused);
+        parts.append(outcome.seriesRefused == 1
+                         ? QStringLiteral("1 event repeating hourly or more often was not imported: %1.").arg(list)
+                         : QStringLiteral("%1 events repeating hourly or more often were not imported: %2.")
+                               .arg(QString::number(outcome.seriesRefused), list));
+    }
     return parts.join(QLatin1Char('\n'));
+}
+
+QString UnreadableRulesReport(const TImportOutcome &outcome)
+{
+    QStringList lines;
+    for (const IcalFormat::TUnreadableRule &r : outcome.unreadableRules)
+        lines.append(QStringLiteral("The repeat rule of \"%1\" cannot be read, so it was imported once: %2")
+                         .arg(r.subject, r.rule));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString Remarks(const TImportOutcome &outcome)
@@ -418,6 +458,8 @@ QString Remarks(const TImportOutcome &outcome)
     QStringList parts;
     if (const QString leftOut = LeftOutReport(outcome); !leftOut.isEmpty())
         parts.append(leftOut);
+    if (const QString rules = UnreadableRulesReport(outcome); !rules.isEmpty())
+        parts.append(rules);
     const QString expansion = ExpansionSummary(outcome);
     if (!expansion.isEmpty())
         parts.append(expansion);
@@ -578,9 +620,9 @@ struct RunState
     }
 };
 
-// One note of an exchange or iCalendar file with its rule and alarm. False
-// when the batch failed.
-bool writeNote(RunState &st, const TExchangeNote &n, bool ical)
+// One note of an exchange file with its rule and alarm. False when the
+// batch failed.
+bool writeNote(RunState &st, const TExchangeNote &n)
 {
     TImportBatch &w = st.w;
     // The note keeps the file's GUID unless that GUID is taken already, so
@@ -602,10 +644,8 @@ bool writeNote(RunState &st, const TExchangeNote &n, bool ical)
     if (existing < 0) {
         ++st.outcome.notesSkipped;
     } else {
-        // iCalendar times are taken as they are; exchange files' as they were written.
-        const TImportedTimes t =
-            ical ? TImportedTimes{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end, n.allDay}
-                 : ImportNoteTimes(n.start, n.end, n.allDay);
+        // Exchange files' times as they were written.
+        const TImportedTimes t = ImportNoteTimes(n.start, n.end, n.allDay);
         const int noteId = w.WriteNote(existing, guid, n.subject, n.body, st.layerId, t.allDay, t.start, t.end);
         int ruleId = 0, alarmId = 0;
         if (n.rule)
@@ -793,7 +833,7 @@ TResult runExchange(RunState &st)
                 ++st.outcome.notesEmpty;
                 break;
             }
-            if (!writeNote(st, reader.note(), false))
+            if (!writeNote(st, reader.note()))
                 return st.stopped(st.w.error());
             st.advance(1);
             break;
@@ -813,45 +853,8 @@ TResult runExchange(RunState &st)
 
 TResult runIcal(RunState &st)
 {
-    const TImportContent &content = st.content;
-    const TImportOptions &options = st.options;
-    TImportOutcome &outcome = st.outcome;
-    // iCalendar series become their occurrences within the chosen years.
-    std::vector<TExchangeNote> expanded;
-    if (options.notes && !content.series.empty()) {
-        outcome.firstYear = options.firstYear;
-        outcome.lastYear = options.lastYear;
-        if (outcome.firstYear == 0 && outcome.lastYear == 0)
-            DefaultExpansionYears(QDate::currentDate().year(), outcome.firstYear, outcome.lastYear);
-        for (const IcalFormat::TExpandableSeries &series : content.series) {
-            std::vector<TExchangeNote> notes = IcalFormat::Expand(series, outcome.firstYear, outcome.lastYear);
-            ++outcome.seriesExpanded;
-            outcome.occurrencesExpanded += static_cast<int>(notes.size());
-            std::move(notes.begin(), notes.end(), std::back_inserter(expanded));
-        }
-    }
-    st.start((options.notes ? static_cast<int>(content.doc.notes.size() + expanded.size()) : 0)
-             + (options.tasks ? content.taskCount() : 0));
-    auto importNotes = [&](const std::vector<TExchangeNote> &notes) {
-        for (const TExchangeNote &n : notes) {
-            if (st.cancelled() || !writeNote(st, n, true))
-                return false;
-            st.advance(1);
-        }
-        return true;
-    };
-    if (options.notes && (!importNotes(content.doc.notes) || !importNotes(expanded)))
-        return st.stopped(st.w.error());
-    if (options.tasks) {
-        for (const TExchangeTask &t : content.doc.tasks) {
-            if (st.cancelled())
-                return st.stopped(QString());
-            if (const TResult written = writeTask(st, t); !written)
-                return written;
-            st.advance(1);
-        }
-    }
-    return {};
+    return IcalImport::Run(st.w, st.db, st.layerId, st.newLayer, st.content.ical, st.options, st.outcome, st.progress,
+                           st.cancel);
 }
 
 } // namespace
@@ -890,7 +893,8 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
     if (!written)
         return written;
     if (outcome.notesAdded + outcome.notesReplaced + outcome.tasksAdded == 0
-        && (st.newLayer || outcome.notesUnreadable > 0 || outcome.leftOver || outcome.notesEmpty > 0)) {
+        && (st.newLayer || outcome.notesUnreadable > 0 || outcome.leftOver || outcome.seriesRefused > 0
+            || outcome.notesEmpty > 0)) {
         w.Rollback();
         const QString remarks = Remarks(outcome);
         outcome.layerId = st.newLayer ? 0 : st.layerId;

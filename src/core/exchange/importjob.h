@@ -5,6 +5,7 @@
 #include "core/exchange/csvformat.h"
 #include "core/exchange/exchangedata.h"
 #include "core/exchange/icalformat.h"
+#include "core/exchange/icalimport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,7 +22,6 @@ struct TImportContent
 {
     enum Kind { None, Exchange, Csv, Ical };
     Kind kind = None;
-    TExchangeDocument doc; // Ical
     // Exchange: the file is read again, record by record, when it is
     // imported, and only while it keeps the size and time it had when Load
     // read it. Load counts the records and keeps the first few for the
@@ -43,8 +43,8 @@ struct TImportContent
         std::vector<Line> notePreview;
         QStringList taskPreview;
     } exchange;
-    // Ical: repeating events written as their single occurrences.
-    std::vector<IcalFormat::TExpandableSeries> series;
+    // Ical: what the first reading found; the import reads the file again.
+    IcalImport::TScan ical;
     // Csv: the file is read again, record by record, when it is imported,
     // with the encoding and formats it was previewed with.
     QString csvFile;
@@ -79,9 +79,8 @@ struct TImportContent
 // Bounds on what an import holds in memory at once.
 struct TImportLimits
 {
-    // iCalendar files are read whole; a bigger one is refused. Exchange
-    // files are read record by record, of any size.
-    qint64 maxWholeFile = 256LL * 1024 * 1024;
+    // iCalendar files are read component by component and exchange files
+    // record by record, of any size.
     // CSV files are read record by record, of any size; one record may not
     // be longer than this.
     qsizetype maxCsvRecordChars = CsvFormat::MaxRecordChars;
@@ -109,9 +108,14 @@ struct TImportOptions
     bool notes = true;
     bool tasks = true;
     // Ical: the years whose occurrences a repeating event without a rule
-    // of ours brings (DefaultExpansionYears when 0).
+    // of ours brings (DefaultExpansionYears when 0), and how many of them
+    // at most, each.
     int firstYear = 0;
     int lastYear = 0;
+    int maxOccurrences = IcalFormat::DefaultMaxOccurrences;
+    // Ical: events repeating hourly, by the minute or by the second are
+    // imported too (else they are left out and named in the report).
+    bool subDaily = false;
 };
 
 struct TImportOutcome
@@ -124,7 +128,27 @@ struct TImportOutcome
     std::vector<int> taskIds;    // the tasks added
     int seriesExpanded = 0;      // Ical: repeating events written as single occurrences
     int occurrencesExpanded = 0; // the notes they became (also counted above)
-    int firstYear = 0, lastYear = 0; // the years they were expanded within
+    // The years they were expanded within: the last one is the last year a
+    // cut series reached when every one of them was cut.
+    int firstYear = 0, lastYear = 0;
+    // Ical: series that had more occurrences within the years than
+    // `maxOccurrences` (or more RDATE values): the first few by subject,
+    // with their last start written and how many were written.
+    struct TCutSeries
+    {
+        QString subject;
+        TDateTime lastStart = 0; // 0: none was written
+        int written = 0;
+    };
+    int maxOccurrences = 0;
+    int seriesCut = 0;
+    std::vector<TCutSeries> cutSeries;
+    // Ical: events repeating hourly or more often that were not asked for:
+    // left out, the first few named.
+    int seriesRefused = 0;
+    QStringList refusedSubjects;
+    // Records with no subject, no text and no date: left out.
+    int notesEmpty = 0;
     // CSV: records left out because a date could not be read, the file
     // line of the first of them and the lines of the first few.
     int notesUnreadable = 0;
@@ -132,8 +156,8 @@ struct TImportOutcome
     std::vector<int> unreadableLines;
     // CSV: the record the file ended inside, left out.
     CsvFormat::LeftOver leftOver;
-    // Exchange and CSV: records with no subject, no text and no date, left out.
-    int notesEmpty = 0;
+    // Ical: events imported without their repeat rule, which could not be read.
+    std::vector<IcalFormat::TUnreadableRule> unreadableRules;
 };
 
 namespace ImportJob {
@@ -154,14 +178,18 @@ TResult Load(const QString &fileName, const TFormatSettings &fs, TImportContent 
 // The years offered for expanding repeating events: last year to five years ahead.
 void DefaultExpansionYears(int currentYear, int &firstYear, int &lastYear);
 
-// The closing words on expanded events ("" when none was expanded).
+// The closing words on expanded events, with the ones cut short and where
+// they stopped ("" when none was expanded).
 QString ExpansionSummary(const TImportOutcome &outcome);
+// The events imported without their unreadable repeat rules, one line
+// each ("" when none).
+QString UnreadableRulesReport(const TImportOutcome &outcome);
 // What the user is told after an import beyond its success: expanded
-// events and records left out ("" when neither).
+// events, unreadable repeat rules and records left out ("" when none).
 QString Remarks(const TImportOutcome &outcome);
 // The records left out, with their file lines: those with unreadable dates
-// and the one the file ended inside; and the empty ones counted ("" when
-// none).
+// and the one the file ended inside; empty records and events repeating
+// too often that were not asked for ("" when none).
 QString LeftOutReport(const TImportOutcome &outcome);
 // Which lines an incomplete last record held, and why it is incomplete.
 QString LeftOverText(const CsvFormat::LeftOver &leftOver);

@@ -175,7 +175,7 @@ void TExchangeController::previewLoaded(const QString &fileName, TResult result,
     int year = 0, month = 0, day = 0, firstYear = 0, lastYear = 0;
     DecodeDate(m_env.calendar->clock().today(), year, month, day);
     ImportJob::DefaultExpansionYears(year, firstYear, lastYear);
-    m_importForm->SetExpansion(static_cast<int>(content->series.size()), firstYear, lastYear);
+    m_importForm->SetExpansion(content->ical.series, firstYear, lastYear, content->ical.subDaily);
     TLayerList *layers = m_env.calendar->layers();
     if (!layers)
         return;

@@ -55,13 +55,30 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
         spin->setRange(MinYear, MaxYear);
     m_expansionLabel = new QLabel(pnlExpansion);
     m_expansionLabel->setBuddy(spinFirstYear);
-    auto *expansionLayout = new QHBoxLayout(pnlExpansion);
+    // A rule may bring a flood of occurrences: each event brings at most
+    // this many, and those repeating hourly or more often only when asked.
+    spinMaxOccurrences = new QSpinBox(pnlExpansion);
+    spinMaxOccurrences->setObjectName(QStringLiteral("spinMaxOccurrences"));
+    spinMaxOccurrences->setRange(1, 100000);
+    spinMaxOccurrences->setValue(IcalFormat::DefaultMaxOccurrences);
+    spinMaxOccurrences->setAccessibleName(QStringLiteral("Notes of one repeating event at most"));
+    auto *maxLabel = new QLabel(QStringLiteral("&up to"), pnlExpansion);
+    maxLabel->setBuddy(spinMaxOccurrences);
+    ckboxSubDaily = new QCheckBox(QStringLiteral("Also events repeating &hourly or more often"), pnlExpansion);
+    ckboxSubDaily->setObjectName(QStringLiteral("ckboxSubDaily"));
+    auto *expansionLayout = new QVBoxLayout(pnlExpansion);
     expansionLayout->setContentsMargins(0, 0, 0, 0);
-    expansionLayout->addWidget(m_expansionLabel);
-    expansionLayout->addWidget(spinFirstYear);
-    expansionLayout->addWidget(new QLabel(QStringLiteral("to"), pnlExpansion));
-    expansionLayout->addWidget(spinLastYear);
-    expansionLayout->addStretch();
+    auto *yearsRow = new QHBoxLayout;
+    yearsRow->addWidget(m_expansionLabel);
+    yearsRow->addWidget(spinFirstYear);
+    yearsRow->addWidget(new QLabel(QStringLiteral("to"), pnlExpansion));
+    yearsRow->addWidget(spinLastYear);
+    yearsRow->addWidget(maxLabel);
+    yearsRow->addWidget(spinMaxOccurrences);
+    yearsRow->addWidget(new QLabel(QStringLiteral("each"), pnlExpansion));
+    yearsRow->addStretch();
+    expansionLayout->addLayout(yearsRow);
+    expansionLayout->addWidget(ckboxSubDaily);
     itemsLayout->addWidget(pnlExpansion);
     connect(spinFirstYear, &QSpinBox::valueChanged, this, [this](int year) {
         if (spinLastYear->value() < year)
@@ -129,11 +146,15 @@ TImportForm::TImportForm(QWidget *parent) : QDialog(parent)
     SetExpansion(0, 2000, 2000);
 }
 
-void TImportForm::SetExpansion(int seriesCount, int firstYear, int lastYear)
+void TImportForm::SetExpansion(int seriesCount, int firstYear, int lastYear, int subDailyCount)
 {
     m_expansionLabel->setText(QStringLiteral("%1 repeating events, as single notes fr&om").arg(seriesCount));
     spinFirstYear->setValue(firstYear);
     spinLastYear->setValue(lastYear);
+    spinMaxOccurrences->setValue(IcalFormat::DefaultMaxOccurrences);
+    ckboxSubDaily->setText(QStringLiteral("Also the %1 events repeating &hourly or more often").arg(subDailyCount));
+    ckboxSubDaily->setChecked(false);
+    ckboxSubDaily->setVisible(subDailyCount > 0);
     pnlExpansion->setVisible(seriesCount > 0);
 }
 
@@ -184,5 +205,7 @@ TImportOptions TImportForm::Options() const
     o.tasks = ckboxTasks->isChecked();
     o.firstYear = spinFirstYear->value();
     o.lastYear = spinLastYear->value();
+    o.maxOccurrences = spinMaxOccurrences->value();
+    o.subDaily = ckboxSubDaily->isChecked();
     return o;
 }

@@ -27,8 +27,10 @@ public:
     // when their list has lines.
     void SetPreview(const QStringList &notes, const QStringList &tasks);
     // The years whose occurrences the `seriesCount` repeating events without
-    // a rule of ours bring; the choice shows only when there are such events.
-    void SetExpansion(int seriesCount, int firstYear, int lastYear);
+    // a rule of ours bring, and how many at most each; the choice shows only
+    // when there are such events, the one for the `subDailyCount` of them
+    // that repeat hourly or more often only when there are those.
+    void SetExpansion(int seriesCount, int firstYear, int lastYear, int subDailyCount = 0);
     // The layers offered for "Import to existing layer:".
     void SetLayers(const std::vector<TLayerItem> &layers);
     // Checked choices: target layer (when existing), duplicates, item kinds.
@@ -43,6 +45,8 @@ public:
     QPushButton *btnImport, *btnCancel;
     QWidget *pnlExpansion;
     QSpinBox *spinFirstYear, *spinLastYear;
+    QSpinBox *spinMaxOccurrences;
+    QCheckBox *ckboxSubDaily;
 
 private:
     void UpdateControls();

@@ -606,11 +606,10 @@ TEST(ExchangeJobs, CsvImportReadsFilesOfAnySizeRecordByRecord)
     ASSERT_TRUE(job.Run(o, nullptr).ok());
 
     TImportLimits small;
-    small.maxWholeFile = 1024;
     small.csvChunkBytes = 61;
     small.maxCsvRecordChars = 200;
     small.maxCsvPreviewLines = 3;
-    ASSERT_GT(QFileInfo(file).size(), 2 * small.maxWholeFile);
+    ASSERT_GT(QFileInfo(file).size(), 2 * 1024);
     TImportContent content;
     ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), small).ok());
     EXPECT_EQ(content.noteCount(), Count);
@@ -1472,9 +1471,8 @@ TEST(ExchangeJobs, ExchangeImportHoldsOneRecordWhateverTheFileSize)
         tasks += QStringLiteral("<Task><Subject>Task %1</Subject></Task>").arg(i).toUtf8();
     writeExchangeFile(file, notes, tasks);
     TImportLimits limits;
-    limits.maxWholeFile = 1024;
     limits.maxCsvPreviewLines = 3;
-    ASSERT_GT(QFileInfo(file).size(), 10 * limits.maxWholeFile);
+    ASSERT_GT(QFileInfo(file).size(), 10 * 1024);
     TImportContent content;
     const TResult loaded = ImportJob::Load(file, TFormatSettings::us(), content, QTimeZone::systemTimeZone(), limits);
     ASSERT_TRUE(loaded.ok()) << qPrintable(loaded.error());

@@ -321,26 +321,29 @@ TEST(Ical, OtherOrganisersFilesKeepTheirTimes)
         const TExchangeNote *lunch = findNote(c.doc.notes, "Lunch with Ada");
         ASSERT_NE(lunch, nullptr);
         EXPECT_TRUE(near(lunch->start, D(2030, 7, 10, 12)));
-        ASSERT_EQ(c.series.size(), 3u);
+        // The swims are daily, five times: one series without the excluded day.
+        const TExchangeNote *swim = findNote(c.doc.notes, "Swim");
+        ASSERT_TRUE(swim && swim->rule && swim->alarm);
+        EXPECT_EQ(swim->rule->recType, 0);
+        EXPECT_EQ(swim->rule->endOccurences, 5);
+        EXPECT_TRUE(near(swim->start, D(2030, 7, 5, 9)) && near(swim->end, D(2030, 7, 5, 9, 45)));
+        EXPECT_TRUE(near(swim->alarm->alarmTime, D(2030, 7, 5, 8, 45)));
+        EXPECT_EQ(swim->exceptions, (std::vector<TExchangeException>{{D(2030, 7, 7), {}}}));
+        ASSERT_EQ(c.series.size(), 2u);
         std::map<QString, std::vector<TExchangeNote>> expanded;
         for (const IcalFormat::TExpandableSeries &s : c.series)
             expanded[s.model.subject] = IcalFormat::Expand(s, 2030, 2030);
-        std::vector<TDateTime> swims;
-        for (const TExchangeNote &n : expanded["Swim"]) {
-            swims.push_back(n.start);
-            EXPECT_TRUE(near(n.end - n.start, EncodeTime(0, 45)));
-            EXPECT_TRUE(n.alarm && near(n.alarm->alarmTime, n.start - EncodeTime(0, 15)));
-        }
-        ASSERT_EQ(swims.size(), 4u);
-        EXPECT_TRUE(near(swims[0], D(2030, 7, 5, 9)) && near(swims[1], D(2030, 7, 6, 9)) &&
-                    near(swims[2], D(2030, 7, 8, 9)) && near(swims[3], D(2030, 7, 9, 9)));
         EXPECT_EQ(expanded["Payroll check"].size(), 24u);
         EXPECT_TRUE(near(expanded["Payroll check"][1].start, D(2030, 1, 31)));
         EXPECT_TRUE(expanded["Payroll check"][1].allDay);
         ASSERT_EQ(expanded["Feed the cat"].size(), 4u);
         EXPECT_TRUE(near(expanded["Feed the cat"][1].start, D(2030, 3, 1, 22)));
         // Years outside the series give nothing.
-        EXPECT_TRUE(IcalFormat::Expand(c.series.front(), 2031, 2035).empty());
+        for (const IcalFormat::TExpandableSeries &s : c.series) {
+            if (s.model.subject == QStringLiteral("Feed the cat")) {
+                EXPECT_TRUE(IcalFormat::Expand(s, 2031, 2035).empty());
+            }
+        }
     }
 }
 

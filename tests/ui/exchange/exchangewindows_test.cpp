@@ -85,9 +85,21 @@ TEST(ExchangeForms, IcalendarChoices)
     EXPECT_FALSE(form.pnlExpansion->isHidden());
     form.spinFirstYear->setValue(2040);
     EXPECT_EQ(form.spinLastYear->value(), 2040) << "the last year follows the first";
-    const TImportOptions o = form.Options();
+    EXPECT_TRUE(form.ckboxSubDaily->isHidden()) << "no event in the file repeats hourly or more often";
+    TImportOptions o = form.Options();
     EXPECT_EQ(o.firstYear, 2040);
     EXPECT_EQ(o.lastYear, 2040);
+    EXPECT_EQ(o.maxOccurrences, 10000);
+    EXPECT_FALSE(o.subDaily);
+
+    form.SetExpansion(2, 2025, 2031, 1);
+    EXPECT_FALSE(form.ckboxSubDaily->isHidden());
+    EXPECT_FALSE(form.ckboxSubDaily->isChecked()) << "sub-daily rules come only when asked for";
+    form.ckboxSubDaily->click();
+    form.spinMaxOccurrences->setValue(250);
+    o = form.Options();
+    EXPECT_TRUE(o.subDaily);
+    EXPECT_EQ(o.maxOccurrences, 250);
 }
 
 class ExchangeWindowTest : public MainFormTest
