@@ -59,7 +59,7 @@ TMainActions::TMainActions(QMainWindow &window, const QString &trayIconFile, boo
       NewAlarm(makeAction(this, "NewAlarm", QStringLiteral("Ne&w Alarm"))),
       EditNoteAlarm(makeAction(this, "EditNoteAlarm", QStringLiteral("&Edit"), TIcons::EditNote())),
       DeleteNoteAlarm(makeAction(this, "DeleteNoteAlarm", QStringLiteral("&Delete"), TIcons::DeleteNote())),
-      UndoOccurrence(makeAction(this, "UndoOccurrence", QStringLiteral("&Undo"), QKeySequence(QKeySequence::Undo))),
+      UndoOccurrence(makeAction(this, "UndoOccurrence", QStringLiteral("&Undo"), QKeySequence())),
       NewTask(makeAction(this, "NewTask", QStringLiteral("New &Task"), QKeySequence(Qt::CTRL | Qt::Key_T))),
       EditTask(makeAction(this, "EditTask", QStringLiteral("&Edit Task"))),
       DeleteTask(makeAction(this, "DeleteTask", QStringLiteral("&Delete Task"))),

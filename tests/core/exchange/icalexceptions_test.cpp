@@ -3,6 +3,7 @@
 // unreadable rules and the blanks of a summary.
 #include "core/datetime/datetime.h"
 #include "core/exchange/commandline.h"
+#include "core/exchange/exportjob.h"
 #include "core/exchange/icalformat.h"
 #include "core/exchange/importjob.h"
 #include "core/recurrence/ruleseries.h"
@@ -443,4 +444,38 @@ TEST(IcalExceptions, WritingExceptions)
                                                                       : QStringLiteral("2030-01-22 removed")});
         EXPECT_NE(noteNamed(again, QStringLiteral("Yoga (Wednesday)")), nullptr);
     }
+}
+
+// The whole way through a calendar file: a Thunderbird-style file with an
+// EXDATE and a moved occurrence imported into a fresh calendar, exported as
+// iCalendar again, gives the same occurrences as the file itself.
+TEST(IcalExceptions, ImportedExceptionsComeBackOutOfTheCalendar)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QString file = testDataPath(QStringLiteral("ical/exceptions/thunderbird.ics"));
+    const IcalFormat::TIcalContent original = read(fixture(QStringLiteral("exceptions/thunderbird.ics")), berlin);
+
+    StoreTestDb db;
+    TImportContent content;
+    ASSERT_TRUE(ImportJob::Load(file, TFormatSettings::us(), content, berlin).ok());
+    TImportOptions io;
+    io.targetLayerId = db.addLayer(QStringLiteral("Calendar"));
+    TImportOutcome outcome;
+    ASSERT_TRUE(ImportJob::Run(db.db(), content, io, outcome).ok());
+    EXPECT_EQ(outcome.seriesExpanded, 0);
+
+    TExportOptions o;
+    o.format = TExportOptions::Ical;
+    o.fileName = db.folder() + QStringLiteral("/back.ics");
+    o.startDate = D(2030, 1, 1);
+    o.endDate = D(2030, 12, 31);
+    o.layerIds = {io.targetLayerId};
+    o.zone = berlin;
+    TExportJob job(db.db(), TFormatSettings::us(), D(2030, 1, 1));
+    ASSERT_TRUE(job.Run(o).ok());
+    QFile f(o.fileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const IcalFormat::TIcalContent back = read(f.readAll(), berlin);
+    expectLinked(back);
+    EXPECT_EQ(occurrences(back, 2030, 2030), occurrences(original, 2030, 2030));
 }

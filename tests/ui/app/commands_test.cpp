@@ -48,7 +48,7 @@ TEST_F(MainFormTest, MenusListTheCommandsInOrder)
                                                         "Print Notes/Tasks", "-", "Settings", "-", "Exit"}));
     EXPECT_EQ(itemsOf(topMenu(f, "Notes")),
               (QStringList{"New Note", "New Alarm (hidden)", "-", "Find", "Find Next",
-                           "Go To Date", "-", "Edit", "Delete"}));
+                           "Go To Date", "-", "Edit", "Delete", "-", "Undo"}));
     EXPECT_EQ(itemsOf(topMenu(f, "Tasks")),
               (QStringList{"New Task", "Edit", "-", "Set As Done", "-", "Move Up", "Move Down",
                            "Move Top", "Move Bottom", "-", "Delete"}));

@@ -263,7 +263,8 @@ TEST_F(SyncWindowTest, LinkingByKeysUploadsTheLayerToAnEmptyCollection)
     });
 
     EXPECT_TRUE(f.calendar().Capabilities(f.calendar().layers()->LayerIdByName("Primary")).synced);
-    EXPECT_TRUE(stateLine.startsWith("Linked to a calendar server.")) << stateLine.toStdString();
+    EXPECT_TRUE(stateLine.startsWith("Linked to " + server.url(Collection) + " as ann.")) << stateLine.toStdString();
+    EXPECT_TRUE(stateLine.contains("2 up, 0 down")) << stateLine.toStdString();
     EXPECT_TRUE(iconShown);
     const QStringList items = server.items(Collection);
     ASSERT_EQ(items.size(), 2);
@@ -311,7 +312,11 @@ TEST_P(SyncChoiceTest, ANonEmptyCollectionAsksMergeOrDownloadWithTheCounts)
         [&](TSyncLinkForm &link) {
             counts = link.findChild<QLabel *>(QStringLiteral("labSyncCounts"))->text();
             EXPECT_TRUE(link.findChild<QRadioButton *>(QStringLiteral("rbSyncMerge"))->isChecked());
-            press(c.key, Qt::AltModifier);
+            // The choice is clicked: under the offscreen platform the radio
+            // buttons' mnemonics inside the group box do not reach them.
+            const QString chosen = c.newLayer.isEmpty() ? QStringLiteral("rbSyncMerge") : QStringLiteral("rbSyncDownload");
+            link.findChild<QRadioButton *>(chosen)->click();
+            ASSERT_TRUE(link.findChild<QRadioButton *>(chosen)->isChecked());
             if (!c.newLayer.isEmpty()) {
                 // The proposed name gives way to the user's.
                 press(Qt::Key_N, Qt::AltModifier);
