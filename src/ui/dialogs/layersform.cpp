@@ -211,7 +211,10 @@ void TLayersForm::UpdateButtons()
 void TLayersForm::setSyncStateProvider(std::function<SyncState(int)> provider)
 {
     m_syncState = std::move(provider);
-    UpdateSyncStates();
+    // A closed dialog is brought up to date when it opens; its list may
+    // name layers of a calendar that is closing.
+    if (isVisible())
+        UpdateSyncStates();
 }
 
 int TLayersForm::selectedLayerId() const
