@@ -57,6 +57,23 @@ struct TExchangeNote
         TDateTime day = 0;  // the occurrence's start day as the series gives it
     };
     std::optional<Replaced> replaces;
+
+    // Back to a note with nothing set, keeping the storage of its texts and
+    // lists for the next record (and sparing a move of empty optionals, which
+    // sanitizer builds warn about).
+    void Clear()
+    {
+        guid.clear();
+        subject.clear();
+        body.clear();
+        start = end = 0;
+        allDay = false;
+        alarm.reset();
+        hasPattern = false;
+        rule.reset();
+        exceptions.clear();
+        replaces.reset();
+    }
 };
 
 struct TExchangeTask

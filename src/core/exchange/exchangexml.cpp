@@ -520,7 +520,7 @@ TReader::Item TReader::next()
 bool TReader::readNote()
 {
     const int depth = m_depth;
-    m_note = TExchangeNote();
+    m_note.Clear();
     TExchangeNote &note = m_note;
     QString soloAlarm;
     std::optional<TExchangeAlarm> alarm;

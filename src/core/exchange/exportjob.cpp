@@ -84,7 +84,7 @@ void TExportJob::forEachRow(const TExportOptions &o, const NoteSink &onNote, con
         TExportNoteRow row;
         TExchangeNote note;
         while (!stopped() && notes.next(row)) {
-            note = TExchangeNote();
+            note.Clear();
             note.guid = row.guid;
             note.subject = row.subject;
             note.body = row.text;
