@@ -1,14 +1,11 @@
 #include "core/exchange/icalimport.h"
 
-#include "core/datetime/guid.h"
-#include "core/db/zodiacschema.h"
 #include "core/exchange/icalformat.h"
 #include "core/exchange/importjob.h"
 #include "core/store/importbatch.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <algorithm>
 
 namespace IcalImport {
@@ -33,25 +30,6 @@ TResult failure(const QString &reason)
     return TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(reason));
 }
 
-// The ALARMS row of a note's alarm; it shares the note's GUID text.
-TImportedAlarm importedAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
-{
-    const TExchangeAlarm &a = *note.alarm;
-    TImportedAlarm row;
-    row.subject = note.subject;
-    row.text = note.body;
-    row.layerId = layerId;
-    row.noteId = noteId;
-    row.ruleId = ruleId;
-    row.snoozeValue = a.snoozeValue;
-    row.snoozeType = a.snoozeType;
-    row.soundFile = a.soundFile;
-    row.playSound = a.playSound;
-    row.alarmTime = a.alarmTime;
-    row.lastActivated = a.lastActivated;
-    row.guid = guid;
-    return row;
-}
 
 } // namespace
 
@@ -165,48 +143,10 @@ TResult Run(TImportBatch &w, SqliteDatabase &db, int layerId, bool newLayer, con
     int nextTask = -1;
     QString lookupError;
 
-    // The note keeps the file's GUID unless that GUID is taken already, so
-    // importing the same file again finds its notes.
     auto writeNote = [&](const TExchangeNote &n) {
-        const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
-        QString found;
-        int existing = validGuid ? w.FindNoteByGuid(n.guid, found) : 0;
-        QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
-        if (existing != 0 && !newLayer && options.duplicates != TImportOptions::Allow) {
-            if (options.duplicates == TImportOptions::Replace)
-                guid = found;
-            else
-                existing = -1;
-        } else {
-            existing = 0;
-        }
-        if (existing < 0) {
-            ++outcome.notesSkipped;
-            return !w.failed();
-        }
         // iCalendar times are taken as they are.
-        const TDateTime end = LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end;
-        const int noteId = w.WriteNote(existing, guid, n.subject, n.body, layerId, n.allDay, n.start, end);
-        int ruleId = 0, alarmId = 0;
-        if (n.rule)
-            ruleId = w.WriteRule(noteId, *n.rule);
-        // A note and its alarm share one GUID text.
-        if (n.alarm)
-            alarmId = w.WriteAlarm(importedAlarm(n, guid, layerId, noteId, ruleId));
-        if (ruleId || alarmId)
-            w.Link(noteId, ruleId, alarmId);
-        // A series' occurrences taken out are written at the end, when every
-        // note that replaces one is in.
-        w.NoteOfFile(n.guid, noteId);
-        if (ruleId && !n.exceptions.empty()) {
-            std::vector<TImportedException> taken;
-            taken.reserve(n.exceptions.size());
-            for (const TExchangeException &e : n.exceptions)
-                taken.push_back({e.day, e.replacementGuid});
-            w.QueueExceptions(ruleId, std::move(taken));
-        }
-        ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
-        return !w.failed();
+        const TImportedTimes times{n.start, LinearDays(n.end) < LinearDays(n.start) ? n.start : n.end, n.allDay};
+        return ImportJob::WriteFileNote(w, n, times, layerId, newLayer, options.duplicates, outcome);
     };
 
     IcalFormat::TReadSink sink;

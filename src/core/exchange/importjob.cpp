@@ -84,6 +84,26 @@ QStringList TImportContent::TaskPreview() const
 
 namespace {
 
+// The ALARMS row of a file note's alarm; it shares the note's GUID text.
+TImportedAlarm importedAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
+{
+    const TExchangeAlarm &a = *note.alarm;
+    TImportedAlarm row;
+    row.subject = note.subject;
+    row.text = note.body;
+    row.layerId = layerId;
+    row.noteId = noteId;
+    row.ruleId = ruleId;
+    row.snoozeValue = a.snoozeValue;
+    row.snoozeType = a.snoozeType;
+    row.soundFile = a.soundFile;
+    row.playSound = a.playSound;
+    row.alarmTime = a.alarmTime;
+    row.lastActivated = a.lastActivated;
+    row.guid = guid;
+    return row;
+}
+
 std::vector<TImportedException> importedExceptions(const TExchangeNote &n)
 {
     std::vector<TImportedException> out;
@@ -100,6 +120,45 @@ namespace ImportJob {
 QString CancelledText()
 {
     return QStringLiteral("The import was cancelled and nothing was imported.");
+}
+
+bool WriteFileNote(TImportBatch &w, const TExchangeNote &n, const TImportedTimes &t, int layerId, bool newLayer,
+                   TImportOptions::Duplicates duplicates, TImportOutcome &outcome)
+{
+    // The note keeps the file's GUID unless that GUID is taken already, so
+    // importing the same file again finds its notes.
+    const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
+    QString found;
+    int existing = validGuid ? w.FindNoteByGuid(n.guid, found) : 0;
+    QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
+    if (existing != 0 && !newLayer && duplicates != TImportOptions::Allow) {
+        if (duplicates == TImportOptions::Replace)
+            guid = found;
+        else
+            existing = -1;
+    } else {
+        existing = 0;
+    }
+    if (existing < 0) {
+        ++outcome.notesSkipped;
+        return !w.failed();
+    }
+    const int noteId = w.WriteNote(existing, guid, n.subject, n.body, layerId, t.allDay, t.start, t.end);
+    int ruleId = 0, alarmId = 0;
+    if (n.rule)
+        ruleId = w.WriteRule(noteId, *n.rule);
+    // A note and its alarm share one GUID text.
+    if (n.alarm)
+        alarmId = w.WriteAlarm(importedAlarm(n, guid, layerId, noteId, ruleId));
+    if (ruleId || alarmId)
+        w.Link(noteId, ruleId, alarmId);
+    // A series' occurrences taken out are written at the end, when every
+    // note that replaces one is in.
+    w.NoteOfFile(n.guid, noteId);
+    if (ruleId && !n.exceptions.empty())
+        w.QueueExceptions(ruleId, importedExceptions(n));
+    ++(existing == 0 ? outcome.notesAdded : outcome.notesReplaced);
+    return !w.failed();
 }
 
 TImportContent::Kind KindOfFileName(const QString &fileName)
@@ -558,25 +617,6 @@ TResult failure(const QString &reason)
     return TResult::Failure(QStringLiteral("The import failed and nothing was imported: %1").arg(reason));
 }
 
-// The ALARMS row of an exchange note's alarm; it shares the note's GUID text.
-TImportedAlarm importedAlarm(const TExchangeNote &note, const QString &guid, int layerId, int noteId, int ruleId)
-{
-    const TExchangeAlarm &a = *note.alarm;
-    TImportedAlarm row;
-    row.subject = note.subject;
-    row.text = note.body;
-    row.layerId = layerId;
-    row.noteId = noteId;
-    row.ruleId = ruleId;
-    row.snoozeValue = a.snoozeValue;
-    row.snoozeType = a.snoozeType;
-    row.soundFile = a.soundFile;
-    row.playSound = a.playSound;
-    row.alarmTime = a.alarmTime;
-    row.lastActivated = a.lastActivated;
-    row.guid = guid;
-    return row;
-}
 
 // What every kind's import shares: the batch, the layer written into, the
 // progress and the cancel.
@@ -620,49 +660,11 @@ struct RunState
     }
 };
 
-// One note of an exchange file with its rule and alarm. False when the
-// batch failed.
+// One note of an exchange file, with the times as they were written.
 bool writeNote(RunState &st, const TExchangeNote &n)
 {
-    TImportBatch &w = st.w;
-    // The note keeps the file's GUID unless that GUID is taken already, so
-    // importing the same file again finds its notes.
-    const bool validGuid = n.guid.size() == ZodiacColumn::GuidLength && !QUuid::fromString(n.guid).isNull();
-    QString found;
-    int existing = 0;
-    if (validGuid)
-        existing = w.FindNoteByGuid(n.guid, found);
-    QString guid = existing == 0 && validGuid ? n.guid : NewGuidText();
-    if (existing != 0 && !st.newLayer && st.options.duplicates != TImportOptions::Allow) {
-        if (st.options.duplicates == TImportOptions::Replace)
-            guid = found;
-        else
-            existing = -1;
-    } else {
-        existing = 0;
-    }
-    if (existing < 0) {
-        ++st.outcome.notesSkipped;
-    } else {
-        // Exchange files' times as they were written.
-        const TImportedTimes t = ImportNoteTimes(n.start, n.end, n.allDay);
-        const int noteId = w.WriteNote(existing, guid, n.subject, n.body, st.layerId, t.allDay, t.start, t.end);
-        int ruleId = 0, alarmId = 0;
-        if (n.rule)
-            ruleId = w.WriteRule(noteId, *n.rule);
-        // A note and its alarm share one GUID text.
-        if (n.alarm)
-            alarmId = w.WriteAlarm(importedAlarm(n, guid, st.layerId, noteId, ruleId));
-        if (ruleId || alarmId)
-            w.Link(noteId, ruleId, alarmId);
-        // A series' occurrences taken out are written at the end, when every
-        // replacement note is in.
-        w.NoteOfFile(n.guid, noteId);
-        if (ruleId && !n.exceptions.empty())
-            w.QueueExceptions(ruleId, importedExceptions(n));
-        ++(existing == 0 ? st.outcome.notesAdded : st.outcome.notesReplaced);
-    }
-    return !w.failed();
+    return WriteFileNote(st.w, n, ImportNoteTimes(n.start, n.end, n.allDay), st.layerId, st.newLayer,
+                         st.options.duplicates, st.outcome);
 }
 
 // One task after every existing one (and every one written before it).

@@ -16,6 +16,7 @@
 #include <vector>
 
 class SqliteDatabase;
+class TImportBatch;
 
 // A file chosen for import, read and checked before anything is written.
 struct TImportContent
@@ -216,5 +217,13 @@ TResult Run(SqliteDatabase &db, const TImportContent &content, const TImportOpti
 
 // "The import was cancelled and nothing was imported."
 QString CancelledText();
+
+// Writes one note of an exchange or iCalendar file at `times` into the
+// layer, with its rule, alarm and the occurrences taken out of its series
+// (linked at the end of the batch); a note whose GUID the layer has already
+// is skipped, replaced or added anew as `duplicates` says (always added into
+// a new layer). Counted in `outcome`; false when the batch failed.
+bool WriteFileNote(TImportBatch &w, const TExchangeNote &n, const TImportedTimes &times, int layerId, bool newLayer,
+                   TImportOptions::Duplicates duplicates, TImportOutcome &outcome);
 
 } // namespace ImportJob
