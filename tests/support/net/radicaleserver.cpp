@@ -1,5 +1,6 @@
 #include "support/net/radicaleserver.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -53,7 +54,7 @@ bool RadicaleServer::start(QString &why, const QString &user, const QString &pas
     c.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%2[rights]\ntype = from_file\n"
                            "file = %3\n[storage]\nfilesystem_folder = %4\n[logging]\nlevel = warning\n")
                 .arg(m_port)
-                .arg(auth, rights, m_dir.filePath(QStringLiteral("collections")))
+                .arg(auth, rights, storage())
                 .toUtf8());
     c.close();
     m_process.setProgram(program);
@@ -133,6 +134,34 @@ bool RadicaleServer::makeCalendar(const QString &path)
     if (parent.size() > 1)
         send("MKCOL", parent);
     return send("MKCALENDAR", path) == 201;
+}
+
+QString RadicaleServer::storage() const
+{
+    return m_dir.filePath(QStringLiteral("collections"));
+}
+
+QStringList RadicaleServer::items(const QString &collection) const
+{
+    QDir dir(storage() + QStringLiteral("/collection-root") + collection);
+    QStringList out;
+    for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out << QString::fromUtf8(f.readAll());
+    }
+    return out;
+}
+
+QString RadicaleServer::itemNameHolding(const QString &collection, const QString &needle) const
+{
+    QDir dir(storage() + QStringLiteral("/collection-root") + collection);
+    for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(needle))
+            return name;
+    }
+    return QString();
 }
 
 QByteArray EventResource(const char *uid, const char *summary, const char *start, const char *end)

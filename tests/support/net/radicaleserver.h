@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A real CalDAV server on 127.0.0.1: Radicale with a throw-away storage
@@ -32,7 +33,14 @@ public:
     // A new calendar collection at `path` ("/ann/work/"); false when refused.
     bool makeCalendar(const QString &path);
 
+    // The resources of a collection as the server keeps them on its disk.
+    QStringList items(const QString &collection) const;
+    // The name in the collection of the resource whose text holds `needle`.
+    QString itemNameHolding(const QString &collection, const QString &needle) const;
+
 private:
+    QString storage() const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
